@@ -1,0 +1,32 @@
+# Shared by scripts/run and scripts/test: install what is missing, then build.
+
+LANTORA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+LANTORA_BUILD=${LANTORA_BUILD:-$LANTORA_ROOT/build}
+
+# Debian 12 packages for building, testing and running.
+LANTORA_PACKAGES=(
+    build-essential cmake ninja-build pkg-config
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
+    libglib2.0-dev liblnk-dev libbfio-dev
+    libxcb1-dev libxcb-ewmh-dev libxcb-res0-dev
+    xvfb xauth openbox x11-apps x11-utils
+    fonts-noto-cjk
+)
+
+lantora_install_missing() {
+    local missing=() pkg
+    for pkg in "${LANTORA_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update -q
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+lantora_build() {
+    cmake -S "$LANTORA_ROOT" -B "$LANTORA_BUILD" -G Ninja "$@"
+    cmake --build "$LANTORA_BUILD"
+}

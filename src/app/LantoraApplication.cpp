@@ -1,0 +1,28 @@
+#include "app/LantoraApplication.h"
+
+#include "app/DefaultErrorBox.h"
+#include "platform/AppError.h"
+
+LantoraApplication::LantoraApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Lantora"));
+    setApplicationDisplayName(QStringLiteral("Lantora"));
+    setOrganizationName(QStringLiteral("Pelmora"));
+    setApplicationVersion(QStringLiteral(LANTORA_VERSION));
+    setDesktopFileName(QStringLiteral("lantora"));
+    // The window may be hidden while the program lives in the notification area;
+    // only closing the main window ends the program.
+    setQuitOnLastWindowClosed(false);
+}
+
+bool LantoraApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const AppError &error) {
+        showDefaultErrorBox(error.message());
+    } catch (const std::exception &error) {
+        showDefaultErrorBox(QString::fromLocal8Bit(error.what()));
+    }
+    return false;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QApplication>
+
+// The application object. An error that escapes any handler ends up here: it is
+// shown in the default error box and the program goes on.
+class LantoraApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    LantoraApplication(int &argc, char **argv);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+};
+

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+
+// One instance per login session: a kernel file lock held for the life of the
+// process, and a local socket beside it on which the first instance hears a
+// later start asking it to come forward. The kernel drops the lock when the
+// process dies, so a killed instance never blocks the next start.
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+
+public:
+    // name: the lock's name; folder: where the lock and the socket live
+    // (empty: $XDG_RUNTIME_DIR, else the temp folder with the user id in the names).
+    explicit SingleInstance(const QString &name, const QString &folder = {},
+                            QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // True when this process is the first instance: it got the lock, or the lock
+    // file could not be created at all.
+    bool tryAcquire();
+
+    // First instance: starts answering later starts. Call once the window exists.
+    bool listen();
+
+    // Later instance: asks the first one to come forward, handing over the
+    // desktop's activation token. False when nothing answers (it is still starting).
+    bool requestActivation(const QByteArray &activationToken, int timeoutMs = 3000) const;
+
+    QString lockPath() const { return m_lockPath; }
+    QString socketPath() const { return m_socketPath; }
+
+Q_SIGNALS:
+    void activationRequested(const QByteArray &activationToken);
+
+private:
+    void acceptConnections();
+
+    QString m_lockPath;
+    QString m_socketPath;
+    int m_lockFd = -1;
+    QLocalServer *m_server = nullptr;
+};
