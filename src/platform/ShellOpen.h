@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <sys/types.h>
+
+// What opening a file "through the shell" started.
+struct ShellLaunch
+{
+    enum Outcome {
+        Failed,              // no handler, or the launch failed
+        Started,             // pid is the started process, a child of ours to wait for
+        StartedWithoutProcess // the desktop handled it without a process of ours (D-Bus activation)
+    };
+    Outcome outcome = Failed;
+    pid_t pid = -1;
+};
+
+// Opens a file or folder as the desktop would on a double click: an executable
+// file is started itself; a .desktop file is launched as the application it
+// describes; anything else opens with the default application of its type.
+ShellLaunch shellOpen(const QString &path);

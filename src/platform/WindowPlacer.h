@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QObject>
+
+#include <sys/types.h>
+
+// Gives a launched program's windows the show value it was launched with, as
+// far as the desktop lets us: 3 maximized, 0 minimized (iconic), 1 as they come.
+// Only X11 with an EWMH window manager; elsewhere it does nothing.
+class WindowPlacer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit WindowPlacer(QObject *parent = nullptr);
+    ~WindowPlacer() override;
+
+    // Watches, for at most watchMs, for top-level windows of `pid` or of its
+    // descendants, and asks the window manager to show them as `showValue` says.
+    void place(pid_t pid, int showValue, int watchMs = 5000);
+};
