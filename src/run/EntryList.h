@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// The list a run goes through, read by position when the run reaches it.
+class EntryList
+{
+public:
+    virtual ~EntryList() = default;
+
+    virtual int count() const = 0;
+    // Throws AppError(listIndexErrorText(index)) for a position that no longer exists.
+    virtual QString text(int index) const = 0;
+    virtual bool isTicked(int index) const = 0;
+};
+
+// The list's error for a position beyond its end.
+QString listIndexErrorText(int index);

@@ -1,0 +1,121 @@
+#include "run/ItemLauncher.h"
+
+#include "platform/AppError.h"
+#include "platform/FileNames.h"
+#include "platform/ProcessRunner.h"
+#include "platform/ProcessWatch.h"
+#include "platform/ShellOpen.h"
+#include "platform/ShortcutReader.h"
+#include "platform/WindowPlacer.h"
+#include "run/PumpWait.h"
+#include "run/RunFlags.h"
+#include "run/UserMessages.h"
+
+namespace {
+constexpr int ShowNormal = 1;
+constexpr int ShowMaximized = 3;
+constexpr int ShowHidden = 0;
+} // namespace
+
+ItemLauncher::ItemLauncher(RunFlags &flags, UserMessages &messages,
+                           std::function<int()> displayMode, int pauseMs, QObject *parent)
+    : QObject(parent), m_flags(flags), m_messages(messages), m_displayMode(std::move(displayMode)),
+      m_pauseMs(pauseMs), JvCreateProcess1(new ProcessRunner(this)),
+      m_windowPlacer(new WindowPlacer(this))
+{
+    connect(JvCreateProcess1, &ProcessRunner::terminated, this,
+            &ItemLauncher::JvCreateProcess1Terminate);
+}
+
+ItemLauncher::~ItemLauncher() = default;
+
+QString ItemLauncher::ResolveShortcut(const QString &path)
+{
+    if (fileExtension(path).toLatin1().toUpper() != ".LNK")
+        return QStringLiteral("NOT a shortuct by extension!");
+    return shortcutTargetPath(path);
+}
+
+bool ItemLauncher::isDirectRoute(const QString &path)
+{
+    return fileExtension(path).contains(QLatin1String(".exe"), Qt::CaseInsensitive);
+}
+
+int ItemLauncher::shellShowValue(int displayMode)
+{
+    switch (displayMode) {
+    case 0:
+        return ShowNormal;
+    case 1:
+        return ShowMaximized;
+    default:
+        return ShowHidden;
+    }
+}
+
+void ItemLauncher::RunItem(const QString &path)
+{
+    // With no mode chosen the runner keeps the value of the last launch.
+    const int mode = m_displayMode();
+    if (mode == 0 || mode == 1)
+        JvCreateProcess1->setShowWindow(shellShowValue(mode));
+
+    if (!isDirectRoute(path))
+        return RunByShell(path, shellShowValue(mode));
+
+    pid_t pid = -1;
+    try {
+        pid = JvCreateProcess1->run(path);
+    } catch (const AppError &) {
+        m_messages.showMessage(QStringLiteral("Error"));
+        return;
+    }
+    m_flags.ProcRunning = 1;
+    m_windowPlacer->place(pid, JvCreateProcess1->showWindow());
+
+    int pauses = 0;
+    while (JvCreateProcess1->state() != ProcessRunner::psReady && m_flags.ProcRunning == 1) {
+        pause();
+        if (m_flags.Terminating)
+            return;
+        // A stop takes effect at a checkpoint even while the program keeps running;
+        // the program itself is left running.
+        if (++pauses >= PausesPerCheckpoint) {
+            pauses = 0;
+            if (m_flags.RunEnabled == 0)
+                return;
+        }
+    }
+}
+
+void ItemLauncher::RunByShell(const QString &path, int showValue)
+{
+    const ShellLaunch launch = shellOpen(path);
+    switch (launch.outcome) {
+    case ShellLaunch::Failed:
+        m_messages.showMessage(QStringLiteral("プログラムが起動できませんでした"));
+        return;
+    case ShellLaunch::StartedWithoutProcess:
+        // Nothing of ours to wait for (the desktop handed the file to a running program).
+        pause();
+        return;
+    case ShellLaunch::Started:
+        break;
+    }
+    const ProcessWatch watch(launch.pid);
+    m_windowPlacer->place(launch.pid, showValue);
+    do {
+        pause();
+    } while (!watch.hasEnded() && !m_flags.Terminating);
+}
+
+void ItemLauncher::pause()
+{
+    PumpWait(m_pauseMs);
+}
+
+void ItemLauncher::JvCreateProcess1Terminate(int exitCode)
+{
+    Q_UNUSED(exitCode);
+    m_flags.ProcRunning = 0;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "run/Launcher.h"
+
+#include <QObject>
+
+#include <functional>
+
+class ProcessRunner;
+class UserMessages;
+class WindowPlacer;
+struct RunFlags;
+
+// Launches one entry and waits for its end: a program file directly (its
+// extension contains ".exe"), anything else through the desktop's "open".
+class ItemLauncher : public QObject, public Launcher
+{
+    Q_OBJECT
+
+public:
+    static constexpr int DefaultPauseMs = 2000;
+    // The direct route looks at a stop request after every this many pauses.
+    static constexpr int PausesPerCheckpoint = 101;
+
+    // displayMode: the chosen display mode at the moment of each launch
+    // (0 normal, 1 maximized, -1 none).
+    ItemLauncher(RunFlags &flags, UserMessages &messages, std::function<int()> displayMode,
+                 int pauseMs = DefaultPauseMs, QObject *parent = nullptr);
+    ~ItemLauncher() override;
+
+    QString ResolveShortcut(const QString &path) override;
+    void RunItem(const QString &path) override;
+    void pause() override;
+
+    ProcessRunner &runner() { return *JvCreateProcess1; }
+
+    // The show value a shell-opened file gets for a display mode.
+    static int shellShowValue(int displayMode);
+    // Whether a path is started directly rather than opened through the desktop.
+    static bool isDirectRoute(const QString &path);
+
+private:
+    void RunByShell(const QString &path, int showValue);
+    void JvCreateProcess1Terminate(int exitCode);
+
+    RunFlags &m_flags;
+    UserMessages &m_messages;
+    std::function<int()> m_displayMode;
+    int m_pauseMs;
+    ProcessRunner *JvCreateProcess1;
+    WindowPlacer *m_windowPlacer;
+};

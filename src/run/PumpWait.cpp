@@ -1,0 +1,18 @@
+#include "run/PumpWait.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+void PumpWait(int ms)
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QEventLoop loop;
+    // A precise timer: a coarse one may end a 2000 ms pause up to 5 % early.
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(ms);
+    loop.exec();
+}

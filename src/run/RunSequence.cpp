@@ -1,0 +1,92 @@
+#include "run/RunSequence.h"
+
+#include "platform/FileNames.h"
+#include "run/EntryList.h"
+#include "run/Launcher.h"
+#include "run/RunFlags.h"
+
+namespace {
+// Counts an active run for as long as it lasts, also when an error ends it.
+class ActiveRun
+{
+public:
+    explicit ActiveRun(int &count) : m_count(++count) {}
+    ~ActiveRun() { --m_count; }
+    ActiveRun(const ActiveRun &) = delete;
+    ActiveRun &operator=(const ActiveRun &) = delete;
+
+private:
+    int &m_count;
+};
+} // namespace
+
+RunSequence::RunSequence(EntryList &list, Launcher &launcher, RunFlags &flags, QObject *parent)
+    : QObject(parent), m_list(list), m_launcher(launcher), m_flags(flags)
+{
+}
+
+void RunSequence::start()
+{
+    setStartEnabled(false);
+    // Start while a run is stopping takes the stop back: the run goes on, and no
+    // second run is nested inside it.
+    if (isRunning()) {
+        m_flags.RunEnabled = 1;
+        return;
+    }
+
+    const ActiveRun active(m_activeRuns);
+    // The count is taken once: entries added later lie outside this run.
+    const int count = m_list.count();
+    for (;;) {
+        bool launched = false;
+        for (int i = 0; i < count; ++i) {
+            if (m_flags.Terminating)
+                return;
+            QString text = m_list.text(i);
+            if (fileExtension(text).contains(QLatin1String("lnk"), Qt::CaseInsensitive))
+                text = m_launcher.ResolveShortcut(text);
+            if (m_list.isTicked(i)) {
+                m_launcher.RunItem(text);
+                launched = true;
+            }
+            if (m_flags.RunEnabled == 0)
+                return finish();
+        }
+        if (!m_flags.LoopFlg || m_flags.Terminating)
+            break;
+        // A pass that launched nothing would otherwise loop without ever letting
+        // the window answer: give Stop and Loop a pause to be chosen in.
+        if (!launched) {
+            m_launcher.pause();
+            if (m_flags.RunEnabled == 0 || m_flags.Terminating)
+                break;
+        }
+    }
+    finish();
+}
+
+void RunSequence::finish()
+{
+    m_flags.RunEnabled = 1;
+    setStartEnabled(true);
+}
+
+void RunSequence::stop()
+{
+    m_flags.RunEnabled = 0;
+    setStartEnabled(true);
+}
+
+void RunSequence::setLoop(bool on)
+{
+    m_flags.LoopFlg = on;
+}
+
+void RunSequence::setStartEnabled(bool enabled)
+{
+    if (m_startEnabled == enabled)
+        return;
+    m_startEnabled = enabled;
+    Q_EMIT startEnabledChanged(enabled);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+
+class EntryList;
+class Launcher;
+struct RunFlags;
+
+// The run over the list: every ticked entry is launched and waited for, in list
+// order; Loop starts again at the top; Stop ends the run after the current
+// program. start() returns only when the run ends; the window's handlers run
+// inside its waits.
+class RunSequence : public QObject
+{
+    Q_OBJECT
+
+public:
+    RunSequence(EntryList &list, Launcher &launcher, RunFlags &flags, QObject *parent = nullptr);
+
+    void start();
+    void stop();
+    void setLoop(bool on);
+
+    bool isStartEnabled() const { return m_startEnabled; }
+    bool isRunning() const { return m_activeRuns > 0; }
+
+Q_SIGNALS:
+    void startEnabledChanged(bool enabled);
+
+private:
+    void setStartEnabled(bool enabled);
+    void finish();
+
+    EntryList &m_list;
+    Launcher &m_launcher;
+    RunFlags &m_flags;
+    bool m_startEnabled = true;
+    int m_activeRuns = 0;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/AppError.h"
+#include "run/EntryList.h"
+#include "run/Launcher.h"
+
+#include <QList>
+#include <QMap>
+#include <QStringList>
+
+#include <functional>
+
+// A list the test edits freely, as the window's list would be.
+class FakeEntryList : public EntryList
+{
+public:
+    struct Entry
+    {
+        QString text;
+        bool ticked;
+    };
+    QList<Entry> entries;
+
+    int count() const override { return int(entries.size()); }
+    QString text(int index) const override
+    {
+        if (index < 0 || index >= entries.size())
+            throw AppError(listIndexErrorText(index));
+        return entries.at(index).text;
+    }
+    bool isTicked(int index) const override { return entries.at(index).ticked; }
+};
+
+// A launcher whose "program" is whatever the test does while it runs.
+class FakeLauncher : public Launcher
+{
+public:
+    QStringList launched;
+    QStringList resolved;
+    int pauses = 0;
+    QMap<QString, std::function<void()>> whileRunning;
+    std::function<void()> duringPause;
+
+    QString ResolveShortcut(const QString &path) override
+    {
+        resolved << path;
+        return path + QStringLiteral("->target");
+    }
+    void RunItem(const QString &path) override
+    {
+        launched << path;
+        if (const auto action = whileRunning.value(path))
+            action();
+    }
+    void pause() override
+    {
+        ++pauses;
+        if (duringPause)
+            duringPause();
+    }
+};

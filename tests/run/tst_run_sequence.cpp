@@ -1,0 +1,236 @@
+#include "FakeRunParts.h"
+#include "run/RunFlags.h"
+#include "run/RunSequence.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+class TestRunSequence : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void passLaunchesTickedEntriesInOrder_data();
+    void passLaunchesTickedEntriesInOrder();
+    void stopTakesEffectAfterTheRunningProgram();
+    void stopWithNoRunActiveEndsTheNextRunAfterItsFirstEntry();
+    void loopSwitchedOffDuringLastEntryEndsTheRun();
+    void entryAddedDuringRunIsNotLaunched();
+    void shrunkListEndsRunWithIndexErrorAndStartStaysDisabled();
+    void startWhileStoppingTakesTheStopBack();
+    void loopWithNothingTickedPausesBetweenPasses();
+    void closingApplicationLaunchesNothingMore();
+
+private:
+    void setEntries(const QList<FakeEntryList::Entry> &entries) { m_list->entries = entries; }
+
+    FakeEntryList *m_list = nullptr;
+    FakeLauncher *m_launcher = nullptr;
+    RunFlags m_flags;
+    RunSequence *m_run = nullptr;
+};
+
+void TestRunSequence::init()
+{
+    m_list = new FakeEntryList;
+    m_launcher = new FakeLauncher;
+    m_flags = RunFlags{};
+    m_flags.RunEnabled = 1;
+    m_run = new RunSequence(*m_list, *m_launcher, m_flags);
+}
+
+void TestRunSequence::cleanup()
+{
+    delete m_run;
+    delete m_launcher;
+    delete m_list;
+}
+
+void TestRunSequence::passLaunchesTickedEntriesInOrder_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QList<bool>>("ticks");
+    QTest::addColumn<QStringList>("launched");
+    QTest::addColumn<QStringList>("resolved");
+
+    QTest::newRow("empty list") << QStringList{} << QList<bool>{} << QStringList{} << QStringList{};
+    QTest::newRow("A ticked, B not, C ticked")
+        << QStringList{"/a.exe", "/b.mp4", "/c.txt"} << QList<bool>{true, false, true}
+        << QStringList{"/a.exe", "/c.txt"} << QStringList{};
+    QTest::newRow("nothing ticked still resolves shortcuts")
+        << QStringList{"/x/Show.LnK", "/y/z.lnkx", "/y/plain"} << QList<bool>{false, false, false}
+        << QStringList{} << QStringList{"/x/Show.LnK", "/y/z.lnkx"};
+    QTest::newRow("ticked shortcut launches its target")
+        << QStringList{"/x/Show.lnk"} << QList<bool>{true} << QStringList{"/x/Show.lnk->target"}
+        << QStringList{"/x/Show.lnk"};
+    QTest::newRow("lnk in a folder name is no shortcut")
+        << QStringList{"/x.lnk/tool"} << QList<bool>{true} << QStringList{"/x.lnk/tool"}
+        << QStringList{};
+}
+
+void TestRunSequence::passLaunchesTickedEntriesInOrder()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QList<bool>, ticks);
+    QFETCH(QStringList, launched);
+    QFETCH(QStringList, resolved);
+    for (int i = 0; i < texts.size(); ++i)
+        m_list->entries.append({texts[i], ticks[i]});
+
+    bool startEnabledDuringRun = true;
+    m_launcher->duringPause = [&] { startEnabledDuringRun = m_run->isStartEnabled(); };
+    for (const QString &text : texts)
+        m_launcher->whileRunning[text + "->target"] = m_launcher->whileRunning[text] = [&] {
+            startEnabledDuringRun = m_run->isStartEnabled();
+        };
+
+    m_run->start();
+
+    QCOMPARE(m_launcher->launched, launched);
+    QCOMPARE(m_launcher->resolved, resolved);
+    QCOMPARE(m_launcher->pauses, 0);
+    QVERIFY(!startEnabledDuringRun || launched.isEmpty());
+    QVERIFY(m_run->isStartEnabled());
+    QVERIFY(!m_run->isRunning());
+    QCOMPARE(m_flags.RunEnabled, 1);
+    QCOMPARE(m_list->entries.size(), texts.size()); // the run never changes the list
+}
+
+void TestRunSequence::stopTakesEffectAfterTheRunningProgram()
+{
+    setEntries({{"A", true}, {"B", false}, {"C", true}});
+    QSignalSpy startEnabled(m_run, &RunSequence::startEnabledChanged);
+    bool enabledAtOnce = false;
+    m_launcher->whileRunning["A"] = [&] {
+        m_run->stop();
+        enabledAtOnce = m_run->isStartEnabled();
+    };
+
+    m_run->start();
+
+    QVERIFY(enabledAtOnce);
+    QCOMPARE(m_launcher->launched, QStringList{"A"});
+    QCOMPARE(m_flags.RunEnabled, 1);
+    QVERIFY(m_run->isStartEnabled());
+    QCOMPARE(startEnabled.size(), 2); // disabled at the start, enabled by Stop
+}
+
+void TestRunSequence::stopWithNoRunActiveEndsTheNextRunAfterItsFirstEntry()
+{
+    setEntries({{"A", true}, {"B", true}});
+    m_run->stop();
+    QCOMPARE(m_flags.RunEnabled, 0);
+    QVERIFY(m_run->isStartEnabled());
+
+    m_run->start();
+    QCOMPARE(m_launcher->launched, QStringList{"A"});
+    QCOMPARE(m_flags.RunEnabled, 1);
+
+    m_run->start();
+    QCOMPARE(m_launcher->launched, (QStringList{"A", "A", "B"}));
+}
+
+void TestRunSequence::loopSwitchedOffDuringLastEntryEndsTheRun()
+{
+    setEntries({{"A", true}, {"B", false}, {"C", true}});
+    m_run->setLoop(true);
+    int runsOfC = 0;
+    m_launcher->whileRunning["C"] = [&] {
+        if (++runsOfC == 2)
+            m_run->setLoop(false);
+    };
+
+    m_run->start();
+
+    QCOMPARE(m_launcher->launched, (QStringList{"A", "C", "A", "C"}));
+    QVERIFY(!m_flags.LoopFlg);
+    QVERIFY(m_run->isStartEnabled());
+}
+
+void TestRunSequence::entryAddedDuringRunIsNotLaunched()
+{
+    setEntries({{"A", true}});
+    m_run->setLoop(true);
+    int runsOfA = 0;
+    m_launcher->whileRunning["A"] = [&] {
+        if (++runsOfA == 1)
+            m_list->entries.append({"late", true});
+        else
+            m_run->stop();
+    };
+
+    m_run->start();
+
+    QCOMPARE(m_launcher->launched, (QStringList{"A", "A"}));
+}
+
+void TestRunSequence::shrunkListEndsRunWithIndexErrorAndStartStaysDisabled()
+{
+    setEntries({{"A", true}, {"B", true}, {"C", true}});
+    m_launcher->whileRunning["A"] = [&] { m_list->entries.resize(1); };
+
+    try {
+        m_run->start();
+        QFAIL("the run should end on the list's index error");
+    } catch (const AppError &error) {
+        QCOMPARE(error.message(), QStringLiteral("リストのインデックスが範囲を超えています (1)"));
+    }
+    QVERIFY(!m_run->isRunning());
+    QVERIFY(!m_run->isStartEnabled());
+    QCOMPARE(m_flags.RunEnabled, 1);
+
+    m_run->stop();
+    QVERIFY(m_run->isStartEnabled());
+}
+
+void TestRunSequence::startWhileStoppingTakesTheStopBack()
+{
+    setEntries({{"A", true}, {"B", true}});
+    bool startEnabledAfterRestart = true;
+    m_launcher->whileRunning["A"] = [&] {
+        m_run->stop();
+        m_run->start();
+        startEnabledAfterRestart = m_run->isStartEnabled();
+    };
+
+    m_run->start();
+
+    QVERIFY(!startEnabledAfterRestart);
+    QCOMPARE(m_launcher->launched, (QStringList{"A", "B"}));
+    QVERIFY(m_run->isStartEnabled());
+    QCOMPARE(m_flags.RunEnabled, 1);
+}
+
+void TestRunSequence::loopWithNothingTickedPausesBetweenPasses()
+{
+    setEntries({{"A", false}});
+    m_run->setLoop(true);
+    m_launcher->duringPause = [&] {
+        if (m_launcher->pauses == 3)
+            m_run->stop();
+    };
+
+    m_run->start();
+
+    QCOMPARE(m_launcher->pauses, 3);
+    QVERIFY(m_launcher->launched.isEmpty());
+    QVERIFY(m_run->isStartEnabled());
+    QCOMPARE(m_flags.RunEnabled, 1);
+}
+
+void TestRunSequence::closingApplicationLaunchesNothingMore()
+{
+    setEntries({{"A", true}, {"B", true}});
+    m_run->setLoop(true);
+    m_launcher->whileRunning["A"] = [&] { m_flags.Terminating = true; };
+
+    m_run->start();
+
+    QCOMPARE(m_launcher->launched, QStringList{"A"});
+}
+
+QTEST_GUILESS_MAIN(TestRunSequence)
+#include "tst_run_sequence.moc"
