@@ -2,27 +2,169 @@
 
 #include "ui_Starter.h"
 
+#include "run/ItemLauncher.h"
+#include "run/RunSequence.h"
+#include "run/UserMessages.h"
+#include "ui/ActionLink.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSystemTrayIcon>
 
 namespace {
+// Gap the list keeps to the window's right and bottom edges.
 constexpr int ListMargin = 8;
+
+// The launcher's messages: modal boxes at the default screen position.
+class MessageBoxes : public UserMessages
+{
+public:
+    void showMessage(const QString &text) override
+    {
+        QMessageBox::information(nullptr, QStringLiteral("Lantora"), text);
+    }
+};
+
+QAction *newAction(QObject *parent, const char *name, const QString &text)
+{
+    auto *action = new QAction(text, parent);
+    action->setObjectName(QLatin1String(name));
+    return action;
 }
 
-TLTFrm::TLTFrm(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TLTFrm>())
+QFont fontOf(const QStringList &families, int pixelSize)
+{
+    QFont font;
+    font.setFamilies(families);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+} // namespace
+
+TLTFrm::TLTFrm(QWidget *parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TLTFrm>()),
+      m_messages(std::make_unique<MessageBoxes>())
 {
     ui->setupUi(this);
+    setWindowIcon(QIcon(QStringLiteral(":/lantora.svg")));
+    // Where Tahoma and MS UI Gothic are missing, a Japanese-capable sans takes
+    // their place at the same pixel heights.
+    setFont(fontOf({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK JP"),
+                    QStringLiteral("Sans Serif")},
+                   11));
+    ui->RadioGroup1->setFont(fontOf({QStringLiteral("MS UI Gothic"),
+                                     QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Sans Serif")},
+                                    12));
     setMinimumSize(300, 200);
+
+    m_launcher = new ItemLauncher(
+        m_flags, *m_messages, [this] { return ui->RadioGroup1->itemIndex(); },
+        ItemLauncher::DefaultPauseMs, this);
+    m_run = new RunSequence(*ui->CheckListBox1, *m_launcher, m_flags, this);
+
+    createActions();
+    createTrayIcon();
+
+    connect(ui->Button3, &QPushButton::clicked, this, &TLTFrm::Button3Click);
+    connect(ui->Button4, &QPushButton::clicked, this, &TLTFrm::Button4Click);
+    connect(ui->Button5, &QPushButton::clicked, this, &TLTFrm::Button5Click);
+    connect(ui->Button6, &QPushButton::clicked, this, &TLTFrm::Button6Click);
+    connect(ui->Button7, &QPushButton::clicked, this, &TLTFrm::Button7Click);
 }
 
 TLTFrm::~TLTFrm() = default;
 
+void TLTFrm::createActions()
+{
+    Setting = newAction(this, "Setting", QStringLiteral("Lantora設定"));
+    Start = newAction(this, "Start", QStringLiteral("Start"));
+    Stop = newAction(this, "Stop", QStringLiteral("Stop"));
+    Stop->setStatusTip(QStringLiteral("動作中のプログラム終了後停止します"));
+    PQuit = newAction(this, "PQuit", QStringLiteral("終了"));
+    About = newAction(this, "About", QStringLiteral("About "));
+
+    connect(Setting, &QAction::triggered, this, &TLTFrm::SettingExecute);
+    connect(Start, &QAction::triggered, this, &TLTFrm::StartExecute);
+    connect(Stop, &QAction::triggered, this, &TLTFrm::StopExecute);
+    connect(PQuit, &QAction::triggered, this, &TLTFrm::PQuitExecute);
+    connect(About, &QAction::triggered, this, &TLTFrm::AboutExecute);
+    connect(m_run, &RunSequence::startEnabledChanged, Start, &QAction::setEnabled);
+
+    linkButtonToAction(ui->Button1, Start);
+    linkButtonToAction(ui->Button2, Stop);
+}
+
+void TLTFrm::createTrayIcon()
+{
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    const auto addItem = [this](const char *name, const QString &caption, QAction *action) {
+        QAction *item = newAction(PopupMenu1, name, caption);
+        linkMenuItemToAction(item, action);
+        PopupMenu1->addAction(item);
+    };
+    const auto addSeparator = [this](const char *name) {
+        PopupMenu1->addSeparator()->setObjectName(QLatin1String(name));
+    };
+    addItem("N5", QStringLiteral("Lantora設定 (&C)"), Setting);
+    addSeparator("N6");
+    addItem("N4", QStringLiteral("Start (&S)"), Start);
+    addItem("N3", QStringLiteral("Stop (&P)"), Stop);
+    Loop1 = newAction(PopupMenu1, "Loop1", QStringLiteral("Loop (&L)"));
+    Loop1->setCheckable(true);
+    connect(Loop1, &QAction::triggered, this, &TLTFrm::Loop1Click);
+    PopupMenu1->addAction(Loop1);
+    addSeparator("N7");
+    addItem("about1", QStringLiteral("バージョン情報 (&A)"), About);
+    addSeparator("N2");
+    addItem("N1", QString(), PQuit);
+
+    // The menu opens on the right button; a left or double click does nothing.
+    TrayIcon1 = new QSystemTrayIcon(windowIcon(), this);
+    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+    TrayIcon1->setToolTip(QStringLiteral("Lantora"));
+    TrayIcon1->setContextMenu(PopupMenu1);
+    // Without a notification area the program is used from its window alone.
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        TrayIcon1->show();
+}
+
 void TLTFrm::FormCreate()
 {
+    m_flags.RunEnabled = 1;
     Application_Path = QDir(QCoreApplication::applicationDirPath()).path() + QLatin1Char('/');
+    DataPath = Application_Path;
     SettingExecute();
+    setAcceptDrops(true);
     m_startupCompleted = true;
+}
+
+void TLTFrm::FormCloseQuery() {}
+
+void TLTFrm::FormClose() {}
+
+void TLTFrm::closeEvent(QCloseEvent *event)
+{
+    // Until the settings are written the close is off: an error on the way
+    // leaves the program running, and a later close tries again.
+    event->ignore();
+    FormCloseQuery();
+    FormClose();
+    event->accept();
+    m_flags.Terminating = true;
+    QCoreApplication::quit();
+}
+
+void TLTFrm::endSession()
+{
+    FormCloseQuery();
+    m_flags.Terminating = true;
+    QCoreApplication::quit();
 }
 
 void TLTFrm::SettingExecute()
@@ -35,19 +177,118 @@ void TLTFrm::SettingExecute()
 
 void TLTFrm::comeForward(const QByteArray &activationToken)
 {
-    Q_UNUSED(activationToken);
-    SettingExecute();
+    // The desktop lets a window take the focus when it asks with the token the
+    // later start was given.
+    if (!activationToken.isEmpty()) {
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken);
+        qputenv("DESKTOP_STARTUP_ID", activationToken);
+    }
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
 }
 
-void TLTFrm::closeEvent(QCloseEvent *event)
+void TLTFrm::StartExecute()
 {
-    event->accept();
-    QCoreApplication::quit();
+    m_run->start();
+}
+
+void TLTFrm::StopExecute()
+{
+    m_run->stop();
+}
+
+void TLTFrm::Loop1Click()
+{
+    m_run->setLoop(Loop1->isChecked());
+}
+
+void TLTFrm::PQuitExecute()
+{
+    close();
+}
+
+void TLTFrm::AboutExecute() {}
+
+void TLTFrm::Button3Click()
+{
+    const int index = ui->CheckListBox1->selectedOrFirst();
+    if (index > 0)
+        ui->CheckListBox1->exchange(index, index - 1);
+}
+
+void TLTFrm::Button4Click()
+{
+    const int index = ui->CheckListBox1->selectedOrFirst();
+    if (index < ui->CheckListBox1->count() - 1)
+        ui->CheckListBox1->exchange(index, index + 1);
+}
+
+void TLTFrm::Button5Click()
+{
+    ui->CheckListBox1->deleteEntry(ui->CheckListBox1->selectedOrFirst());
+}
+
+void TLTFrm::Button6Click()
+{
+    ui->CheckListBox1->clear();
+}
+
+void TLTFrm::Button7Click()
+{
+    QFileDialog OpenDialog1(this);
+    OpenDialog1.setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1.setFileMode(QFileDialog::ExistingFile);
+    // A link or a .desktop file is kept as picked; the run resolves what it must.
+    OpenDialog1.setOption(QFileDialog::DontResolveSymlinks);
+    OpenDialog1.setDirectory(QDir(DataPath).exists() ? DataPath : Application_Path);
+    if (!m_lastChosenFile.isEmpty())
+        OpenDialog1.selectFile(m_lastChosenFile);
+    if (OpenDialog1.exec() != QDialog::Accepted || OpenDialog1.selectedFiles().isEmpty())
+        return;
+    m_lastChosenFile = OpenDialog1.selectedFiles().constFirst();
+    ui->CheckListBox1->appendEntry(m_lastChosenFile);
+}
+
+void TLTFrm::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TLTFrm::dropEvent(QDropEvent *event)
+{
+    WMDropFiles(event->mimeData());
+    event->acceptProposedAction();
+}
+
+void TLTFrm::WMDropFiles(const QMimeData *drop)
+{
+    QStringList refused;
+    for (const QUrl &url : drop->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        // The list file keeps one entry per line: such a path would come back broken.
+        if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))
+            refused << QString(path).replace(QLatin1Char('\n'), QLatin1String("\\n"))
+                           .replace(QLatin1Char('\r'), QLatin1String("\\r"));
+        else
+            ui->CheckListBox1->appendEntry(path);
+    }
+    if (!refused.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Lantora"),
+                             QStringLiteral("改行を含むパスはリストに追加できません:\n%1")
+                                 .arg(refused.join(QLatin1Char('\n'))));
+    }
 }
 
 void TLTFrm::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const QRect list = ui->CheckListBox1->geometry();
-    ui->CheckListBox1->resize(width() - ListMargin - list.left(), height() - ListMargin - list.top());
+    ui->CheckListBox1->resize(width() - ListMargin - list.left(),
+                              height() - ListMargin - list.top());
 }

@@ -1,15 +1,25 @@
 #pragma once
 
+#include "run/RunFlags.h"
+
 #include <QWidget>
 
 #include <memory>
+
+class ItemLauncher;
+class QAction;
+class QMenu;
+class QMimeData;
+class QSystemTrayIcon;
+class RunSequence;
+class UserMessages;
 
 namespace Ui {
 class TLTFrm;
 }
 
 // The main window: the list of entries, the display mode, the run buttons and
-// the list-editing buttons.
+// the list-editing buttons, with the notification-area icon and its menu.
 class TLTFrm : public QWidget
 {
     Q_OBJECT
@@ -23,17 +33,56 @@ public:
 
     // A later start of the program asked this instance to come forward.
     void comeForward(const QByteArray &activationToken);
+    // The desktop session is ending: clean up and go, without writing the settings.
+    void endSession();
 
     bool startupCompleted() const { return m_startupCompleted; }
+    bool isTerminating() const { return m_flags.Terminating; }
+    const RunFlags &runFlags() const { return m_flags; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
+    void createActions();
+    void createTrayIcon();
+
+    void FormCloseQuery();
+    void FormClose();
     void SettingExecute();
+    void StartExecute();
+    void StopExecute();
+    void PQuitExecute();
+    void AboutExecute();
+    void Loop1Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void Button6Click();
+    void Button7Click();
+    void WMDropFiles(const QMimeData *drop);
 
     std::unique_ptr<Ui::TLTFrm> ui;
+    // The actions, shared by the buttons and the tray menu.
+    QAction *Setting;
+    QAction *Start;
+    QAction *Stop;
+    QAction *PQuit;
+    QAction *About;
+    QMenu *PopupMenu1;
+    QAction *Loop1;
+    QSystemTrayIcon *TrayIcon1;
+
+    RunFlags m_flags;
+    std::unique_ptr<UserMessages> m_messages;
+    ItemLauncher *m_launcher;
+    RunSequence *m_run;
+
     QString Application_Path;
+    QString DataPath;
+    QString m_lastChosenFile;
     bool m_startupCompleted = false;
 };

@@ -1,0 +1,268 @@
+#include "platform/AppError.h"
+#include "ui/CheckListBox.h"
+#include "ui/Starter.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+// Entries are written as "*A" for a ticked A and "A" for an unticked one.
+namespace {
+void fill(CheckListBox *list, const QStringList &entries)
+{
+    list->clear();
+    for (const QString &entry : entries) {
+        const bool ticked = entry.startsWith(QLatin1Char('*'));
+        list->appendEntry(ticked ? entry.mid(1) : entry);
+        if (ticked)
+            list->setTicked(list->count() - 1, true);
+    }
+}
+
+QStringList contents(const CheckListBox *list)
+{
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i)
+        entries << (list->isTicked(i) ? QStringLiteral("*") : QString()) + list->text(i);
+    return entries;
+}
+
+int selectedRow(const CheckListBox *list)
+{
+    const QList<QListWidgetItem *> selected = list->selectedItems();
+    return selected.isEmpty() ? -1 : list->row(selected.first());
+}
+} // namespace
+
+class TestListEditing : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void buttons_data();
+    void buttons();
+    void repeatedUpCarriesEntryToTheTop();
+    void delOnEmptyListGivesIndexError();
+    void dropAppendsLocalPathsInOrder();
+    void dropRefusesPathWithLineBreak();
+    void addDialogOpensInDataPathAndRemembersChoice();
+
+private:
+    void press(const char *button);
+    // Drops `drop` on the list, as a file manager would.
+    void dropOnList(QMimeData *drop);
+    // Answers the next modal dialog with `answer`.
+    void whenDialogOpens(const std::function<void(QWidget *)> &answer);
+
+    QTemporaryDir m_home;
+    TLTFrm *m_form = nullptr;
+    CheckListBox *m_list = nullptr;
+};
+
+void TestListEditing::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("TMPDIR", m_home.path().toLocal8Bit());
+}
+
+void TestListEditing::init()
+{
+    m_form = new TLTFrm;
+    m_form->FormCreate();
+    m_list = m_form->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
+    QVERIFY(m_list);
+}
+
+void TestListEditing::cleanup()
+{
+    delete m_form;
+}
+
+void TestListEditing::press(const char *button)
+{
+    m_form->findChild<QPushButton *>(QLatin1String(button))->click();
+}
+
+void TestListEditing::buttons_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<int>("selectedAfter");
+
+    const QStringList abc{"*A", "B", "C"};
+    QTest::newRow("UP on empty list") << QStringList{} << -1 << "Button3" << QStringList{} << -1;
+    QTest::newRow("DOWN on empty list") << QStringList{} << -1 << "Button4" << QStringList{} << -1;
+    QTest::newRow("All Clr on empty list") << QStringList{} << -1 << "Button6" << QStringList{} << -1;
+    QTest::newRow("UP one entry") << QStringList{"A"} << 0 << "Button3" << QStringList{"A"} << 0;
+    QTest::newRow("DOWN one entry") << QStringList{"A"} << 0 << "Button4" << QStringList{"A"} << 0;
+    QTest::newRow("Del one unselected entry") << QStringList{"A"} << -1 << "Button5" << QStringList{}
+                                              << -1;
+    QTest::newRow("UP first selected") << abc << 0 << "Button3" << abc << 0;
+    QTest::newRow("DOWN first selected, tick travels")
+        << abc << 0 << "Button4" << QStringList{"B", "*A", "C"} << 1;
+    QTest::newRow("DOWN last selected") << abc << 2 << "Button4" << abc << 2;
+    QTest::newRow("UP last selected") << abc << 2 << "Button3" << QStringList{"*A", "C", "B"} << 1;
+    QTest::newRow("UP onto ticked entry keeps both ticks")
+        << abc << 1 << "Button3" << QStringList{"B", "*A", "C"} << 0;
+    QTest::newRow("UP without selection") << abc << -1 << "Button3" << abc << -1;
+    QTest::newRow("DOWN without selection moves entry 0")
+        << abc << -1 << "Button4" << QStringList{"B", "*A", "C"} << -1;
+    QTest::newRow("Del selected") << abc << 1 << "Button5" << QStringList{"*A", "C"} << -1;
+    QTest::newRow("Del without selection deletes entry 0")
+        << abc << -1 << "Button5" << QStringList{"B", "C"} << -1;
+    QTest::newRow("All Clr") << abc << 1 << "Button6" << QStringList{} << -1;
+}
+
+void TestListEditing::buttons()
+{
+    QFETCH(QStringList, before);
+    QFETCH(int, selected);
+    QFETCH(QString, button);
+    QFETCH(QStringList, after);
+    QFETCH(int, selectedAfter);
+
+    fill(m_list, before);
+    if (selected >= 0)
+        m_list->item(selected)->setSelected(true);
+
+    press(button.toLatin1().constData());
+
+    QCOMPARE(contents(m_list), after);
+    QCOMPARE(selectedRow(m_list), selectedAfter);
+}
+
+void TestListEditing::repeatedUpCarriesEntryToTheTop()
+{
+    fill(m_list, {"A", "B", "C", "*D"});
+    m_list->item(3)->setSelected(true);
+    for (int i = 0; i < 4; ++i)
+        press("Button3");
+    QCOMPARE(contents(m_list), (QStringList{"*D", "A", "B", "C"}));
+    QCOMPARE(selectedRow(m_list), 0);
+
+    // After a Del nothing is selected, so the next Del takes the first entry.
+    press("Button5");
+    press("Button5");
+    QCOMPARE(contents(m_list), (QStringList{"B", "C"}));
+}
+
+void TestListEditing::delOnEmptyListGivesIndexError()
+{
+    try {
+        press("Button5");
+        QFAIL("Del on an empty list must fail");
+    } catch (const AppError &error) {
+        QCOMPARE(error.message(), QStringLiteral("リストのインデックスが範囲を超えています (0)"));
+    }
+    QCOMPARE(m_list->count(), 0);
+}
+
+void TestListEditing::dropAppendsLocalPathsInOrder()
+{
+    QTemporaryDir dir;
+    const QString longName = QString(300, QLatin1Char('n'));
+    const QStringList paths{dir.filePath("one.mp4"), dir.filePath("two.exe"),
+                            dir.filePath(longName), dir.path()};
+    fill(m_list, {"*old"});
+
+    auto *drop = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls << QUrl::fromLocalFile(path);
+    urls.insert(1, QUrl(QStringLiteral("https://example.org/page")));
+    drop->setUrls(urls);
+    dropOnList(drop);
+    delete drop;
+
+    QCOMPARE(contents(m_list), QStringList{"*old"} + paths);
+}
+
+void TestListEditing::dropRefusesPathWithLineBreak()
+{
+    QTemporaryDir dir;
+    QMimeData drop;
+    drop.setUrls({QUrl::fromLocalFile(dir.filePath("good1")),
+                  QUrl::fromLocalFile(dir.filePath("bro\nken")),
+                  QUrl::fromLocalFile(dir.filePath("good2"))});
+    QString shown;
+    whenDialogOpens([&](QWidget *box) {
+        shown = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->text();
+        box->close();
+    });
+    dropOnList(&drop);
+
+    QCOMPARE(contents(m_list), (QStringList{dir.filePath("good1"), dir.filePath("good2")}));
+    QVERIFY2(shown.contains(dir.filePath("bro\\nken")), qPrintable(shown));
+}
+
+void TestListEditing::dropOnList(QMimeData *drop)
+{
+    QWidget *target = m_list->viewport();
+    const QPoint onList = target->rect().center();
+    QDragEnterEvent enter(onList, Qt::CopyAction, drop, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent dropEvent(onList, Qt::CopyAction, drop, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &dropEvent);
+}
+
+void TestListEditing::whenDialogOpens(const std::function<void(QWidget *)> &answer)
+{
+    auto *timer = new QTimer(m_form);
+    connect(timer, &QTimer::timeout, this, [timer, answer] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            timer->deleteLater();
+            timer->stop();
+            answer(dialog);
+        }
+    });
+    timer->start(20);
+}
+
+void TestListEditing::addDialogOpensInDataPathAndRemembersChoice()
+{
+    QTemporaryDir programFolder;
+    QFile file(programFolder.filePath(QStringLiteral("show.mp4")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    QString firstFolder;
+    whenDialogOpens([&](QWidget *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        firstFolder = files->directory().absolutePath();
+        files->selectFile(file.fileName());
+        static_cast<QDialog *>(files)->accept();
+    });
+    press("Button7");
+    QCOMPARE(contents(m_list), QStringList{file.fileName()});
+
+    QString remembered;
+    whenDialogOpens([&](QWidget *dialog) {
+        remembered = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+        qobject_cast<QDialog *>(dialog)->accept();
+    });
+    press("Button7");
+    QCOMPARE(remembered, QStringLiteral("show.mp4"));
+    QCOMPARE(m_list->count(), 2);
+
+    whenDialogOpens([](QWidget *dialog) { qobject_cast<QDialog *>(dialog)->reject(); });
+    press("Button7");
+    QCOMPARE(m_list->count(), 2);
+    QVERIFY(!firstFolder.isEmpty());
+}
+
+QTEST_MAIN(TestListEditing)
+#include "tst_list_editing.moc"
