@@ -2,9 +2,11 @@
 #include "app/LantoraApplication.h"
 #include "platform/AppError.h"
 #include "platform/SingleInstance.h"
+#include "platform/TerminationSignal.h"
 #include "ui/Starter.h"
 
 #include <QCoreApplication>
+#include <QSessionManager>
 
 namespace {
 // What the desktop gave us to let the running instance take the focus.
@@ -26,11 +28,21 @@ int main(int argc, char *argv[])
 
     LantoraApplication app(argc, argv);
     TLTFrm LTFrm;
+    // The end of the session cleans up but does not write the settings.
+    const TerminationSignal termination;
+    QObject::connect(&termination, &TerminationSignal::received, &LTFrm, &TLTFrm::endSession);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &LTFrm,
+                     [&LTFrm](QSessionManager &) { LTFrm.endSession(); });
+
     try {
         LTFrm.FormCreate();
     } catch (const AppError &error) {
         showDefaultErrorBox(error.message());
     }
+    // Quit chosen while start-up was still cleaning up.
+    if (LTFrm.isTerminating())
+        return 0;
+
     QObject::connect(&instance, &SingleInstance::activationRequested, &LTFrm,
                      &TLTFrm::comeForward);
     instance.listen();

@@ -150,21 +150,34 @@ void TLTFrm::FormClose() {}
 
 void TLTFrm::closeEvent(QCloseEvent *event)
 {
+    // The session is ending: the window goes without writing the settings.
+    if (m_flags.Terminating) {
+        event->accept();
+        return;
+    }
     // Until the settings are written the close is off: an error on the way
     // leaves the program running, and a later close tries again.
     event->ignore();
     FormCloseQuery();
     FormClose();
     event->accept();
-    m_flags.Terminating = true;
-    QCoreApplication::quit();
+    terminate();
 }
 
 void TLTFrm::endSession()
 {
+    if (m_flags.Terminating)
+        return;
     FormCloseQuery();
+    terminate();
+}
+
+void TLTFrm::terminate()
+{
+    // A run in progress sees the flag and launches nothing more. exit() rather
+    // than quit(): quit() would ask every window to close once more.
     m_flags.Terminating = true;
-    QCoreApplication::quit();
+    QCoreApplication::exit(0);
 }
 
 void TLTFrm::SettingExecute()

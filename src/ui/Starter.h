@@ -50,6 +50,7 @@ private:
     void createActions();
     void createTrayIcon();
 
+    void terminate();
     void FormCloseQuery();
     void FormClose();
     void SettingExecute();

@@ -1,0 +1,164 @@
+#include "ui/Starter.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startupShowsNormalWindowReadyToRun();
+    void controls_data();
+    void controls();
+    void trayMenu();
+    void onlyTheListFollowsResizing();
+    void settingBringsWindowBack_data();
+    void settingBringsWindowBack();
+    void laterStartRestoresMinimizedWindow();
+
+private:
+    QAction *action(const char *name) const
+    {
+        return m_form->findChild<QAction *>(QLatin1String(name));
+    }
+
+    QTemporaryDir m_home;
+    TLTFrm *m_form = nullptr;
+};
+
+void TestMainWindow::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("TMPDIR", m_home.path().toLocal8Bit());
+}
+
+void TestMainWindow::init()
+{
+    m_form = new TLTFrm;
+    m_form->FormCreate();
+}
+
+void TestMainWindow::cleanup()
+{
+    delete m_form;
+}
+
+void TestMainWindow::startupShowsNormalWindowReadyToRun()
+{
+    QVERIFY(m_form->isVisible());
+    QCOMPARE(m_form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), 0);
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Lantora"));
+    QCOMPARE(m_form->runFlags().RunEnabled, 1);
+    QVERIFY(m_form->acceptDrops());
+    QVERIFY(m_form->startupCompleted());
+    QCOMPARE(m_form->minimumSize(), QSize(300, 200));
+}
+
+void TestMainWindow::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<QString>("hint");
+
+    QTest::newRow("Start") << "Button1" << "Start" << QRect(8, 8, 41, 25) << "";
+    QTest::newRow("Stop") << "Button2" << "Stop" << QRect(55, 8, 42, 25)
+                          << "動作中のプログラム終了後停止します";
+    QTest::newRow("add") << "Button7" << "リスト追加" << QRect(8, 39, 108, 20) << "";
+    QTest::newRow("UP") << "Button3" << "UP" << QRect(122, 39, 23, 20) << "";
+    QTest::newRow("DOWN") << "Button4" << "DOWN" << QRect(151, 39, 42, 20) << "";
+    QTest::newRow("Del") << "Button5" << "Del" << QRect(200, 39, 34, 20) << "";
+    QTest::newRow("All Clr") << "Button6" << "All Clr" << QRect(240, 39, 41, 20) << "";
+    QTest::newRow("display mode") << "RadioGroup1" << "" << QRect(120, 3, 159, 30) << "";
+}
+
+void TestMainWindow::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QRect, place);
+    QFETCH(QString, hint);
+
+    m_form->resize(290, 180);
+    auto *control = m_form->findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), place);
+    QVERIFY(control->isEnabled());
+    QCOMPARE(control->toolTip(), hint);
+    if (auto *button = qobject_cast<QPushButton *>(control))
+        QCOMPARE(button->text(), text);
+}
+
+void TestMainWindow::trayMenu()
+{
+    auto *menu = m_form->findChild<QMenu *>(QStringLiteral("PopupMenu1"));
+    QVERIFY(menu);
+    QStringList items;
+    for (QAction *item : menu->actions())
+        items << (item->isSeparator() ? QStringLiteral("-") : item->text());
+    QCOMPARE(items, (QStringList{"Lantora設定 (&C)", "-", "Start (&S)", "Stop (&P)", "Loop (&L)",
+                                 "-", "バージョン情報 (&A)", "-", "終了"}));
+    QVERIFY(action("Loop1")->isCheckable());
+    QVERIFY(!action("Loop1")->isChecked());
+
+    // A menu item and a button of the same action always agree.
+    auto *startButton = m_form->findChild<QPushButton *>(QStringLiteral("Button1"));
+    action("Start")->setEnabled(false);
+    QVERIFY(!startButton->isEnabled());
+    QVERIFY(!action("N4")->isEnabled());
+    QVERIFY(action("N3")->isEnabled());
+    action("Start")->setEnabled(true);
+    QVERIFY(startButton->isEnabled());
+    QVERIFY(action("N4")->isEnabled());
+}
+
+void TestMainWindow::onlyTheListFollowsResizing()
+{
+    m_form->resize(500, 400);
+    QCOMPARE(m_form->findChild<QWidget *>(QStringLiteral("CheckListBox1"))->geometry(),
+             QRect(8, 65, 484, 327));
+    QCOMPARE(m_form->findChild<QWidget *>(QStringLiteral("Button6"))->geometry(),
+             QRect(240, 39, 41, 20));
+    QCOMPARE(m_form->findChild<QWidget *>(QStringLiteral("RadioGroup1"))->geometry(),
+             QRect(120, 3, 159, 30));
+}
+
+void TestMainWindow::settingBringsWindowBack_data()
+{
+    QTest::addColumn<Qt::WindowState>("state");
+    QTest::newRow("normal") << Qt::WindowNoState;
+    QTest::newRow("maximized") << Qt::WindowMaximized;
+    QTest::newRow("minimized") << Qt::WindowMinimized;
+}
+
+void TestMainWindow::settingBringsWindowBack()
+{
+    QFETCH(Qt::WindowState, state);
+    m_form->setWindowState(state);
+    action("N5")->trigger();
+    QVERIFY(m_form->isVisible());
+    QCOMPARE(m_form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), 0);
+}
+
+void TestMainWindow::laterStartRestoresMinimizedWindow()
+{
+    m_form->showMaximized();
+    m_form->setWindowState(m_form->windowState() | Qt::WindowMinimized);
+    m_form->comeForward("token");
+    QVERIFY(m_form->isVisible());
+    QCOMPARE(m_form->windowState() & Qt::WindowMinimized, 0);
+    // Restoring brings it back as it was before it was minimized.
+    QVERIFY(m_form->windowState() & Qt::WindowMaximized);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"
