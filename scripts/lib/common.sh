@@ -9,7 +9,7 @@ LANTORA_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
     libglib2.0-dev liblnk-dev libbfio-dev
     libxcb1-dev libxcb-ewmh-dev libxcb-res0-dev
-    xvfb xauth openbox x11-apps x11-utils
+    xvfb xauth openbox x11-apps x11-utils xdotool bc
     fonts-noto-cjk
 )
 
