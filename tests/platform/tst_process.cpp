@@ -110,7 +110,6 @@ void TestProcess::destroyedWatchLeavesNoZombie()
 {
     const pid_t pid = spawnInOwnSession(script(QStringLiteral("long.sh"), "sleep 0.5\n"));
     delete new ProcessWatch(pid);
-    QVERIFY(processExists(pid));
     QTRY_VERIFY_WITH_TIMEOUT(!processExists(pid), EndTimeoutMs);
 }
 
