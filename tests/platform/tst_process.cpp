@@ -1,0 +1,224 @@
+#include "platform/AppError.h"
+#include "platform/ProcessRunner.h"
+#include "platform/ProcessWatch.h"
+
+#include "platform/TestFiles.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+constexpr int EndTimeoutMs = 20000;
+
+bool processExists(pid_t pid)
+{
+    // A zombie keeps its /proc entry until it is reaped.
+    return QFile::exists(QStringLiteral("/proc/%1").arg(pid));
+}
+} // namespace
+
+class TestProcess : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void watchReportsTheRealExit_data();
+    void watchReportsTheRealExit();
+    void watchOfProcessAlreadyEnded();
+    void watchOfProcessNotOurs();
+    void destroyedWatchLeavesNoZombie();
+    void runnerWaitsAndRefusesASecondRun();
+    void runnerChildStartsClean();
+    void runnerRefusesWhatCannotRun_data();
+    void runnerRefusesWhatCannotRun();
+
+private:
+    QString script(const QString &name, const QByteArray &body);
+
+    QTemporaryDir m_dir;
+};
+
+QString TestProcess::script(const QString &name, const QByteArray &body)
+{
+    const QString path = m_dir.filePath(name);
+    writeTestScript(path, body);
+    return path;
+}
+
+void TestProcess::watchReportsTheRealExit_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("exitCode");
+    // The system keeps 8 bits of an exit status: 259 arrives as 3. What matters
+    // is that the end is seen at all, whatever the code.
+    QTest::newRow("exit 259 after half a second")
+        << QByteArray("sleep 0.5\nexit 259\n") << 259 % 256;
+    QTest::newRow("exit 0") << QByteArray("exit 0\n") << 0;
+    QTest::newRow("killed") << QByteArray("kill -KILL $$\n") << 128 + SIGKILL;
+}
+
+void TestProcess::watchReportsTheRealExit()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, exitCode);
+    const pid_t pid = spawnInOwnSession(script(QStringLiteral("exit.sh"), body));
+    ProcessWatch watch(pid);
+    QSignalSpy ended(&watch, &ProcessWatch::ended);
+    QCOMPARE(watch.pid(), pid);
+
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, EndTimeoutMs);
+    QCOMPARE(ended.at(0).at(0).toInt(), exitCode);
+    QVERIFY(watch.hasEnded());
+    QVERIFY(!processExists(pid)); // reaped
+    QTest::qWait(300);
+    QCOMPARE(ended.count(), 1);
+}
+
+void TestProcess::watchOfProcessAlreadyEnded()
+{
+    const pid_t pid = spawnInOwnSession(script(QStringLiteral("quick.sh"), "exit 7\n"));
+    siginfo_t info{};
+    QCOMPARE(waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT), 0); // a zombie now
+
+    ProcessWatch watch(pid);
+    QSignalSpy ended(&watch, &ProcessWatch::ended);
+    QCOMPARE(ended.count(), 0); // never from inside the constructor
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, EndTimeoutMs);
+    QCOMPARE(ended.at(0).at(0).toInt(), 7);
+    QVERIFY(!processExists(pid));
+}
+
+void TestProcess::watchOfProcessNotOurs()
+{
+    // Reaped behind the watch's back: it cannot know the code, but still ends.
+    const pid_t pid = spawnInOwnSession(script(QStringLiteral("gone.sh"), "exit 0\n"));
+    QCOMPARE(waitpid(pid, nullptr, 0), pid);
+
+    ProcessWatch watch(pid);
+    QSignalSpy ended(&watch, &ProcessWatch::ended);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, EndTimeoutMs);
+    QCOMPARE(ended.at(0).at(0).toInt(), -1);
+}
+
+void TestProcess::destroyedWatchLeavesNoZombie()
+{
+    const pid_t pid = spawnInOwnSession(script(QStringLiteral("long.sh"), "sleep 0.5\n"));
+    delete new ProcessWatch(pid);
+    QTRY_VERIFY_WITH_TIMEOUT(!processExists(pid), EndTimeoutMs);
+}
+
+void TestProcess::runnerWaitsAndRefusesASecondRun()
+{
+    const QString marker = m_dir.filePath(QStringLiteral("second-ran"));
+    const QString first = script(QStringLiteral("first.sh"), "sleep 0.5\nexit 259\n");
+    const QString second = script(QStringLiteral("second.sh"), "touch '" + marker.toUtf8() + "'\n");
+
+    ProcessRunner runner;
+    QCOMPARE(runner.state(), ProcessRunner::psReady);
+    QList<ProcessRunner::State> statesAtEnd;
+    connect(&runner, &ProcessRunner::terminated, this, [&] { statesAtEnd.append(runner.state()); });
+    QSignalSpy terminated(&runner, &ProcessRunner::terminated);
+
+    const pid_t pid = runner.run(first);
+    QVERIFY(pid > 0);
+    QCOMPARE(runner.state(), ProcessRunner::psWaiting);
+    QVERIFY_THROWS_EXCEPTION(AppError, runner.run(second));
+    QCOMPARE(runner.state(), ProcessRunner::psWaiting);
+
+    QTRY_COMPARE_WITH_TIMEOUT(terminated.count(), 1, EndTimeoutMs);
+    QCOMPARE(terminated.at(0).at(0).toInt(), 259 % 256);
+    QCOMPARE(statesAtEnd, QList<ProcessRunner::State>{ProcessRunner::psReady});
+    QVERIFY(!QFile::exists(marker));
+
+    // Ready again: the next program runs.
+    runner.run(second);
+    QTRY_COMPARE_WITH_TIMEOUT(terminated.count(), 2, EndTimeoutMs);
+    QVERIFY(QFile::exists(marker));
+}
+
+void TestProcess::runnerChildStartsClean()
+{
+    // Whatever our own signal state, the program gets the default one, our
+    // environment and folder, no arguments, and a session of its own.
+    const QString report = m_dir.filePath(QStringLiteral("report"));
+    script(QStringLiteral("report.sh"), "sleep 0.5\n"
+                                        "{ echo \"$#|$PWD|$LANTORA_TEST_MARK\"\n"
+                                        "  grep -E '^Sig(Blk|Ign):' /proc/$$/status; } > '" +
+                                            report.toUtf8() + "'\n");
+    qputenv("LANTORA_TEST_MARK", "inherited");
+    const QString oldFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+    sigset_t blocked, previous;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    auto *previousUsr1 = signal(SIGUSR1, SIG_IGN);
+
+    ProcessRunner runner;
+    QSignalSpy terminated(&runner, &ProcessRunner::terminated);
+    const pid_t pid = runner.run(QStringLiteral("report.sh")); // relative to the current folder
+    const pid_t session = getsid(pid);
+
+    signal(SIGUSR1, previousUsr1);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    QDir::setCurrent(oldFolder);
+    qunsetenv("LANTORA_TEST_MARK");
+
+    QCOMPARE(session, pid);
+    QVERIFY(session != getsid(0));
+    QTRY_COMPARE_WITH_TIMEOUT(terminated.count(), 1, EndTimeoutMs);
+    const QList<QByteArray> lines = readTestFile(report).split('\n');
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(QString::fromUtf8(lines[0]), QStringLiteral("0|%1|inherited").arg(m_dir.path()));
+    // Standard signals only: the C library keeps its own two internal ones ignored.
+    constexpr quint64 StandardSignals = 0x7fffffff; // signals 1 to 31
+    for (const QByteArray &line : {lines[1], lines[2]})
+        QCOMPARE(line.mid(line.indexOf('\t') + 1).toULongLong(nullptr, 16) & StandardSignals, 0u);
+}
+
+void TestProcess::runnerRefusesWhatCannotRun_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("permissions");
+    const int readWrite = int(QFile::ReadOwner | QFile::WriteOwner);
+    const int executable = readWrite | int(QFile::ExeOwner);
+    QTest::newRow("missing file") << "missing.exe" << QByteArray() << -1;
+    QTest::newRow("no execute permission") << "plain.sh" << QByteArray("#!/bin/sh\n") << readWrite;
+    QTest::newRow("folder") << "folder.exe" << QByteArray() << 0;
+    QTest::newRow("no interpreter line") << "bare.exe" << QByteArray("echo hi\n") << executable;
+    QTest::newRow("empty path") << "" << QByteArray() << -1;
+}
+
+void TestProcess::runnerRefusesWhatCannotRun()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(int, permissions);
+    const QString path = name.isEmpty() ? QString() : m_dir.filePath(name);
+    if (permissions == 0)
+        QVERIFY(QDir().mkpath(path));
+    else if (permissions > 0)
+        writeTestFile(path, content, QFile::Permissions(permissions));
+
+    ProcessRunner runner;
+    QSignalSpy terminated(&runner, &ProcessRunner::terminated);
+    try {
+        runner.run(path);
+        QFAIL("the runner started something");
+    } catch (const AppError &error) {
+        QVERIFY(!error.message().isEmpty());
+    }
+    QCOMPARE(runner.state(), ProcessRunner::psReady);
+    QTest::qWait(100);
+    QCOMPARE(terminated.count(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestProcess)
+#include "tst_process.moc"
