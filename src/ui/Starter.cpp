@@ -5,6 +5,7 @@
 #include "run/ItemLauncher.h"
 #include "run/RunSequence.h"
 #include "run/UserMessages.h"
+#include "ui/About.h"
 #include "ui/ActionLink.h"
 
 #include <QCloseEvent>
@@ -223,7 +224,12 @@ void TLTFrm::PQuitExecute()
     close();
 }
 
-void TLTFrm::AboutExecute() {}
+void TLTFrm::AboutExecute()
+{
+    // A fresh box each time: its texts and link colours start anew.
+    TAboutBox AboutBox(this);
+    AboutBox.exec();
+}
 
 void TLTFrm::Button3Click()
 {
