@@ -11,10 +11,31 @@
 #include "run/RunFlags.h"
 #include "run/UserMessages.h"
 
+#include <QElapsedTimer>
+
+#include <algorithm>
+
 namespace {
 constexpr int ShowNormal = 1;
 constexpr int ShowMaximized = 3;
 constexpr int ShowHidden = 0;
+
+// The pauses of a wait, counted from the launch: the time spent handling events
+// in one pause is not added to the next, so a long wait does not drift.
+class PauseClock
+{
+public:
+    explicit PauseClock(int pauseMs) : m_pauseMs(pauseMs) { m_start.start(); }
+
+    void waitUntilEndOf(int pause) const
+    {
+        PumpWait(int(std::max<qint64>(0, qint64(pause) * m_pauseMs - m_start.elapsed())));
+    }
+
+private:
+    int m_pauseMs;
+    QElapsedTimer m_start;
+};
 } // namespace
 
 ItemLauncher::ItemLauncher(RunFlags &flags, UserMessages &messages,
@@ -63,6 +84,7 @@ void ItemLauncher::RunItem(const QString &path)
     if (!isDirectRoute(path))
         return RunByShell(path, shellShowValue(mode));
 
+    const PauseClock clock(m_pauseMs);
     pid_t pid = -1;
     try {
         pid = JvCreateProcess1->run(path);
@@ -73,23 +95,22 @@ void ItemLauncher::RunItem(const QString &path)
     m_flags.ProcRunning = 1;
     m_windowPlacer->place(pid, JvCreateProcess1->showWindow());
 
-    int pauses = 0;
-    while (JvCreateProcess1->state() != ProcessRunner::psReady && m_flags.ProcRunning == 1) {
-        pause();
+    for (int pauses = 1; JvCreateProcess1->state() != ProcessRunner::psReady &&
+                         m_flags.ProcRunning == 1;
+         ++pauses) {
+        clock.waitUntilEndOf(pauses);
         if (m_flags.Terminating)
             return;
         // A stop takes effect at a checkpoint even while the program keeps running;
         // the program itself is left running.
-        if (++pauses >= PausesPerCheckpoint) {
-            pauses = 0;
-            if (m_flags.RunEnabled == 0)
-                return;
-        }
+        if (pauses % PausesPerCheckpoint == 0 && m_flags.RunEnabled == 0)
+            return;
     }
 }
 
 void ItemLauncher::RunByShell(const QString &path, int showValue)
 {
+    const PauseClock clock(m_pauseMs);
     const ShellLaunch launch = shellOpen(path);
     switch (launch.outcome) {
     case ShellLaunch::Failed:
@@ -97,15 +118,16 @@ void ItemLauncher::RunByShell(const QString &path, int showValue)
         return;
     case ShellLaunch::StartedWithoutProcess:
         // Nothing of ours to wait for (the desktop handed the file to a running program).
-        pause();
+        clock.waitUntilEndOf(1);
         return;
     case ShellLaunch::Started:
         break;
     }
     const ProcessWatch watch(launch.pid);
     m_windowPlacer->place(launch.pid, showValue);
+    int pauses = 0;
     do {
-        pause();
+        clock.waitUntilEndOf(++pauses);
     } while (!watch.hasEnded() && !m_flags.Terminating);
 }
 

@@ -1,0 +1,240 @@
+#include "platform/ProcessRunner.h"
+#include "platform/TestFiles.h"
+#include "run/ItemLauncher.h"
+#include "run/RunFlags.h"
+#include "run/UserMessages.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+
+namespace {
+class RecordedMessages : public UserMessages
+{
+public:
+    QStringList shown;
+    void showMessage(const QString &text) override { shown << text; }
+};
+
+const QString NotAShortcut = QStringLiteral("NOT a shortuct by extension!");
+const QString ShellFailed = QStringLiteral("プログラムが起動できませんでした");
+} // namespace
+
+class TestItemLauncher : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void route_data();
+    void route();
+    void shortcutExtension_data();
+    void shortcutExtension();
+    void displayModeGivesShowValue();
+
+    void directProgramIsWaitedForAFullPause();
+    void stopTakesEffectAtCheckpointAndLeavesProgramRunning();
+    void shellOpenedProgramIsWaitedFor();
+    void failedLaunchesShowTheirMessage_data();
+    void failedLaunchesShowTheirMessage();
+    void closingEndsTheWait();
+
+private:
+    QString script(const QString &name, const QByteArray &body)
+    {
+        const QString path = m_dir.filePath(name);
+        writeTestScript(path, body);
+        return path;
+    }
+    ItemLauncher *makeLauncher(int pauseMs)
+    {
+        m_launcher = new ItemLauncher(m_flags, m_messages, [this] { return m_mode; }, pauseMs);
+        return m_launcher;
+    }
+
+    QTemporaryDir m_dir;
+    RunFlags m_flags;
+    RecordedMessages m_messages;
+    int m_mode = 0;
+    ItemLauncher *m_launcher = nullptr;
+};
+
+void TestItemLauncher::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // No default applications: an unknown type has no handler here.
+    qputenv("XDG_DATA_HOME", m_dir.filePath("data").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", m_dir.filePath("config").toLocal8Bit());
+    qputenv("XDG_DATA_DIRS", m_dir.filePath("nodata").toLocal8Bit());
+}
+
+void TestItemLauncher::init()
+{
+    m_flags = RunFlags{};
+    m_flags.RunEnabled = 1;
+    m_messages.shown.clear();
+    m_mode = 0;
+}
+
+void TestItemLauncher::cleanup()
+{
+    delete m_launcher;
+    m_launcher = nullptr;
+}
+
+void TestItemLauncher::route_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("direct");
+    QTest::newRow("Windows program, upper case") << R"(C:\Apps\Viewer.EXE)" << true;
+    QTest::newRow("Linux program") << "/opt/show/demo.exe" << true;
+    QTest::newRow(".exe1 contains .exe") << "/opt/show/demo.exe1" << true;
+    QTest::newRow("media file") << R"(C:\Media\clip.mp4)" << false;
+    QTest::newRow(".exe.bak") << R"(C:\Apps\tool.exe.bak)" << false;
+    QTest::newRow("Windows folder named .exe") << R"(C:\Apps\dir.exe\readme)" << false;
+    QTest::newRow("Linux folder named .exe") << "/opt/dir.exe/readme" << false;
+    QTest::newRow("no extension") << "/usr/bin/xeyes" << false;
+}
+
+void TestItemLauncher::route()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, direct);
+    QCOMPARE(ItemLauncher::isDirectRoute(path), direct);
+}
+
+void TestItemLauncher::shortcutExtension_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("resolved");
+    QTest::newRow("lnk2 is no shortcut") << "/show/notes.lnk2" << NotAShortcut;
+    QTest::newRow("lnk in folder name") << "/show/x.lnk/readme" << NotAShortcut;
+    QTest::newRow("unreadable shortcut") << "/show/missing.LnK" << "";
+}
+
+void TestItemLauncher::shortcutExtension()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, resolved);
+    QCOMPARE(makeLauncher(10)->ResolveShortcut(path), resolved);
+}
+
+void TestItemLauncher::displayModeGivesShowValue()
+{
+    QCOMPARE(ItemLauncher::shellShowValue(0), 1);
+    QCOMPARE(ItemLauncher::shellShowValue(1), 3);
+    QCOMPARE(ItemLauncher::shellShowValue(-1), 0);
+
+    // A direct launch with no mode chosen keeps the value of the last launch.
+    ItemLauncher *launcher = makeLauncher(10);
+    const QString quick = script("quick.exe", "exit 0\n");
+    m_mode = 1;
+    launcher->RunItem(quick);
+    QCOMPARE(launcher->runner().showWindow(), 3);
+    m_mode = -1;
+    launcher->RunItem(quick);
+    QCOMPARE(launcher->runner().showWindow(), 3);
+    m_mode = 0;
+    launcher->RunItem(quick);
+    QCOMPARE(launcher->runner().showWindow(), 1);
+}
+
+void TestItemLauncher::directProgramIsWaitedForAFullPause()
+{
+    const QString marker = m_dir.filePath("ran");
+    const QString program = script("half-second.exe", "sleep 0.5\ntouch '" + marker.toUtf8() +
+                                                          "'\nexit 3\n");
+    QElapsedTimer elapsed;
+    elapsed.start();
+    makeLauncher(ItemLauncher::DefaultPauseMs)->RunItem(program);
+
+    QVERIFY(QFile::exists(marker));
+    QVERIFY2(elapsed.elapsed() >= ItemLauncher::DefaultPauseMs, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(m_flags.ProcRunning, 0);
+    QCOMPARE(m_launcher->runner().state(), ProcessRunner::psReady);
+    QVERIFY(m_messages.shown.isEmpty());
+}
+
+void TestItemLauncher::stopTakesEffectAtCheckpointAndLeavesProgramRunning()
+{
+    const QString pidFile = m_dir.filePath("long.pid");
+    const QString program = script("long.exe", "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 60\n");
+    ItemLauncher *launcher = makeLauncher(5);
+    m_flags.RunEnabled = 0;
+    QElapsedTimer elapsed;
+    elapsed.start();
+
+    launcher->RunItem(program);
+
+    QVERIFY(elapsed.elapsed() >= ItemLauncher::PausesPerCheckpoint * 5);
+    // Returned at a checkpoint: the program still runs and keeps the runner busy.
+    QCOMPARE(m_flags.ProcRunning, 1);
+    QCOMPARE(m_flags.RunEnabled, 0);
+    QCOMPARE(launcher->runner().state(), ProcessRunner::psWaiting);
+    launcher->RunItem(script("other.exe", "exit 0\n"));
+    QCOMPARE(m_messages.shown, QStringList{"Error"});
+
+    const pid_t pid = readTestFile(pidFile).trimmed().toInt();
+    QVERIFY(pid > 0);
+    QCOMPARE(::kill(pid, 0), 0);
+    ::kill(pid, SIGTERM);
+    QTRY_COMPARE_WITH_TIMEOUT(m_flags.ProcRunning, quint8(0), 10000);
+}
+
+void TestItemLauncher::shellOpenedProgramIsWaitedFor()
+{
+    const QString marker = m_dir.filePath("shell-ran");
+    const QString program = script("launcher-script", "sleep 0.3\ntouch '" + marker.toUtf8() + "'\n");
+    QElapsedTimer elapsed;
+    elapsed.start();
+    makeLauncher(50)->RunItem(program);
+    QVERIFY(QFile::exists(marker));
+    QVERIFY(elapsed.elapsed() >= 300);
+    QVERIFY(m_messages.shown.isEmpty());
+}
+
+void TestItemLauncher::failedLaunchesShowTheirMessage_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing program") << "missing.exe" << "Error";
+    QTest::newRow("program without execute permission") << "plain.exe" << "Error";
+    QTest::newRow("missing file") << "missing.mp4" << ShellFailed;
+    QTest::newRow("unknown type") << "data.zzqq" << ShellFailed;
+    QTest::newRow("shortcut that was no shortcut") << NotAShortcut << ShellFailed;
+}
+
+void TestItemLauncher::failedLaunchesShowTheirMessage()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    writeTestFile(m_dir.filePath("plain.exe"), "#!/bin/sh\nexit 0\n");
+    writeTestFile(m_dir.filePath("data.zzqq"), QByteArray(64, '\x01'));
+
+    makeLauncher(10)->RunItem(m_dir.filePath(name));
+
+    QCOMPARE(m_messages.shown, QStringList{message});
+    QCOMPARE(m_flags.ProcRunning, 0);
+}
+
+void TestItemLauncher::closingEndsTheWait()
+{
+    const QString pidFile = m_dir.filePath("closing.pid");
+    const QString program = script("closing", "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 60\n");
+    QTimer::singleShot(200, this, [this] { m_flags.Terminating = true; });
+    makeLauncher(20)->RunItem(program);
+
+    const pid_t pid = readTestFile(pidFile).trimmed().toInt();
+    QVERIFY(pid > 0);
+    QCOMPARE(::kill(pid, 0), 0); // left running
+    ::kill(pid, SIGTERM);
+}
+
+QTEST_GUILESS_MAIN(TestItemLauncher)
+#include "tst_item_launcher.moc"
