@@ -1,10 +1,14 @@
+#include "platform/TestFiles.h"
+#include "ui/CheckListBox.h"
 #include "ui/Starter.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 class TestMainWindow : public QObject
 {
@@ -23,6 +27,8 @@ private Q_SLOTS:
     void settingBringsWindowBack_data();
     void settingBringsWindowBack();
     void laterStartRestoresMinimizedWindow();
+    void startIsDisabledDuringRunAndStopEnablesIt();
+    void aboutShowsFreshBoxEachTime();
 
 private:
     QAction *action(const char *name) const
@@ -158,6 +164,52 @@ void TestMainWindow::laterStartRestoresMinimizedWindow()
     QCOMPARE(m_form->windowState() & Qt::WindowMinimized, 0);
     // Restoring brings it back as it was before it was minimized.
     QVERIFY(m_form->windowState() & Qt::WindowMaximized);
+}
+
+void TestMainWindow::startIsDisabledDuringRunAndStopEnablesIt()
+{
+    const QString log = m_home.filePath(QStringLiteral("run.log"));
+    const QString program = m_home.filePath(QStringLiteral("show.exe"));
+    writeTestScript(program, "echo ran >> '" + log.toUtf8() + "'\nsleep 0.2\n");
+    auto *list = m_form->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
+    list->appendEntry(program);
+    list->setTicked(0, true);
+    auto *startButton = m_form->findChild<QPushButton *>(QStringLiteral("Button1"));
+    auto *stopButton = m_form->findChild<QPushButton *>(QStringLiteral("Button2"));
+
+    bool disabledDuringRun = false;
+    bool enabledByStop = false;
+    QTimer::singleShot(300, this, [&] {
+        disabledDuringRun = !startButton->isEnabled() && !action("N4")->isEnabled() &&
+                            stopButton->isEnabled() && action("N3")->isEnabled();
+        stopButton->click();
+        enabledByStop = startButton->isEnabled() && action("N4")->isEnabled();
+    });
+    startButton->click(); // returns when the run has ended
+
+    QVERIFY(disabledDuringRun);
+    QVERIFY(enabledByStop);
+    QCOMPARE(readTestFile(log), QByteArray("ran\n"));
+    QVERIFY(startButton->isEnabled());
+    QVERIFY(action("N4")->isEnabled());
+    QCOMPARE(m_form->runFlags().RunEnabled, 1);
+}
+
+void TestMainWindow::aboutShowsFreshBoxEachTime()
+{
+    QStringList shown;
+    for (int i = 0; i < 2; ++i) {
+        QTimer::singleShot(100, this, [&] {
+            auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            shown << QLatin1String(box->metaObject()->className());
+            box->accept();
+        });
+        action("about1")->trigger();
+        // Closed and gone: no box is left behind.
+        QVERIFY(m_form->findChildren<QDialog *>().isEmpty());
+    }
+    QCOMPARE(shown, (QStringList{"TAboutBox", "TAboutBox"}));
 }
 
 QTEST_MAIN(TestMainWindow)
