@@ -25,6 +25,8 @@ void RadioGroup::setItems(const QStringList &texts)
     for (const QString &text : texts)
         m_buttons.addButton(new QRadioButton(text, this), int(m_buttons.buttons().size()));
     layoutItems();
+    // A form may set the index before the items.
+    setItemIndex(m_requestedIndex);
 }
 
 int RadioGroup::itemIndex() const
@@ -34,6 +36,7 @@ int RadioGroup::itemIndex() const
 
 void RadioGroup::setItemIndex(int index)
 {
+    m_requestedIndex = index;
     const int last = int(m_buttons.buttons().size()) - 1;
     index = std::min(std::max(index, -1), last);
     if (index < 0) {

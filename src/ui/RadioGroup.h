@@ -31,4 +31,5 @@ private:
     void layoutItems();
 
     QButtonGroup m_buttons;
+    int m_requestedIndex = -1;
 };

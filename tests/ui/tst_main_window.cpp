@@ -1,5 +1,6 @@
 #include "platform/TestFiles.h"
 #include "ui/CheckListBox.h"
+#include "ui/RadioGroup.h"
 #include "ui/Starter.h"
 
 #include <QAction>
@@ -23,6 +24,8 @@ private Q_SLOTS:
     void controls_data();
     void controls();
     void trayMenu();
+    void displayModeSelectorClamps_data();
+    void displayModeSelectorClamps();
     void onlyTheListFollowsResizing();
     void settingBringsWindowBack_data();
     void settingBringsWindowBack();
@@ -67,6 +70,7 @@ void TestMainWindow::startupShowsNormalWindowReadyToRun()
     QVERIFY(m_form->acceptDrops());
     QVERIFY(m_form->startupCompleted());
     QCOMPARE(m_form->minimumSize(), QSize(300, 200));
+    QCOMPARE(m_form->findChild<RadioGroup *>(QStringLiteral("RadioGroup1"))->itemIndex(), 0);
 }
 
 void TestMainWindow::controls_data()
@@ -125,6 +129,29 @@ void TestMainWindow::trayMenu()
     action("Start")->setEnabled(true);
     QVERIFY(startButton->isEnabled());
     QVERIFY(action("N4")->isEnabled());
+}
+
+void TestMainWindow::displayModeSelectorClamps_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("normal") << 0 << 0;
+    QTest::newRow("maximized") << 1 << 1;
+    QTest::newRow("none") << -1 << -1;
+    QTest::newRow("far below") << -7 << -1;
+    QTest::newRow("beyond the last item") << 5 << 1;
+}
+
+void TestMainWindow::displayModeSelectorClamps()
+{
+    QFETCH(int, stored);
+    QFETCH(int, selected);
+    auto *modes = m_form->findChild<RadioGroup *>(QStringLiteral("RadioGroup1"));
+    modes->setItemIndex(1);
+    modes->setItemIndex(stored);
+    QCOMPARE(modes->itemIndex(), selected);
+    QCOMPARE(modes->item(0)->isChecked(), selected == 0);
+    QCOMPARE(modes->item(1)->isChecked(), selected == 1);
 }
 
 void TestMainWindow::onlyTheListFollowsResizing()
