@@ -252,12 +252,14 @@ void TestHousekeeping::eventsAreProcessedDuringWalkAndMayStartAnotherWalk()
     const TempTree tree;
     QVERIFY(tree.dir.isValid());
     const fs::path &root = tree.root;
+    // 20,000 files, half of them matching: the walk lasts many times the few
+    // milliseconds between two rounds of events.
     QByteArrayList entries;
     QByteArrayList remaining;
     for (int folder = 0; folder < 100; ++folder) {
         const QByteArray name = "folder" + QByteArray::number(folder) + '/';
         remaining << name;
-        for (int file = 0; file < 100; ++file) {
+        for (int file = 0; file < 200; ++file) {
             const QByteArray base = name + "file" + QByteArray::number(file);
             entries << base + (file % 2 ? ".swf" : ".txt");
             if (file % 2 == 0)
