@@ -15,8 +15,11 @@
 // listed and a file that cannot be deleted are passed over. A missing `folder`,
 // or one that is not a folder, does nothing. `folder` may end in a separator.
 //
-// `processEvents` is called during the walk, every few milliseconds of work,
-// so that a window stays responsive while a large folder is walked; pass
-// `[] { QCoreApplication::processEvents(); }`. A handler that runs from it may
-// start another cleanup: that one is a separate walk with its own state.
+// `processEvents` is called during the walk whenever a few milliseconds of work
+// have passed since its last call (a short walk may not call it at all), so that
+// a window stays responsive while a large folder is walked; calling it after
+// every entry would cost several times the walk itself. From the main window:
+// `deleteTempSwfFiles(QDir::tempPath(), [] { QCoreApplication::processEvents(); })`.
+// A handler that runs from it may start another cleanup: that one is a
+// separate walk with its own state.
 void deleteTempSwfFiles(const QString &folder, const std::function<void()> &processEvents);
