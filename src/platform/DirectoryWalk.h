@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Removes, from `folder` and every folder below it, each entry that is not a
+// folder and whose name `isUnwanted` accepts. The walk is depth first: a
+// subfolder's whole tree is finished when its entry comes up in its parent's
+// listing, and entries are removed while their folder is being listed.
+//
+// Symbolic links found on the way are never followed, so the walk never leaves
+// `folder`: a link is an entry of its own, judged by its own name, and removing
+// it removes the link, never its target. Each subfolder is opened relative to
+// its parent and refused when it has been swapped for a link in the meantime.
+// `folder` itself is opened as given, so a path that leads through a link to a
+// folder walks that folder.
+//
+// Nothing is reported: a folder that cannot be opened or listed and an entry
+// that cannot be removed are passed over, and the walk goes on. A missing
+// `folder`, or one that is not a folder, does nothing.
+//
+// `afterEntry` runs after each entry that is not a folder and after each
+// subfolder (once its tree is finished or could not be opened). It may run
+// anything, another walk included: each walk keeps its state to itself.
+void removeFilesInTree(const QString &folder,
+                       const std::function<bool(const QString &fileName)> &isUnwanted,
+                       const std::function<void()> &afterEntry);

@@ -1,0 +1,89 @@
+#include "platform/DirectoryWalk.h"
+
+#include <QFile>
+
+#include <memory>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+struct FolderCloser
+{
+    void operator()(DIR *dir) const { closedir(dir); }
+};
+// Closed on every way out, also when a callback throws.
+using OpenFolder = std::unique_ptr<DIR, FolderCloser>;
+
+OpenFolder listingOf(int fd)
+{
+    if (fd < 0)
+        return {};
+    DIR *dir = fdopendir(fd);
+    if (!dir)
+        ::close(fd);
+    return OpenFolder(dir);
+}
+
+// O_NOFOLLOW: a subfolder swapped for a link after it was listed is refused, not entered.
+OpenFolder openSubfolder(int parentFd, const char *name)
+{
+    return listingOf(openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+bool isDotOrDotDot(const char *name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Most file systems tell the kind in the listing; the others need a look at the
+// entry itself, never through a link.
+bool isFolder(int parentFd, const dirent &entry)
+{
+    if (entry.d_type != DT_UNKNOWN)
+        return entry.d_type == DT_DIR;
+    struct stat status;
+    return fstatat(parentFd, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(status.st_mode);
+}
+} // namespace
+
+void removeFilesInTree(const QString &folder,
+                       const std::function<bool(const QString &fileName)> &isUnwanted,
+                       const std::function<void()> &afterEntry)
+{
+    OpenFolder root = listingOf(
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root)
+        return;
+
+    // The folders being listed, outermost first: one open listing per level, no recursion.
+    std::vector<OpenFolder> levels;
+    levels.push_back(std::move(root));
+    while (!levels.empty()) {
+        DIR *dir = levels.back().get();
+        const int fd = dirfd(dir);
+        const dirent *entry = readdir(dir);
+        if (!entry) {
+            levels.pop_back();
+            if (!levels.empty())
+                afterEntry();
+            continue;
+        }
+        if (isDotOrDotDot(entry->d_name))
+            continue;
+        if (isFolder(fd, *entry)) {
+            if (OpenFolder subfolder = openSubfolder(fd, entry->d_name)) {
+                levels.push_back(std::move(subfolder));
+                continue;
+            }
+        } else if (isUnwanted(QFile::decodeName(entry->d_name))) {
+            // Never AT_REMOVEDIR: an entry that has become a folder meanwhile stays.
+            unlinkat(fd, entry->d_name, 0);
+        }
+        afterEntry();
+    }
+}
