@@ -2,6 +2,7 @@
 
 #include "ui_Starter.h"
 
+#include "housekeeping/TempSwfCleanup.h"
 #include "run/ItemLauncher.h"
 #include "run/RunSequence.h"
 #include "run/UserMessages.h"
@@ -143,9 +144,19 @@ void TLTFrm::FormCreate()
     SettingExecute();
     setAcceptDrops(true);
     m_startupCompleted = true;
+    DeleteTempSwfFiles(QDir::tempPath());
 }
 
-void TLTFrm::FormCloseQuery() {}
+void TLTFrm::FormCloseQuery()
+{
+    DeleteTempSwfFiles(QDir::tempPath());
+}
+
+void TLTFrm::DeleteTempSwfFiles(const QString &folder)
+{
+    // The window stays responsive while a large temporary folder is walked.
+    deleteTempSwfFiles(folder, [] { QCoreApplication::processEvents(); });
+}
 
 void TLTFrm::FormClose() {}
 

@@ -52,6 +52,7 @@ private:
 
     void terminate();
     void FormCloseQuery();
+    void DeleteTempSwfFiles(const QString &folder);
     void FormClose();
     void SettingExecute();
     void StartExecute();

@@ -52,6 +52,7 @@ void TestMainWindow::initTestCase()
 
 void TestMainWindow::init()
 {
+    writeTestFile(m_home.filePath(QStringLiteral("left.swf")), "flash");
     m_form = new TLTFrm;
     m_form->FormCreate();
 }
@@ -69,6 +70,7 @@ void TestMainWindow::startupShowsNormalWindowReadyToRun()
     QCOMPARE(m_form->runFlags().RunEnabled, 1);
     QVERIFY(m_form->acceptDrops());
     QVERIFY(m_form->startupCompleted());
+    QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("left.swf")))); // cleaned up last
     QCOMPARE(m_form->minimumSize(), QSize(300, 200));
     QCOMPARE(m_form->findChild<RadioGroup *>(QStringLiteral("RadioGroup1"))->itemIndex(), 0);
 }
