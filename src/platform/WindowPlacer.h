@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <memory>
+
 #include <sys/types.h>
 
 // Gives a launched program's windows the show value it was launched with, as
@@ -18,4 +20,11 @@ public:
     // Watches, for at most watchMs, for top-level windows of `pid` or of its
     // descendants, and asks the window manager to show them as `showValue` says.
     void place(pid_t pid, int showValue, int watchMs = 5000);
+
+    // Watches still running: each ends when its time is up or its program is gone.
+    int activeWatches() const;
+
+private:
+    class Private;
+    std::unique_ptr<Private> d;
 };

@@ -1,0 +1,536 @@
+#include "platform/WindowPlacer.h"
+
+#include <QFile>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <xcb/res.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace {
+constexpr int ShowHidden = 0;
+constexpr int ShowMaximized = 3;
+constexpr uint32_t IconicState = 3;
+// Launcher chains are short; the bound also keeps a corrupt chain from looping.
+constexpr int MaxAncestry = 64;
+
+struct ProcessStatus
+{
+    char state;
+    pid_t parent;
+};
+
+// "/proc/<pid>/stat" reads "pid (name) state ppid ..."; the name may hold
+// spaces and parentheses, so the fields are counted from the last ')'.
+std::optional<ProcessStatus> readProcessStatus(pid_t pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray text = file.readAll();
+    const qsizetype nameEnd = text.lastIndexOf(')');
+    if (nameEnd < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = text.mid(nameEnd + 2).split(' ');
+    bool ok = false;
+    const pid_t parent = fields.size() > 1 ? fields.at(1).toInt(&ok) : 0;
+    if (!ok || fields.at(0).isEmpty())
+        return std::nullopt;
+    return ProcessStatus{fields.at(0).at(0), parent};
+}
+
+bool isRunning(pid_t pid)
+{
+    const auto status = readProcessStatus(pid);
+    return status && status->state != 'Z' && status->state != 'X';
+}
+
+// Follows the parent links up from `pid`. A process whose parent ended earlier
+// has been handed to init (or a subreaper) and is no longer found this way.
+bool descendsFrom(pid_t pid, const QSet<pid_t> &ancestors)
+{
+    for (int depth = 0; pid > 1 && depth < MaxAncestry; ++depth) {
+        if (ancestors.contains(pid))
+            return true;
+        const auto status = readProcessStatus(pid);
+        if (!status)
+            return false;
+        pid = status->parent;
+    }
+    return false;
+}
+
+bool isX11Session()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") &&
+           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+bool containsAtom(const xcb_ewmh_get_atoms_reply_t &atoms, xcb_atom_t atom)
+{
+    return std::find(atoms.atoms, atoms.atoms + atoms.atoms_len, atom) !=
+           atoms.atoms + atoms.atoms_len;
+}
+
+// One launch being watched: its program, the show value it asked for, and the
+// windows already looked at.
+class Watch : public QObject
+{
+public:
+    Watch(pid_t pid, int showValue, int watchMs) : m_showValue(showValue), m_family{pid}
+    {
+        m_timer.setSingleShot(true);
+        m_timer.start(watchMs);
+        // A pidfd turns readable when the program ends; without one the timer
+        // alone ends the watch.
+        m_pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+        if (m_pidfd >= 0)
+            m_exitNotifier = new QSocketNotifier(m_pidfd, QSocketNotifier::Read, this);
+    }
+
+    ~Watch() override
+    {
+        delete m_exitNotifier;
+        if (m_pidfd >= 0)
+            ::close(m_pidfd);
+    }
+
+    int showValue() const { return m_showValue; }
+    QTimer *timer() { return &m_timer; }
+    QSocketNotifier *exitNotifier() const { return m_exitNotifier; }
+
+    // Windows of `clients` not looked at before; remembers the list for next time.
+    QList<xcb_window_t> takeNewWindows(const QList<xcb_window_t> &clients)
+    {
+        QList<xcb_window_t> fresh;
+        for (xcb_window_t window : clients) {
+            if (!m_seen.contains(window))
+                fresh.append(window);
+        }
+        m_seen = QSet<xcb_window_t>(clients.cbegin(), clients.cend());
+        return fresh;
+    }
+
+    // True when `owner` is the launched program or one of its descendants. An
+    // owner that showed a window stays in the family, so its later windows count
+    // even once the launched program has ended.
+    bool claims(pid_t owner)
+    {
+        if (owner <= 0 || !descendsFrom(owner, m_family))
+            return false;
+        m_family.insert(owner);
+        return true;
+    }
+
+    // The launched program and every process that showed a window for it are gone.
+    bool isOver() const { return std::none_of(m_family.cbegin(), m_family.cend(), isRunning); }
+
+    void stop()
+    {
+        m_timer.stop();
+        if (m_exitNotifier)
+            m_exitNotifier->setEnabled(false);
+    }
+
+private:
+    int m_showValue;
+    QSet<pid_t> m_family;
+    QSet<xcb_window_t> m_seen;
+    QTimer m_timer;
+    int m_pidfd = -1;
+    QSocketNotifier *m_exitNotifier = nullptr;
+};
+} // namespace
+
+// A connection of our own to the X server, opened at the first launch that
+// asks for more than the normal show, and the watches running on it. Events
+// are read on the event loop through the connection's socket; no thread.
+class WindowPlacer::Private
+{
+public:
+    explicit Private(WindowPlacer *owner) : m_owner(owner) {}
+    ~Private();
+
+    void place(pid_t pid, int showValue, int watchMs);
+    int activeWatches() const { return int(m_watches.size()); }
+
+private:
+    enum class Link
+    {
+        Untried,
+        Open,
+        Failed
+    };
+
+    bool ensureConnection();
+    bool openConnection();
+    void closeConnection();
+    bool hasEwmhWindowManager();
+    void startWatch(pid_t pid, int showValue, int watchMs);
+    void endWatch(Watch *watch);
+    void programEnded(Watch *watch);
+    void update(bool clientListChanged);
+    bool drainEvents();
+    void scanClientList();
+    QList<xcb_window_t> readClientList();
+    void learnOwners(const QList<xcb_window_t> &clients);
+    bool isMainWindow(xcb_window_t window);
+    void show(xcb_window_t window, int showValue);
+    void selectRootEvents(uint32_t mask);
+
+    WindowPlacer *m_owner;
+    Link m_link = Link::Untried;
+    xcb_connection_t *m_connection = nullptr;
+    xcb_ewmh_connection_t m_ewmh{};
+    int m_screen = 0;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+    xcb_atom_t m_wmChangeState = XCB_ATOM_NONE;
+    bool m_hasClientIds = false;
+    QSocketNotifier *m_notifier = nullptr;
+    // The owning process of each window in the client list (0: not known).
+    QHash<xcb_window_t, pid_t> m_owners;
+    QList<Watch *> m_watches;
+};
+
+WindowPlacer::Private::~Private()
+{
+    qDeleteAll(m_watches);
+    m_watches.clear();
+    closeConnection();
+}
+
+void WindowPlacer::Private::place(pid_t pid, int showValue, int watchMs)
+{
+    // The normal show is what every window gets anyway.
+    if (pid <= 0 || (showValue != ShowMaximized && showValue != ShowHidden))
+        return;
+    if (!ensureConnection())
+        return;
+    const bool watching = hasEwmhWindowManager();
+    if (watching)
+        startWatch(pid, showValue, watchMs);
+    // A very fast program may already show its window: look at the list now.
+    update(watching);
+}
+
+bool WindowPlacer::Private::ensureConnection()
+{
+    if (m_link == Link::Untried)
+        m_link = openConnection() ? Link::Open : Link::Failed;
+    return m_link == Link::Open;
+}
+
+bool WindowPlacer::Private::openConnection()
+{
+    if (!isX11Session())
+        return false;
+    m_connection = xcb_connect(nullptr, &m_screen);
+    if (xcb_connection_has_error(m_connection)) {
+        xcb_disconnect(m_connection);
+        m_connection = nullptr;
+        return false;
+    }
+    xcb_intern_atom_cookie_t *ewmhCookies = xcb_ewmh_init_atoms(m_connection, &m_ewmh);
+    static const char ChangeState[] = "WM_CHANGE_STATE";
+    const auto changeStateCookie =
+        xcb_intern_atom(m_connection, 0, sizeof ChangeState - 1, ChangeState);
+    const xcb_query_extension_reply_t *res = xcb_get_extension_data(m_connection, &xcb_res_id);
+    const bool hasRes = res && res->present;
+    // Client ids, and with them a window's process, came with X-Resource 1.2.
+    const auto versionCookie =
+        hasRes ? xcb_res_query_version(m_connection, 1, 2) : xcb_res_query_version_cookie_t{};
+
+    const bool atomsOk = xcb_ewmh_init_atoms_replies(&m_ewmh, ewmhCookies, nullptr);
+    xcb_intern_atom_reply_t *changeState =
+        xcb_intern_atom_reply(m_connection, changeStateCookie, nullptr);
+    if (changeState)
+        m_wmChangeState = changeState->atom;
+    free(changeState);
+    if (hasRes) {
+        xcb_res_query_version_reply_t *version =
+            xcb_res_query_version_reply(m_connection, versionCookie, nullptr);
+        m_hasClientIds = version && (version->server_major > 1 ||
+                                     (version->server_major == 1 && version->server_minor >= 2));
+        free(version);
+    }
+    if (!atomsOk || m_wmChangeState == XCB_ATOM_NONE || m_screen >= m_ewmh.nb_screens) {
+        if (atomsOk)
+            xcb_ewmh_connection_wipe(&m_ewmh);
+        xcb_disconnect(m_connection);
+        m_connection = nullptr;
+        return false;
+    }
+    m_root = m_ewmh.screens[m_screen]->root;
+
+    m_notifier =
+        new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, m_owner);
+    QObject::connect(m_notifier, &QSocketNotifier::activated, m_owner, [this] { update(false); });
+    return true;
+}
+
+// Used when the server has gone away, and at the end.
+void WindowPlacer::Private::closeConnection()
+{
+    if (!m_connection)
+        return;
+    for (Watch *watch : std::as_const(m_watches)) {
+        watch->stop();
+        watch->deleteLater();
+    }
+    m_watches.clear();
+    m_owners.clear();
+    // This may run inside the notifier's own signal.
+    m_notifier->setEnabled(false);
+    m_notifier->deleteLater();
+    m_notifier = nullptr;
+    xcb_ewmh_connection_wipe(&m_ewmh);
+    xcb_disconnect(m_connection);
+    m_connection = nullptr;
+    m_link = Link::Failed;
+}
+
+// An EWMH window manager publishes a check window that names itself, and lists
+// its clients. A check window left behind by a window manager that has gone
+// cannot be read any more.
+bool WindowPlacer::Private::hasEwmhWindowManager()
+{
+    const auto rootCheckCookie = xcb_ewmh_get_supporting_wm_check(&m_ewmh, m_root);
+    const auto supportedCookie = xcb_ewmh_get_supported(&m_ewmh, m_screen);
+    xcb_window_t checkWindow = XCB_WINDOW_NONE;
+    const bool hasCheck =
+        xcb_ewmh_get_supporting_wm_check_reply(&m_ewmh, rootCheckCookie, &checkWindow, nullptr);
+    xcb_ewmh_get_atoms_reply_t supported;
+    bool listsClients = false;
+    if (xcb_ewmh_get_supported_reply(&m_ewmh, supportedCookie, &supported, nullptr)) {
+        listsClients = containsAtom(supported, m_ewmh._NET_CLIENT_LIST);
+        xcb_ewmh_get_atoms_reply_wipe(&supported);
+    }
+    if (!hasCheck || !listsClients)
+        return false;
+    xcb_window_t named = XCB_WINDOW_NONE;
+    return xcb_ewmh_get_supporting_wm_check_reply(
+               &m_ewmh, xcb_ewmh_get_supporting_wm_check(&m_ewmh, checkWindow), &named, nullptr) &&
+           named == checkWindow;
+}
+
+void WindowPlacer::Private::startWatch(pid_t pid, int showValue, int watchMs)
+{
+    auto *watch = new Watch(pid, showValue, watchMs);
+    if (m_watches.isEmpty())
+        selectRootEvents(XCB_EVENT_MASK_PROPERTY_CHANGE);
+    m_watches.append(watch);
+    QObject::connect(watch->timer(), &QTimer::timeout, watch, [this, watch] { endWatch(watch); });
+    if (QSocketNotifier *exit = watch->exitNotifier()) {
+        QObject::connect(exit, &QSocketNotifier::activated, watch,
+                         [this, watch] { programEnded(watch); });
+    }
+}
+
+void WindowPlacer::Private::programEnded(Watch *watch)
+{
+    // The pidfd stays readable: one notice is all we want.
+    watch->exitNotifier()->setEnabled(false);
+    if (watch->isOver())
+        endWatch(watch);
+}
+
+// The watch may be ending inside one of its own signals: it goes later, but
+// nothing of it runs any more.
+void WindowPlacer::Private::endWatch(Watch *watch)
+{
+    if (!m_watches.removeOne(watch))
+        return;
+    watch->stop();
+    watch->deleteLater();
+    if (m_watches.isEmpty() && m_link == Link::Open) {
+        selectRootEvents(XCB_EVENT_MASK_NO_EVENT);
+        m_owners.clear();
+    }
+}
+
+// Events already read while waiting for a reply do not wake the notifier
+// again, so every round of requests is followed by draining the queue.
+void WindowPlacer::Private::update(bool clientListChanged)
+{
+    for (;;) {
+        clientListChanged |= drainEvents();
+        if (m_link != Link::Open || !clientListChanged || m_watches.isEmpty())
+            return;
+        clientListChanged = false;
+        scanClientList();
+    }
+}
+
+// True when the client list changed. Closes the connection when the server is gone.
+bool WindowPlacer::Private::drainEvents()
+{
+    bool clientListChanged = false;
+    while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+        if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
+            const auto *notify = reinterpret_cast<xcb_property_notify_event_t *>(event);
+            clientListChanged |=
+                notify->window == m_root && notify->atom == m_ewmh._NET_CLIENT_LIST;
+        }
+        free(event);
+    }
+    if (xcb_connection_has_error(m_connection))
+        closeConnection();
+    return clientListChanged;
+}
+
+void WindowPlacer::Private::scanClientList()
+{
+    const QList<xcb_window_t> clients = readClientList();
+    learnOwners(clients);
+    for (Watch *watch : std::as_const(m_watches)) {
+        for (xcb_window_t window : watch->takeNewWindows(clients)) {
+            if (watch->claims(m_owners.value(window)) && isMainWindow(window))
+                show(window, watch->showValue());
+        }
+    }
+    xcb_flush(m_connection);
+    const QList<Watch *> watches = m_watches;
+    for (Watch *watch : watches) {
+        if (watch->isOver())
+            endWatch(watch);
+    }
+}
+
+QList<xcb_window_t> WindowPlacer::Private::readClientList()
+{
+    QList<xcb_window_t> clients;
+    xcb_ewmh_get_windows_reply_t list;
+    if (xcb_ewmh_get_client_list_reply(&m_ewmh, xcb_ewmh_get_client_list(&m_ewmh, m_screen), &list,
+                                       nullptr)) {
+        clients = QList<xcb_window_t>(list.windows, list.windows + list.windows_len);
+        xcb_ewmh_get_windows_reply_wipe(&list);
+    }
+    return clients;
+}
+
+// Asks the server which process made each new window; `_NET_WM_PID`, which a
+// program may or may not set, only where the server cannot tell. Windows that
+// left the list are forgotten.
+void WindowPlacer::Private::learnOwners(const QList<xcb_window_t> &clients)
+{
+    QHash<xcb_window_t, pid_t> owners;
+    QList<xcb_window_t> fresh;
+    for (xcb_window_t window : clients) {
+        const auto known = m_owners.constFind(window);
+        if (known != m_owners.cend())
+            owners.insert(window, known.value());
+        else
+            fresh.append(window);
+    }
+
+    std::vector<xcb_res_query_client_ids_cookie_t> idCookies;
+    if (m_hasClientIds) {
+        for (xcb_window_t window : std::as_const(fresh)) {
+            const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+            idCookies.push_back(xcb_res_query_client_ids(m_connection, 1, &spec));
+        }
+    }
+    QList<xcb_window_t> unknown;
+    for (qsizetype i = 0; i < fresh.size(); ++i) {
+        pid_t pid = 0;
+        if (m_hasClientIds) {
+            xcb_res_query_client_ids_reply_t *reply =
+                xcb_res_query_client_ids_reply(m_connection, idCookies[i], nullptr);
+            for (auto it = reply ? xcb_res_query_client_ids_ids_iterator(reply)
+                                 : xcb_res_client_id_value_iterator_t{};
+                 it.rem > 0; xcb_res_client_id_value_next(&it)) {
+                if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+                    xcb_res_client_id_value_value_length(it.data) > 0)
+                    pid = pid_t(*xcb_res_client_id_value_value(it.data));
+            }
+            free(reply);
+        }
+        owners.insert(fresh.at(i), pid);
+        if (pid <= 0)
+            unknown.append(fresh.at(i));
+    }
+
+    std::vector<xcb_get_property_cookie_t> pidCookies;
+    for (xcb_window_t window : std::as_const(unknown))
+        pidCookies.push_back(xcb_ewmh_get_wm_pid(&m_ewmh, window));
+    for (qsizetype i = 0; i < unknown.size(); ++i) {
+        uint32_t pid = 0;
+        if (xcb_ewmh_get_wm_pid_reply(&m_ewmh, pidCookies[i], &pid, nullptr))
+            owners.insert(unknown.at(i), pid_t(pid));
+    }
+    m_owners = owners;
+}
+
+// Dialogs and splash screens come as they are; only the program's own
+// windows take the launch's show.
+bool WindowPlacer::Private::isMainWindow(xcb_window_t window)
+{
+    const auto transientCookie =
+        xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1);
+    const auto typeCookie = xcb_ewmh_get_wm_window_type(&m_ewmh, window);
+    xcb_get_property_reply_t *transient =
+        xcb_get_property_reply(m_connection, transientCookie, nullptr);
+    const bool isTransient = transient && xcb_get_property_value_length(transient) > 0;
+    free(transient);
+    xcb_ewmh_get_atoms_reply_t types;
+    bool isNormal = true;
+    if (xcb_ewmh_get_wm_window_type_reply(&m_ewmh, typeCookie, &types, nullptr)) {
+        isNormal = containsAtom(types, m_ewmh._NET_WM_WINDOW_TYPE_NORMAL);
+        xcb_ewmh_get_atoms_reply_wipe(&types);
+    }
+    return isNormal && !isTransient;
+}
+
+// Window managers ignore requests for _NET_WM_STATE_HIDDEN; the hidden show
+// becomes the ICCCM iconic state instead.
+void WindowPlacer::Private::show(xcb_window_t window, int showValue)
+{
+    if (showValue == ShowMaximized) {
+        xcb_ewmh_request_change_wm_state(
+            &m_ewmh, m_screen, window, XCB_EWMH_WM_STATE_ADD, m_ewmh._NET_WM_STATE_MAXIMIZED_VERT,
+            m_ewmh._NET_WM_STATE_MAXIMIZED_HORZ, XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
+        return;
+    }
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = m_wmChangeState;
+    message.data.data32[0] = IconicState;
+    xcb_send_event(m_connection, 0, m_root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&message));
+}
+
+// Event selection is per client: this changes only what our own connection hears.
+void WindowPlacer::Private::selectRootEvents(uint32_t mask)
+{
+    xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(m_connection);
+}
+
+WindowPlacer::WindowPlacer(QObject *parent) : QObject(parent), d(std::make_unique<Private>(this)) {}
+
+WindowPlacer::~WindowPlacer() = default;
+
+void WindowPlacer::place(pid_t pid, int showValue, int watchMs)
+{
+    d->place(pid, showValue, watchMs);
+}
+
+int WindowPlacer::activeWatches() const
+{
+    return d->activeWatches();
+}
