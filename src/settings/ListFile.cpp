@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace {
 
 const QByteArray Utf8Mark("\xEF\xBB\xBF");
@@ -30,7 +32,8 @@ AppError cannotCreate(const QString &path, const QString &reason)
 
 bool holdsLineBreak(const QString &entry)
 {
-    return entry.contains(u'\r') || entry.contains(u'\n');
+    return std::any_of(entry.cbegin(), entry.cend(),
+                       [](QChar c) { return c == u'\r' || c == u'\n'; });
 }
 
 } // namespace
@@ -89,13 +92,13 @@ std::optional<QStringList> decode(const QByteArray &bytes)
 
 QByteArray encode(const QStringList &entries)
 {
-    QByteArray bytes = Utf8Mark;
+    QString text;
     for (const QString &entry : entries) {
         Q_ASSERT(!holdsLineBreak(entry));
-        bytes += entry.toUtf8();
-        bytes += "\r\n";
+        text += entry;
+        text += u"\r\n";
     }
-    return bytes;
+    return Utf8Mark + text.toUtf8();
 }
 
 } // namespace ListFile

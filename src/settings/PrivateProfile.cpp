@@ -17,19 +17,6 @@ constexpr qsizetype MaxStringLength = 2047;
 const QByteArray Utf8Mark("\xEF\xBB\xBF");
 const QByteArray Utf16LeMark("\xFF\xFE");
 
-QString folded(QStringView name)
-{
-    return name.trimmed().toString().toCaseFolded();
-}
-
-// A name that repeats keeps pointing at its first place.
-void addName(QHash<QString, qsizetype> &names, QStringView name, qsizetype place)
-{
-    const QString key = folded(name);
-    if (!names.contains(key))
-        names.insert(key, place);
-}
-
 // The name in a "[name]" line; nothing for any other line.
 std::optional<QStringView> sectionName(QStringView line)
 {
@@ -40,6 +27,14 @@ std::optional<QStringView> sectionName(QStringView line)
     if (close < 0)
         return std::nullopt;
     return line.sliced(1, close - 1).trimmed();
+}
+
+QString keyLine(QStringView key, QStringView value)
+{
+    QString line;
+    line.reserve(key.size() + 1 + value.size());
+    line.append(key).append(u'=').append(value);
+    return line;
 }
 
 int digitValue(QChar c)
@@ -90,6 +85,27 @@ std::optional<int> parseInteger(QStringView text)
 
 } // namespace
 
+// Folds code points the way the case-blind comparison does, so that names
+// that compare equal hash alike.
+size_t PrivateProfile::Name::hash(QStringView text)
+{
+    size_t hash = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (c < 0x80) {
+            // The names this program writes: spare the table look-up.
+            if (c >= u'A' && c <= u'Z')
+                c += u'a' - u'A';
+        } else {
+            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
+            c = QChar::toCaseFolded(c);
+        }
+        hash = hash * 31 + c;
+    }
+    return hash;
+}
+
 PrivateProfile::PrivateProfile(QString filePath) : m_filePath(std::move(filePath))
 {
     setContent({});
@@ -136,7 +152,7 @@ void PrivateProfile::setContent(const QByteArray &bytes)
     m_sectionIndex.clear();
     for (const QString &line : splitLines(text)) {
         if (const auto name = sectionName(line)) {
-            addName(m_sectionIndex, *name, m_sections.size());
+            addName(m_sectionIndex, Name(line, *name), m_sections.size());
             m_sections.append(Section{{line}, {}});
         } else {
             addLine(m_sections.back(), line);
@@ -164,40 +180,53 @@ QByteArray PrivateProfile::content() const
     return text.toUtf8();
 }
 
+void PrivateProfile::addName(NameIndex &names, const Name &name, qsizetype place)
+{
+    // A name that repeats keeps pointing at its first place. One look-up: a
+    // new name grows the index.
+    const qsizetype known = names.size();
+    qsizetype &slot = names[name];
+    if (names.size() != known)
+        slot = place;
+}
+
 void PrivateProfile::addLine(Section &section, const QString &line)
 {
     const qsizetype equals = line.indexOf(u'=');
     if (equals >= 0)
-        addName(section.keys, QStringView(line).first(equals), section.lines.size());
+        addName(section.keys, Name(line, QStringView(line).first(equals).trimmed()),
+                section.lines.size());
     section.lines.append(line);
 }
 
-const QString *PrivateProfile::findValueLine(const QString &section, const QString &key) const
+std::optional<QStringView> PrivateProfile::findValue(const QString &section,
+                                                     const QString &key) const
 {
-    const auto sectionAt = m_sectionIndex.constFind(folded(section));
+    const auto sectionAt = m_sectionIndex.constFind(Name(section));
     if (sectionAt == m_sectionIndex.cend())
-        return nullptr;
+        return std::nullopt;
     const Section &found = m_sections[*sectionAt];
-    const auto keyAt = found.keys.constFind(folded(key));
-    return keyAt == found.keys.cend() ? nullptr : &found.lines[*keyAt];
+    const auto keyAt = found.keys.constFind(Name(key));
+    if (keyAt == found.keys.cend())
+        return std::nullopt;
+    const QString &line = found.lines[*keyAt];
+    QStringView value = QStringView(line).sliced(line.indexOf(u'=') + 1).trimmed();
+    if (value.size() >= 2 && value.front() == value.back() &&
+        (value.front() == u'"' || value.front() == u'\''))
+        value = value.sliced(1, value.size() - 2);
+    return value.first(qMin(value.size(), MaxStringLength));
 }
 
 QString PrivateProfile::readString(const QString &section, const QString &key,
                                    const QString &defaultValue) const
 {
-    const QString *line = findValueLine(section, key);
-    if (!line)
-        return defaultValue;
-    QStringView value = QStringView(*line).sliced(line->indexOf(u'=') + 1).trimmed();
-    if (value.size() >= 2 && value.front() == value.back() &&
-        (value.front() == u'"' || value.front() == u'\''))
-        value = value.sliced(1, value.size() - 2);
-    return value.first(qMin(value.size(), MaxStringLength)).toString();
+    const std::optional<QStringView> value = findValue(section, key);
+    return value ? value->toString() : defaultValue;
 }
 
 int PrivateProfile::readInteger(const QString &section, const QString &key, int defaultValue) const
 {
-    return parseInteger(readString(section, key, QString())).value_or(defaultValue);
+    return parseInteger(findValue(section, key).value_or(QStringView())).value_or(defaultValue);
 }
 
 bool PrivateProfile::readBool(const QString &section, const QString &key, bool defaultValue) const
@@ -207,28 +236,28 @@ bool PrivateProfile::readBool(const QString &section, const QString &key, bool d
 
 void PrivateProfile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    const auto sectionAt = m_sectionIndex.constFind(folded(section));
+    const auto sectionAt = m_sectionIndex.constFind(Name(section));
     if (sectionAt == m_sectionIndex.cend()) {
-        addName(m_sectionIndex, section, m_sections.size());
+        addName(m_sectionIndex, Name(section), m_sections.size());
         m_sections.append(Section{{u'[' + section + u']'}, {}});
-        addLine(m_sections.back(), key + u'=' + value);
+        addLine(m_sections.back(), keyLine(key, value));
         return;
     }
     Section &found = m_sections[*sectionAt];
-    const auto keyAt = found.keys.constFind(folded(key));
+    const auto keyAt = found.keys.constFind(Name(key));
     if (keyAt != found.keys.cend()) {
         // The key keeps its spelling in the file.
         QString &line = found.lines[*keyAt];
-        line = QStringView(line).first(line.indexOf(u'=')).trimmed().toString() + u'=' + value;
+        line = keyLine(QStringView(line).first(line.indexOf(u'=')).trimmed(), value);
         return;
     }
     // After the section's last line that holds something, so that blank lines
     // before the next section stay where they are.
     qsizetype at = found.lines.size();
-    while (at > 1 && found.lines[at - 1].trimmed().isEmpty())
+    while (at > 1 && QStringView(found.lines[at - 1]).trimmed().isEmpty())
         --at;
-    found.lines.insert(at, key + u'=' + value);
-    addName(found.keys, key, at);
+    found.lines.insert(at, keyLine(key, value));
+    addName(found.keys, Name(key), at);
 }
 
 void PrivateProfile::writeInteger(const QString &section, const QString &key, int value)

@@ -5,6 +5,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <optional>
 
 // An INI file of "[section]" lines and "key=value" lines, kept as the file's
 // own lines: a write replaces the value of its key in place, adds a new key at
@@ -62,22 +65,48 @@ public:
     void writeBool(const QString &section, const QString &key, bool value);
 
 private:
+    // A section or key name as the file spells it: a piece of a line, which it
+    // shares rather than copies. Names match without regard to case; the
+    // case-blind hash is worked out once.
+    struct Name
+    {
+        Name(const QString &holder, QStringView name)
+            : holder(holder), text(name), foldedHash(hash(name))
+        {}
+        explicit Name(const QString &name) : Name(name, name) {}
+
+        QString holder; // keeps the characters of `text`
+        QStringView text;
+        size_t foldedHash;
+
+        static size_t hash(QStringView text);
+        friend bool operator==(const Name &a, const Name &b)
+        {
+            return a.foldedHash == b.foldedHash &&
+                   (a.text == b.text || a.text.compare(b.text, Qt::CaseInsensitive) == 0);
+        }
+        friend size_t qHash(const Name &name, size_t seed) { return qHash(name.foldedHash, seed); }
+    };
+    using NameIndex = QHash<Name, qsizetype>;
+
     struct Section
     {
         // The "[name]" line first, except in the lines before any section.
         QStringList lines;
-        // Case-folded key name → its line; the first one when a key repeats.
-        QHash<QString, qsizetype> keys;
+        // Key name → its line; the first one when a key repeats.
+        NameIndex keys;
     };
 
-    void addLine(Section &section, const QString &line);
-    const QString *findValueLine(const QString &section, const QString &key) const;
+    static void addName(NameIndex &names, const Name &name, qsizetype place);
+    static void addLine(Section &section, const QString &line);
+    // The value as read: without its quotes, cut to the longest text read.
+    std::optional<QStringView> findValue(const QString &section, const QString &key) const;
 
     QString m_filePath;
     bool m_unreadable = false;
     Encoding m_encoding = Encoding::Utf8;
     // m_sections[0] holds the lines before the first section.
     QList<Section> m_sections;
-    // Case-folded section name → the first section of that name.
-    QHash<QString, qsizetype> m_sectionIndex;
+    // Section name → the first section of that name.
+    NameIndex m_sectionIndex;
 };

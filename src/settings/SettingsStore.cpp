@@ -2,6 +2,8 @@
 
 #include "settings/ListFile.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString Window = QStringLiteral("Window");
@@ -15,9 +17,21 @@ const QString ItemIdx = QStringLiteral("ItemIdx");
 const QString Loop = QStringLiteral("Loop");
 const QString ItemNum = QStringLiteral("ItemNum");
 
+// "PrgPath" and the position in decimal, built in one piece: there is one such
+// key for every entry of the list.
 QString checkMarkKey(qsizetype position)
 {
-    return QStringLiteral("PrgPath") + QString::number(position);
+    char16_t digits[20];
+    qsizetype count = 0;
+    do {
+        digits[count++] = char16_t(u'0' + position % 10);
+        position /= 10;
+    } while (position > 0);
+    const QStringView prefix = u"PrgPath";
+    QString key(prefix.size() + count, Qt::Uninitialized);
+    QChar *out = std::copy(prefix.begin(), prefix.end(), key.data());
+    std::reverse_copy(digits, digits + count, out);
+    return key;
 }
 
 } // namespace

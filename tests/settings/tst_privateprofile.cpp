@@ -161,6 +161,9 @@ void TestPrivateProfile::namesMatchWithoutCase()
              QByteArray("Width=1\r\n[other]\r\nWidth=2\r\n[ window ]\r\nWIDTH=7\r\n"
                         "width=4\r\nHeight=8\r\n[Window]\r\nWidth=5\r\n"
                         "Height=6\r\n"));
+    // Beyond ASCII too.
+    profile.setContent("[Fenêtre]\r\nLÄNGE=9\r\n");
+    QCOMPARE(profile.readInteger(QStringLiteral("FENÊTRE"), QStringLiteral("länge"), 0), 9);
 }
 
 void TestPrivateProfile::writesKeepOtherLines_data()
