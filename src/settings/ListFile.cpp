@@ -1,0 +1,104 @@
+#include "settings/ListFile.h"
+
+#include "platform/AppError.h"
+#include "settings/AtomicFile.h"
+#include "settings/TextLines.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace {
+
+const QByteArray Utf8Mark("\xEF\xBB\xBF");
+
+QString fullPath(const QString &path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+AppError cannotOpen(const QString &path, const QString &reason)
+{
+    return AppError(QStringLiteral("ファイル %1 は開けません。 %2 ").arg(fullPath(path), reason));
+}
+
+AppError cannotCreate(const QString &path, const QString &reason)
+{
+    return AppError(
+        QStringLiteral("ファイル \"%1\" を作成できません。 %2").arg(fullPath(path), reason));
+}
+
+bool holdsLineBreak(const QString &entry)
+{
+    return std::any_of(entry.cbegin(), entry.cend(),
+                       [](QChar c) { return c == u'\r' || c == u'\n'; });
+}
+
+} // namespace
+
+namespace ListFile {
+
+std::optional<QStringList> read(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!file.exists())
+            return std::nullopt;
+        throw cannotOpen(path, file.errorString());
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw cannotOpen(path, file.errorString());
+    std::optional<QStringList> entries = decode(bytes);
+    if (!entries)
+        throw cannotOpen(path,
+                         QStringLiteral("Unicode 文字のマッピングがターゲットのマルチバイト コード "
+                                        "ページに存在しません"));
+    return entries;
+}
+
+void write(const QString &path, const QStringList &entries)
+{
+    checkEntries(path, entries);
+    QString reason;
+    if (!writeFileAtomically(path, encode(entries), &reason))
+        throw cannotCreate(path, reason);
+}
+
+void checkEntries(const QString &path, const QStringList &entries)
+{
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (holdsLineBreak(entries[i]))
+            throw cannotCreate(path, QStringLiteral("項目 %1 に改行が含まれています").arg(i));
+    }
+}
+
+std::optional<QStringList> decode(const QByteArray &bytes)
+{
+    QByteArrayView body = bytes;
+    if (body.startsWith(Utf8Mark))
+        body = body.sliced(Utf8Mark.size());
+    // Stateless: a sequence cut off at the end is an error too. The mark is
+    // skipped above; a second one is text.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                       QStringConverter::Flag::ConvertInitialBom);
+    const QString text = decoder.decode(body);
+    if (decoder.hasError())
+        return std::nullopt;
+    return splitLines(text);
+}
+
+QByteArray encode(const QStringList &entries)
+{
+    QString text;
+    for (const QString &entry : entries) {
+        Q_ASSERT(!holdsLineBreak(entry));
+        text += entry;
+        text += u"\r\n";
+    }
+    return Utf8Mark + text.toUtf8();
+}
+
+} // namespace ListFile

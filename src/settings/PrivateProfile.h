@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+
+// An INI file of "[section]" lines and "key=value" lines, kept as the file's
+// own lines: a write replaces the value of its key in place, adds a new key at
+// the end of its section and a new section at the end of the file, and every
+// other line stays as it was. Section and key names match without regard to
+// case; lines end with CR LF.
+//
+// A new file is UTF-8 without a byte-order mark; a file that begins with the
+// UTF-16LE mark (or the UTF-8 one) is written back the same way.
+class PrivateProfile
+{
+public:
+    enum class Encoding
+    {
+        Utf8,
+        Utf8WithMark,
+        Utf16Le
+    };
+
+    // Touches no file until load() or save().
+    explicit PrivateProfile(QString filePath = {});
+
+    const QString &filePath() const { return m_filePath; }
+    Encoding encoding() const { return m_encoding; }
+
+    // Reads the file. A missing file reads as empty. A file that exists but
+    // cannot be read leaves the profile empty and gives false; save() then
+    // refuses to write over it, as that would drop the keys it holds.
+    bool load();
+    // Replaces the file with the profile atomically. Throws AppError
+    // "<path> に書き込めません" when it cannot, leaving the old file as it was.
+    void save() const;
+
+    // The file's bytes: what load() reads and save() writes.
+    void setContent(const QByteArray &bytes);
+    QByteArray content() const;
+
+    // The value, up to 2047 characters; one pair of matching single or double
+    // quotes around it is dropped. A missing section or key gives defaultValue.
+    QString readString(const QString &section, const QString &key,
+                       const QString &defaultValue) const;
+    // Optional spaces, an optional sign, then decimal digits or hexadecimal
+    // digits after "0x", "0X", "$", "x" or "X", and nothing after them. Up to
+    // eight hexadecimal digits are taken as the 32 bits of the number
+    // (0xFFFFFFFF is -1). Anything else, or a decimal number outside the signed
+    // 32-bit range, gives defaultValue.
+    int readInteger(const QString &section, const QString &key, int defaultValue) const;
+    // An integer; true when not zero.
+    bool readBool(const QString &section, const QString &key, bool defaultValue) const;
+
+    void writeString(const QString &section, const QString &key, const QString &value);
+    // Signed decimal.
+    void writeInteger(const QString &section, const QString &key, int value);
+    // "1" or "0".
+    void writeBool(const QString &section, const QString &key, bool value);
+
+private:
+    // A section or key name as the file spells it: a piece of a line, which it
+    // shares rather than copies. Names match without regard to case; the
+    // case-blind hash is worked out once.
+    struct Name
+    {
+        Name(const QString &holder, QStringView name)
+            : holder(holder), text(name), foldedHash(hash(name))
+        {}
+        explicit Name(const QString &name) : Name(name, name) {}
+
+        QString holder; // keeps the characters of `text`
+        QStringView text;
+        size_t foldedHash;
+
+        static size_t hash(QStringView text);
+        friend bool operator==(const Name &a, const Name &b)
+        {
+            return a.foldedHash == b.foldedHash &&
+                   (a.text == b.text || a.text.compare(b.text, Qt::CaseInsensitive) == 0);
+        }
+        friend size_t qHash(const Name &name, size_t seed) { return qHash(name.foldedHash, seed); }
+    };
+    using NameIndex = QHash<Name, qsizetype>;
+
+    struct Section
+    {
+        // The "[name]" line first, except in the lines before any section.
+        QStringList lines;
+        // Key name → its line; the first one when a key repeats.
+        NameIndex keys;
+    };
+
+    static void addName(NameIndex &names, const Name &name, qsizetype place);
+    static void addLine(Section &section, const QString &line);
+    // The value as read: without its quotes, cut to the longest text read.
+    std::optional<QStringView> findValue(const QString &section, const QString &key) const;
+
+    QString m_filePath;
+    bool m_unreadable = false;
+    Encoding m_encoding = Encoding::Utf8;
+    // m_sections[0] holds the lines before the first section.
+    QList<Section> m_sections;
+    // Section name → the first section of that name.
+    NameIndex m_sectionIndex;
+};

@@ -1,0 +1,108 @@
+#include "settings/SettingsStore.h"
+
+#include "settings/ListFile.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString Window = QStringLiteral("Window");
+const QString Left = QStringLiteral("Left");
+const QString Top = QStringLiteral("Top");
+const QString Width = QStringLiteral("Width");
+const QString Height = QStringLiteral("Height");
+const QString WBCondition = QStringLiteral("WBCondition");
+const QString DataPath = QStringLiteral("DataPath");
+const QString ItemIdx = QStringLiteral("ItemIdx");
+const QString Loop = QStringLiteral("Loop");
+const QString ItemNum = QStringLiteral("ItemNum");
+
+// "PrgPath" and the position in decimal, built in one piece: there is one such
+// key for every entry of the list.
+QString checkMarkKey(qsizetype position)
+{
+    char16_t digits[20];
+    qsizetype count = 0;
+    do {
+        digits[count++] = char16_t(u'0' + position % 10);
+        position /= 10;
+    } while (position > 0);
+    const QStringView prefix = u"PrgPath";
+    QString key(prefix.size() + count, Qt::Uninitialized);
+    QChar *out = std::copy(prefix.begin(), prefix.end(), key.data());
+    std::reverse_copy(digits, digits + count, out);
+    return key;
+}
+
+} // namespace
+
+SettingsStore::SettingsStore(SettingsLocation location)
+    : m_location(std::move(location)), m_profile(m_location.iniFilePath)
+{}
+
+void SettingsStore::readIniFile()
+{
+    m_profile.load();
+}
+
+QRect SettingsStore::windowBounds() const
+{
+    return QRect(m_profile.readInteger(Window, Left, 100), m_profile.readInteger(Window, Top, 100),
+                 m_profile.readInteger(Window, Width, 300),
+                 m_profile.readInteger(Window, Height, 200));
+}
+
+QString SettingsStore::dataPath(const QString &applicationPath) const
+{
+    const QString path = m_profile.readString(WBCondition, DataPath, QString());
+    return path.isEmpty() ? applicationPath : path;
+}
+
+int SettingsStore::itemIndex() const
+{
+    return m_profile.readInteger(WBCondition, ItemIdx, 0);
+}
+
+QStringList SettingsStore::loadEntries() const
+{
+    return ListFile::read(m_location.listFilePath).value_or(QStringList());
+}
+
+bool SettingsStore::loop() const
+{
+    return m_profile.readBool(WBCondition, Loop, false);
+}
+
+QList<bool> SettingsStore::checkMarks(qsizetype entryCount) const
+{
+    QList<bool> marks(entryCount, false);
+    const qsizetype stored =
+        qMin<qsizetype>(m_profile.readInteger(WBCondition, ItemNum, 0), entryCount);
+    for (qsizetype i = 0; i < stored; ++i)
+        marks[i] = m_profile.readBool(WBCondition, checkMarkKey(i), false);
+    return marks;
+}
+
+void SettingsStore::save(const StoredSettings &settings, StoredList list) const
+{
+    // Refused entries must not leave an INI file that counts them.
+    if (list == StoredList::Replace)
+        ListFile::checkEntries(m_location.listFilePath, settings.entries);
+    PrivateProfile profile(m_location.iniFilePath);
+    profile.load();
+    profile.writeInteger(Window, Left, settings.windowBounds.left());
+    profile.writeInteger(Window, Top, settings.windowBounds.top());
+    profile.writeInteger(Window, Width, settings.windowBounds.width());
+    profile.writeInteger(Window, Height, settings.windowBounds.height());
+    profile.writeString(WBCondition, DataPath, settings.dataPath);
+    profile.writeInteger(WBCondition, ItemIdx, settings.itemIndex);
+    profile.writeBool(WBCondition, Loop, settings.loop);
+    if (list == StoredList::Replace) {
+        profile.writeInteger(WBCondition, ItemNum, int(settings.entries.size()));
+        for (qsizetype i = 0; i < settings.entries.size(); ++i)
+            profile.writeBool(WBCondition, checkMarkKey(i), settings.checkMarks.value(i));
+    }
+    profile.save();
+    if (list == StoredList::Replace)
+        ListFile::write(m_location.listFilePath, settings.entries);
+}

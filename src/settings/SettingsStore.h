@@ -1,0 +1,71 @@
+#pragma once
+
+#include "settings/PrivateProfile.h"
+#include "settings/SettingsLocation.h"
+
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+// What the close stores.
+struct StoredSettings
+{
+    QRect windowBounds; // the window's outer bounds in screen pixels
+    QString dataPath;
+    int itemIndex = 0; // the display mode: -1 none, 0 normal, 1 maximized
+    bool loop = false;
+    QStringList entries;
+    QList<bool> checkMarks; // one per entry; a missing one counts as unchecked
+};
+
+// The settings kept from one run to the next: the window bounds, the display
+// mode, Loop, the add-dialog folder and the entries' check marks in the INI
+// file, the entries themselves in the list file. Read once at start-up, written
+// once at close.
+class SettingsStore
+{
+public:
+    // Whether the close replaces the stored list and check marks. Keep them when
+    // the start-up did not read them in full (the list file could not be read,
+    // or the start-up stopped part-way): the window's list is not the stored one.
+    enum class StoredList
+    {
+        Replace,
+        Keep
+    };
+
+    // Touches no file.
+    explicit SettingsStore(SettingsLocation location);
+
+    const SettingsLocation &location() const { return m_location; }
+
+    // Start-up, in this order: readIniFile() first, then the values one by one,
+    // each applied to the window before the next is read.
+
+    // Reads the INI file; a missing or unreadable file gives the defaults.
+    void readIniFile();
+    // Left, top, width and height; 100, 100, 300, 200 by default.
+    QRect windowBounds() const;
+    // The add-dialog folder; applicationPath when none is stored.
+    QString dataPath(const QString &applicationPath) const;
+    // The display mode as stored (0 by default); the selector clamps it.
+    int itemIndex() const;
+    // The list file's entries; none when the file is missing. Throws AppError
+    // when it exists but cannot be read or decoded.
+    QStringList loadEntries() const;
+    bool loop() const;
+    // One check mark per entry: those stored for the first entries, up to the
+    // number stored; the others unchecked.
+    QList<bool> checkMarks(qsizetype entryCount) const;
+
+    // Close: reads the INI file again, so that keys no longer written stay,
+    // writes the settings into it and saves it, then saves the list file. Each
+    // file is replaced atomically. Throws AppError when a file cannot be written;
+    // when the INI file fails, the list file is not touched.
+    void save(const StoredSettings &settings, StoredList list) const;
+
+private:
+    SettingsLocation m_location;
+    PrivateProfile m_profile;
+};

@@ -1,0 +1,288 @@
+#include "platform/AppError.h"
+#include "settings/PrivateProfile.h"
+#include "settings/TestFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <climits>
+
+class TestPrivateProfile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readInteger_data();
+    void readInteger();
+    void readBool_data();
+    void readBool();
+    void readString_data();
+    void readString();
+    void namesMatchWithoutCase();
+    void writesKeepOtherLines_data();
+    void writesKeepOtherLines();
+    void utf16FileStaysUtf16();
+    void newFileIsUtf8WithoutMark();
+    void missingFileReadsEmpty();
+    void saveFailureKeepsOldFile_data();
+    void saveFailureKeepsOldFile();
+
+private:
+    static PrivateProfile profileOf(const QByteArray &content);
+};
+
+PrivateProfile TestPrivateProfile::profileOf(const QByteArray &content)
+{
+    PrivateProfile profile;
+    profile.setContent(content);
+    return profile;
+}
+
+void TestPrivateProfile::readInteger_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("expected");
+    const int fallback = 300;
+    QTest::newRow("decimal") << QByteArray("512") << 512;
+    QTest::newRow("leading zeros") << QByteArray("007") << 7;
+    QTest::newRow("0x") << QByteArray("0x200") << 512;
+    QTest::newRow("0X") << QByteArray("0X1f") << 31;
+    QTest::newRow("$") << QByteArray("$FF") << 255;
+    QTest::newRow("x") << QByteArray("x10") << 16;
+    QTest::newRow("X") << QByteArray("X10") << 16;
+    QTest::newRow("plus") << QByteArray("+12") << 12;
+    QTest::newRow("minus") << QByteArray("-7") << -7;
+    QTest::newRow("minus hex") << QByteArray("-0x10") << -16;
+    QTest::newRow("spaces in quotes") << QByteArray("\"  -3\"") << -3;
+    QTest::newRow("largest") << QByteArray("2147483647") << INT_MAX;
+    QTest::newRow("smallest") << QByteArray("-2147483648") << INT_MIN;
+    QTest::newRow("above range") << QByteArray("2147483648") << fallback;
+    QTest::newRow("below range") << QByteArray("-2147483649") << fallback;
+    QTest::newRow("far above range") << QByteArray("99999999999999999999999") << fallback;
+    QTest::newRow("hex all bits") << QByteArray("0xFFFFFFFF") << -1;
+    QTest::newRow("hex top bit") << QByteArray("$80000000") << INT_MIN;
+    QTest::newRow("hex zeros before") << QByteArray("0x0000000001") << 1;
+    QTest::newRow("hex above 32 bits") << QByteArray("0x100000000") << fallback;
+    QTest::newRow("word") << QByteArray("abc") << fallback;
+    QTest::newRow("empty") << QByteArray("") << fallback;
+    QTest::newRow("junk after") << QByteArray("12abc") << fallback;
+    QTest::newRow("space after in quotes") << QByteArray("'12 '") << fallback;
+    QTest::newRow("space inside") << QByteArray("1 2") << fallback;
+    QTest::newRow("space after sign") << QByteArray("- 1") << fallback;
+    QTest::newRow("two signs") << QByteArray("--1") << fallback;
+    QTest::newRow("prefix only") << QByteArray("0x") << fallback;
+    QTest::newRow("dollar only") << QByteArray("$") << fallback;
+    QTest::newRow("sign only") << QByteArray("-") << fallback;
+    QTest::newRow("bad hex digit") << QByteArray("0x1g") << fallback;
+    QTest::newRow("hex digit in decimal") << QByteArray("1f") << fallback;
+    QTest::newRow("fraction") << QByteArray("1.5") << fallback;
+    QTest::newRow("exponent") << QByteArray("1e3") << fallback;
+    QTest::newRow("full-width digits") << QByteArray("１２") << fallback;
+    QTest::newRow("tab before") << QByteArray("\"\t1\"") << fallback;
+}
+
+void TestPrivateProfile::readInteger()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(int, expected);
+    const PrivateProfile profile = profileOf("[Window]\r\nWidth=" + value + "\r\n");
+    QCOMPARE(profile.readInteger(QStringLiteral("Window"), QStringLiteral("Width"), 300), expected);
+}
+
+void TestPrivateProfile::readBool_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("defaultValue");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("1") << QByteArray("Loop=1") << false << true;
+    QTest::newRow("2") << QByteArray("Loop=2") << false << true;
+    QTest::newRow("-1") << QByteArray("Loop=-1") << false << true;
+    QTest::newRow("0") << QByteArray("Loop=0") << true << false;
+    QTest::newRow("yes, default off") << QByteArray("Loop=yes") << false << false;
+    QTest::newRow("true, default on") << QByteArray("Loop=true") << true << true;
+    QTest::newRow("missing") << QByteArray() << true << true;
+}
+
+void TestPrivateProfile::readBool()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, defaultValue);
+    QFETCH(bool, expected);
+    const PrivateProfile profile = profileOf("[WBCondition]\r\n" + content + "\r\n");
+    QCOMPARE(profile.readBool(QStringLiteral("WBCondition"), QStringLiteral("Loop"), defaultValue),
+             expected);
+}
+
+void TestPrivateProfile::readString_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << QByteArray("Key=/home/ユーザー/")
+                           << QStringLiteral("/home/ユーザー/");
+    QTest::newRow("double quotes") << QByteArray("Key=\"a b\"") << QStringLiteral("a b");
+    QTest::newRow("single quotes") << QByteArray("Key='x'") << QStringLiteral("x");
+    QTest::newRow("empty quotes") << QByteArray("Key=\"\"") << QString();
+    QTest::newRow("unmatched quotes") << QByteArray("Key=\"x'") << QStringLiteral("\"x'");
+    QTest::newRow("lone quote") << QByteArray("Key=\"") << QStringLiteral("\"");
+    QTest::newRow("quote inside") << QByteArray("Key=a\"b\"") << QStringLiteral("a\"b\"");
+    QTest::newRow("spaces around") << QByteArray("  Key  =  v w  ") << QStringLiteral("v w");
+    QTest::newRow("equals in value") << QByteArray("Key=a=b") << QStringLiteral("a=b");
+    QTest::newRow("empty value") << QByteArray("Key=") << QString();
+    QTest::newRow("missing") << QByteArray("Other=1") << QStringLiteral("default");
+    QTest::newRow("long") << "Key=" + QByteArray(3000, 'a') << QString(2047, u'a');
+    QTest::newRow("long in quotes")
+        << "Key=\"" + QByteArray(2048, 'b') + '"' << QString(2047, u'b');
+}
+
+void TestPrivateProfile::readString()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, expected);
+    const PrivateProfile profile = profileOf("[S]\r\n" + line + "\r\n");
+    QCOMPARE(
+        profile.readString(QStringLiteral("S"), QStringLiteral("Key"), QStringLiteral("default")),
+        expected);
+}
+
+void TestPrivateProfile::namesMatchWithoutCase()
+{
+    PrivateProfile profile = profileOf("Width=1\n[other]\nWidth=2\n[ window ]\nWIDTH=3\nwidth=4\n"
+                                       "[Window]\nWidth=5\nHeight=6\n");
+    const QString window = QStringLiteral("Window");
+    // The first section and key of a name count; lines before any section do not.
+    QCOMPARE(profile.readInteger(window, QStringLiteral("width"), 0), 3);
+    QCOMPARE(profile.readInteger(window, QStringLiteral("Height"), 0), 0);
+    profile.writeInteger(QStringLiteral("WINDOW"), QStringLiteral("Width"), 7);
+    profile.writeInteger(window, QStringLiteral("Height"), 8);
+    QCOMPARE(profile.content(),
+             QByteArray("Width=1\r\n[other]\r\nWidth=2\r\n[ window ]\r\nWIDTH=7\r\n"
+                        "width=4\r\nHeight=8\r\n[Window]\r\nWidth=5\r\n"
+                        "Height=6\r\n"));
+    // Beyond ASCII too.
+    profile.setContent("[Fenêtre]\r\nLÄNGE=9\r\n");
+    QCOMPARE(profile.readInteger(QStringLiteral("FENÊTRE"), QStringLiteral("länge"), 0), 9);
+}
+
+void TestPrivateProfile::writesKeepOtherLines_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("new file") << QByteArray()
+                              << QByteArray("[Window]\r\nLeft=-1\r\nNew=v\r\n[C]\r\nK=1\r\n");
+    QTest::newRow("replaced in place")
+        << QByteArray("[Window]\r\nleft = 5\r\nOther=x\r\n[C]\r\nK=0\r\n")
+        << QByteArray("[Window]\r\nleft=-1\r\nOther=x\r\nNew=v\r\n[C]\r\nK=1\r\n");
+    QTest::newRow("comments, blank lines and LF kept")
+        << QByteArray("; note\n[Window]\nOther=x\n; end of window\n\n[B]\nbare line\nK=z\n")
+        << QByteArray("; note\r\n[Window]\r\nOther=x\r\n; end of window\r\nLeft=-1\r\nNew=v\r\n"
+                      "\r\n[B]\r\nbare line\r\nK=z\r\n[C]\r\nK=1\r\n");
+    QTest::newRow("no break at the end") << QByteArray("[Window]\r\nLeft=3")
+                                         << QByteArray("[Window]\r\nLeft=-1\r\nNew=v\r\n"
+                                                       "[C]\r\nK=1\r\n");
+}
+
+void TestPrivateProfile::writesKeepOtherLines()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    PrivateProfile profile = profileOf(before);
+    profile.writeInteger(QStringLiteral("Window"), QStringLiteral("Left"), -1);
+    profile.writeString(QStringLiteral("Window"), QStringLiteral("New"), QStringLiteral("v"));
+    profile.writeBool(QStringLiteral("C"), QStringLiteral("K"), true);
+    QCOMPARE(profile.content(), after);
+}
+
+void TestPrivateProfile::utf16FileStaysUtf16()
+{
+    QStringEncoder utf16(QStringConverter::Utf16LE);
+    const QByteArray before =
+        "\xFF\xFE" + QByteArray(utf16.encode(u"[WBCondition]\r\nDataPath=/home/ユーザー\r\n"));
+    PrivateProfile profile = profileOf(before);
+    QCOMPARE(profile.encoding(), PrivateProfile::Encoding::Utf16Le);
+    QCOMPARE(profile.readString(QStringLiteral("WBCondition"), QStringLiteral("DataPath"), {}),
+             QStringLiteral("/home/ユーザー"));
+    profile.writeBool(QStringLiteral("WBCondition"), QStringLiteral("Loop"), false);
+    QCOMPARE(profile.content(),
+             "\xFF\xFE" + QByteArray(utf16.encode(
+                              u"[WBCondition]\r\nDataPath=/home/ユーザー\r\nLoop=0\r\n")));
+}
+
+void TestPrivateProfile::newFileIsUtf8WithoutMark()
+{
+    PrivateProfile profile;
+    profile.writeString(QStringLiteral("WBCondition"), QStringLiteral("DataPath"),
+                        QStringLiteral("/データ"));
+    QCOMPARE(profile.content(), QByteArray("[WBCondition]\r\nDataPath=/データ\r\n"));
+    // An editor's UTF-8 mark does not hide the first section and stays.
+    profile.setContent("\xEF\xBB\xBF[A]\r\nK=1\r\n");
+    QCOMPARE(profile.readInteger(QStringLiteral("A"), QStringLiteral("K"), 0), 1);
+    QCOMPARE(profile.content(), QByteArray("\xEF\xBB\xBF[A]\r\nK=1\r\n"));
+}
+
+void TestPrivateProfile::missingFileReadsEmpty()
+{
+    QTemporaryDir folder;
+    PrivateProfile profile(folder.filePath(QStringLiteral("lantora.ini")));
+    QVERIFY(profile.load());
+    QCOMPARE(profile.content(), QByteArray());
+    QCOMPARE(profile.readInteger(QStringLiteral("Window"), QStringLiteral("Left"), 100), 100);
+}
+
+void TestPrivateProfile::saveFailureKeepsOldFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder missing") << QStringLiteral("folder missing");
+    QTest::newRow("a folder in the file's place") << QStringLiteral("folder in place");
+    QTest::newRow("read-only file") << QStringLiteral("read-only file");
+    QTest::newRow("read-only folder") << QStringLiteral("read-only folder");
+    QTest::newRow("unreadable file") << QStringLiteral("unreadable file");
+}
+
+void TestPrivateProfile::saveFailureKeepsOldFile()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir temp;
+    const QString folder = temp.filePath(QStringLiteral("config"));
+    const QString path = folder + QStringLiteral("/lantora.ini");
+    const QByteArray old("[Window]\r\nLeft=1\r\nKept=1\r\n");
+    QDir().mkdir(folder);
+    if (kind == QLatin1String("folder missing")) {
+        QDir(folder).removeRecursively();
+    } else if (kind == QLatin1String("folder in place")) {
+        QDir().mkdir(path);
+    } else {
+        if (runningAsRoot())
+            QSKIP("permission bits do not stop root");
+        writeFile(path, old);
+        if (kind == QLatin1String("read-only file"))
+            QFile::setPermissions(path, QFile::ReadOwner);
+        else if (kind == QLatin1String("read-only folder"))
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        else
+            QFile::setPermissions(path, QFile::WriteOwner);
+    }
+
+    PrivateProfile profile(path);
+    QCOMPARE(profile.load(),
+             kind != QLatin1String("folder in place") && kind != QLatin1String("unreadable file"));
+    profile.writeInteger(QStringLiteral("Window"), QStringLiteral("Left"), 2);
+    try {
+        profile.save();
+        QFAIL("saved");
+    } catch (const AppError &error) {
+        QCOMPARE(error.message(), path + QStringLiteral(" に書き込めません"));
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    if (QFileInfo(path).isFile())
+        QCOMPARE(readFile(path), old);
+    // Nothing left behind beside it.
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(),
+             QFileInfo(path).isFile() ? 1 : 0);
+}
+
+QTEST_GUILESS_MAIN(TestPrivateProfile)
+#include "tst_privateprofile.moc"

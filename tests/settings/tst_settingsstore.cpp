@@ -1,0 +1,493 @@
+#include "platform/AppError.h"
+#include "platform/SystemFolders.h"
+#include "settings/SettingsLocation.h"
+#include "settings/SettingsStore.h"
+#include "settings/TestFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+class TestSettingsStore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void configFolders_data();
+    void configFolders();
+    void folderOrder_data();
+    void folderOrder();
+    void iniFileNamedAfterProgram_data();
+    void iniFileNamedAfterProgram();
+    void programFolderNotWritable_data();
+    void programFolderNotWritable();
+    void readsAtStartUp_data();
+    void readsAtStartUp();
+    void firstStartAndClose();
+    void shrunkListLeavesOldCheckValues();
+    void listWrittenBackWithMarkAndCrLf();
+    void iniFailureStopsClose_data();
+    void iniFailureStopsClose();
+    void listFailureAfterIni();
+    void unreadableListIsKeptAtClose();
+    void entryWithLineBreakTouchesNothing();
+
+private:
+    // The start-up reads in their order, as the window applies them.
+    static StoredSettings readAtStartUp(const SettingsStore &store, const QString &applicationPath);
+    SettingsLocation chooseLocation() const;
+    // A settings folder holding `ini` and `list` (a null array: no such file).
+    SettingsLocation storedFiles(const QByteArray &ini, const QByteArray &list) const;
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    QString m_program; // the program's folder, with a trailing "/"
+    QString m_user;    // the user's settings folder
+    QString m_common;  // the shared settings folder
+    QByteArray m_oldEnvironment[3];
+};
+
+namespace {
+
+const char *const EnvironmentNames[] = {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "HOME"};
+const QString ProgramFileName = QStringLiteral("lantora");
+
+const QByteArray FiveEntryIni("[Window]\r\nLeft=10\r\nTop=20\r\nWidth=640\r\nHeight=480\r\n"
+                              "[WBCondition]\r\nDataPath=/srv/demo\r\nItemIdx=1\r\nLoop=1\r\n"
+                              "ItemNum=5\r\nPrgPath0=1\r\nPrgPath1=0\r\nPrgPath2=1\r\n"
+                              "PrgPath3=0\r\nPrgPath4=1\r\n");
+const QByteArray FiveEntryList("\xEF\xBB\xBF/a\r\n/b\r\n/c\r\n/d\r\n/e\r\n");
+
+void makeFolder(const QString &path)
+{
+    if (!QDir().mkpath(path))
+        qFatal("cannot make %s", qPrintable(path));
+}
+
+void allowEverything(const QString &path)
+{
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
+
+void TestSettingsStore::init()
+{
+    for (int i = 0; i < 3; ++i)
+        m_oldEnvironment[i] = qgetenv(EnvironmentNames[i]);
+    m_home = std::make_unique<QTemporaryDir>();
+    m_program = m_home->filePath(QStringLiteral("opt/lantora/"));
+    m_user = m_home->filePath(QStringLiteral(".config"));
+    m_common = m_home->filePath(QStringLiteral("etc/xdg"));
+    makeFolder(m_program);
+    qputenv("XDG_CONFIG_HOME", m_user.toUtf8());
+    qputenv("XDG_CONFIG_DIRS", (m_common + QStringLiteral(":/etc/xdg")).toUtf8());
+}
+
+void TestSettingsStore::cleanup()
+{
+    for (int i = 0; i < 3; ++i)
+        qputenv(EnvironmentNames[i], m_oldEnvironment[i]);
+    allowEverything(m_program);
+    m_home.reset();
+}
+
+void TestSettingsStore::configFolders_data()
+{
+    QTest::addColumn<QByteArray>("configHome");
+    QTest::addColumn<QByteArray>("configDirs");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("common");
+    QTest::newRow("set") << QByteArray("/x/cfg/") << QByteArray("/a/b/:/c") << "/x/cfg"
+                         << "/a/b";
+    QTest::newRow("unset") << QByteArray() << QByteArray() << "/home/u/.config"
+                           << "/etc/xdg";
+    QTest::newRow("relative paths are ignored")
+        << QByteArray("cfg") << QByteArray("rel:/c") << "/home/u/.config"
+        << "/c";
+}
+
+void TestSettingsStore::configFolders()
+{
+    QFETCH(QByteArray, configHome);
+    QFETCH(QByteArray, configDirs);
+    QFETCH(QString, user);
+    QFETCH(QString, common);
+    qputenv("HOME", "/home/u/");
+    qputenv("XDG_CONFIG_HOME", configHome);
+    qputenv("XDG_CONFIG_DIRS", configDirs);
+    QCOMPARE(userConfigFolder(), user);
+    QCOMPARE(commonConfigFolder(), common);
+}
+
+void TestSettingsStore::folderOrder_data()
+{
+    QTest::addColumn<QString>("userFolder");
+    QTest::addColumn<bool>("commonFolder");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("both") << "folder" << true << "user";
+    QTest::newRow("user only") << "folder" << false << "user";
+    QTest::newRow("user's is a link to a folder") << "link" << true << "user";
+    QTest::newRow("common only") << "none" << true << "common";
+    QTest::newRow("user's is a file") << "file" << true << "common";
+    QTest::newRow("neither") << "none" << false << "config";
+}
+
+void TestSettingsStore::folderOrder()
+{
+    QFETCH(QString, userFolder);
+    QFETCH(bool, commonFolder);
+    QFETCH(QString, chosen);
+    const QString user = m_user + QStringLiteral("/Pelmora/Lantora");
+    const QString common = m_common + QStringLiteral("/Pelmora/Lantora");
+    const QString config = m_program + QStringLiteral("config");
+    if (userFolder == QLatin1String("folder")) {
+        makeFolder(user);
+    } else if (userFolder == QLatin1String("link")) {
+        makeFolder(m_home->filePath(QStringLiteral("elsewhere")));
+        makeFolder(m_user + QStringLiteral("/Pelmora"));
+        QVERIFY(QFile::link(m_home->filePath(QStringLiteral("elsewhere")), user));
+    } else if (userFolder == QLatin1String("file")) {
+        makeFolder(m_user + QStringLiteral("/Pelmora"));
+        writeFile(user, "");
+    }
+    if (commonFolder)
+        makeFolder(common);
+
+    const SettingsLocation location = chooseLocation();
+    const QString expected = chosen == QLatin1String("user")     ? user
+                             : chosen == QLatin1String("common") ? common
+                                                                 : config;
+    QCOMPARE(location.myAppDataPath, expected);
+    QCOMPARE(location.iniFilePath, expected + QStringLiteral("/lantora.ini"));
+    QCOMPARE(location.listFilePath, expected + QStringLiteral("/$Demo_List.Txt"));
+    // "config" is made only when chosen; the maker's folders never are.
+    QCOMPARE(QFileInfo(config).isDir(), chosen == QLatin1String("config"));
+    QCOMPARE(QFileInfo(common).exists(), commonFolder);
+}
+
+void TestSettingsStore::iniFileNamedAfterProgram_data()
+{
+    QTest::addColumn<QString>("programFileName");
+    QTest::addColumn<QString>("iniName");
+    QTest::newRow("no extension") << "lantora"
+                                  << "lantora.ini";
+    QTest::newRow("extension replaced") << "lantora.bin"
+                                        << "lantora.ini";
+    QTest::newRow("last extension only") << "my.demo.exe"
+                                         << "my.demo.ini";
+}
+
+void TestSettingsStore::iniFileNamedAfterProgram()
+{
+    QFETCH(QString, programFileName);
+    QFETCH(QString, iniName);
+    const SettingsLocation location = chooseSettingsLocation(m_program, programFileName);
+    QCOMPARE(location.iniFilePath, m_program + QStringLiteral("config/") + iniName);
+}
+
+void TestSettingsStore::programFolderNotWritable_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("read-only program folder") << "read-only"
+                                              << "user";
+    QTest::newRow("program folder under a file") << "under a file"
+                                                 << "user";
+    QTest::newRow("user folder unknown") << "no user folder"
+                                         << "config";
+    QTest::newRow("user folder cannot be made") << "user folder under a file"
+                                                << "config";
+}
+
+void TestSettingsStore::programFolderNotWritable()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, chosen);
+    QString program = m_program;
+    QString userConfig = m_user;
+    if (kind == QLatin1String("read-only")) {
+        if (runningAsRoot())
+            QSKIP("permission bits do not stop root; the other rows cover the fallback");
+        QFile::setPermissions(m_program, QFile::ReadOwner | QFile::ExeOwner);
+    } else {
+        // Nothing can be made under a file, not even by root.
+        const QString file = m_home->filePath(QStringLiteral("file"));
+        writeFile(file, "");
+        if (kind == QLatin1String("no user folder"))
+            userConfig.clear();
+        if (kind == QLatin1String("user folder under a file"))
+            userConfig = file + QStringLiteral("/.config");
+        program = file + u'/';
+    }
+
+    const SettingsLocation location =
+        chooseSettingsLocation(program, ProgramFileName, userConfig, m_common);
+    const QString expected = chosen == QLatin1String("user")
+                                 ? m_user + QStringLiteral("/Pelmora/Lantora")
+                                 : program + QStringLiteral("config");
+    QCOMPARE(location.myAppDataPath, expected);
+    QCOMPARE(QFileInfo(expected).isDir(), chosen == QLatin1String("user"));
+}
+
+void TestSettingsStore::readsAtStartUp_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QRect>("bounds");
+    QTest::addColumn<QString>("dataPath"); // empty: the program's folder
+    QTest::addColumn<int>("itemIndex");
+    QTest::addColumn<bool>("loop");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QList<bool>>("checkMarks");
+    const QRect defaultBounds(100, 100, 300, 200);
+    const QByteArray abc("/a\r\n/b\r\n/c\r\n");
+    QTest::newRow("nothing stored") << QByteArray() << QByteArray() << defaultBounds << QString()
+                                    << 0 << false << QStringList() << QList<bool>();
+    QTest::newRow("hex width, word height")
+        << QByteArray("[Window]\r\nLeft=-20\r\nWidth=0x200\r\nHeight=abc\r\n") << QByteArray()
+        << QRect(-20, 100, 512, 200) << QString() << 0 << false << QStringList() << QList<bool>();
+    QTest::newRow("data path") << QByteArray("[WBCondition]\r\nDataPath=/srv/デモ\r\n")
+                               << QByteArray() << defaultBounds << "/srv/デモ" << 0 << false
+                               << QStringList() << QList<bool>();
+    QTest::newRow("display mode 5, raw")
+        << QByteArray("[WBCondition]\r\nItemIdx=5\r\n") << QByteArray() << defaultBounds
+        << QString() << 5 << false << QStringList() << QList<bool>();
+    QTest::newRow("display mode -7, raw")
+        << QByteArray("[WBCondition]\r\nItemIdx=-7\r\n") << QByteArray() << defaultBounds
+        << QString() << -7 << false << QStringList() << QList<bool>();
+    QTest::newRow("Loop 2") << QByteArray("[WBCondition]\r\nLoop=2\r\n") << QByteArray()
+                            << defaultBounds << QString() << 0 << true << QStringList()
+                            << QList<bool>();
+    QTest::newRow("Loop yes") << QByteArray("[WBCondition]\r\nLoop=yes\r\n") << QByteArray()
+                              << defaultBounds << QString() << 0 << false << QStringList()
+                              << QList<bool>();
+    QTest::newRow("five check values, three entries")
+        << QByteArray("[WBCondition]\r\nItemNum=5\r\nPrgPath0=1\r\nPrgPath1=0\r\nPrgPath2=2\r\n"
+                      "PrgPath3=1\r\nPrgPath4=1\r\n")
+        << abc << defaultBounds << QString() << 0 << false << QStringList{"/a", "/b", "/c"}
+        << QList<bool>{true, false, true};
+    QTest::newRow("two check values, three entries")
+        << QByteArray("[WBCondition]\r\nItemNum=2\r\nPrgPath0=1\r\nPrgPath1=1\r\nPrgPath2=1\r\n")
+        << abc << defaultBounds << QString() << 0 << false << QStringList{"/a", "/b", "/c"}
+        << QList<bool>{true, true, false};
+    QTest::newRow("negative count reads nothing")
+        << QByteArray("[WBCondition]\r\nItemNum=-1\r\nPrgPath0=1\r\n") << abc << defaultBounds
+        << QString() << 0 << false << QStringList{"/a", "/b", "/c"}
+        << QList<bool>{false, false, false};
+    QTest::newRow("huge count") << QByteArray(
+                                       "[WBCondition]\r\nItemNum=2147483647\r\nPrgPath0=1\r\n")
+                                << abc << defaultBounds << QString() << 0 << false
+                                << QStringList{"/a", "/b", "/c"} << QList<bool>{true, false, false};
+}
+
+void TestSettingsStore::readsAtStartUp()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QByteArray, list);
+    QFETCH(QRect, bounds);
+    QFETCH(QString, dataPath);
+    QFETCH(int, itemIndex);
+    QFETCH(bool, loop);
+    QFETCH(QStringList, entries);
+    QFETCH(QList<bool>, checkMarks);
+    SettingsStore store(storedFiles(ini, list));
+    store.readIniFile();
+    const StoredSettings read = readAtStartUp(store, m_program);
+    QCOMPARE(read.windowBounds, bounds);
+    QCOMPARE(read.dataPath, dataPath.isEmpty() ? m_program : dataPath);
+    QCOMPARE(read.itemIndex, itemIndex);
+    QCOMPARE(read.loop, loop);
+    QCOMPARE(read.entries, entries);
+    QCOMPARE(read.checkMarks, checkMarks);
+}
+
+void TestSettingsStore::firstStartAndClose()
+{
+    const SettingsLocation location = chooseLocation();
+    SettingsStore store(location);
+    store.readIniFile();
+    store.save(readAtStartUp(store, m_program), SettingsStore::StoredList::Replace);
+
+    QCOMPARE(filesIn(m_program + QStringLiteral("config")),
+             QStringList({"$Demo_List.Txt", "lantora.ini"}));
+    QCOMPARE(readFile(location.iniFilePath),
+             "[Window]\r\nLeft=100\r\nTop=100\r\nWidth=300\r\nHeight=200\r\n"
+             "[WBCondition]\r\nDataPath=" +
+                 m_program.toUtf8() + "\r\nItemIdx=0\r\nLoop=0\r\nItemNum=0\r\n");
+    QCOMPARE(readFile(location.listFilePath), QByteArray("\xEF\xBB\xBF"));
+}
+
+void TestSettingsStore::shrunkListLeavesOldCheckValues()
+{
+    const SettingsLocation location = storedFiles(FiveEntryIni, FiveEntryList);
+    SettingsStore store(location);
+    store.readIniFile();
+    StoredSettings settings = readAtStartUp(store, m_program);
+    settings.entries = QStringList{"/d", "/e"};
+    settings.checkMarks = QList<bool>{false, true};
+    settings.itemIndex = -1;
+    store.save(settings, SettingsStore::StoredList::Replace);
+
+    QCOMPARE(readFile(location.iniFilePath),
+             QByteArray("[Window]\r\nLeft=10\r\nTop=20\r\nWidth=640\r\nHeight=480\r\n"
+                        "[WBCondition]\r\nDataPath=/srv/demo\r\nItemIdx=-1\r\nLoop=1\r\n"
+                        "ItemNum=2\r\nPrgPath0=0\r\nPrgPath1=1\r\nPrgPath2=1\r\n"
+                        "PrgPath3=0\r\nPrgPath4=1\r\n"));
+    QCOMPARE(readFile(location.listFilePath), QByteArray("\xEF\xBB\xBF/d\r\n/e\r\n"));
+
+    SettingsStore next(location);
+    next.readIniFile();
+    QCOMPARE(readAtStartUp(next, m_program).checkMarks, QList<bool>({false, true}));
+}
+
+void TestSettingsStore::listWrittenBackWithMarkAndCrLf()
+{
+    const SettingsLocation location = storedFiles(QByteArray(), "/a\n\n/b");
+    SettingsStore store(location);
+    store.readIniFile();
+    const StoredSettings settings = readAtStartUp(store, m_program);
+    QCOMPARE(settings.entries, QStringList({"/a", "", "/b"}));
+    store.save(settings, SettingsStore::StoredList::Replace);
+    QCOMPARE(readFile(location.listFilePath), QByteArray("\xEF\xBB\xBF/a\r\n\r\n/b\r\n"));
+}
+
+void TestSettingsStore::iniFailureStopsClose_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a folder in the INI file's place") << "folder in place";
+    QTest::newRow("disk full half-way") << "full";
+    QTest::newRow("read-only INI file") << "read-only file";
+    QTest::newRow("read-only settings folder") << "read-only folder";
+}
+
+void TestSettingsStore::iniFailureStopsClose()
+{
+    QFETCH(QString, kind);
+    if (kind.startsWith(QLatin1String("read-only")) && runningAsRoot())
+        QSKIP("permission bits do not stop root; the other rows cover the failure");
+    const bool folderInPlace = kind == QLatin1String("folder in place");
+    const SettingsLocation location =
+        storedFiles(folderInPlace ? QByteArray() : FiveEntryIni, FiveEntryList);
+    if (folderInPlace)
+        makeFolder(location.iniFilePath);
+    if (kind == QLatin1String("read-only file"))
+        QFile::setPermissions(location.iniFilePath, QFile::ReadOwner);
+    if (kind == QLatin1String("read-only folder"))
+        QFile::setPermissions(location.myAppDataPath, QFile::ReadOwner | QFile::ExeOwner);
+    const QStringList filesBefore = filesIn(location.myAppDataPath);
+
+    SettingsStore store(location);
+    store.readIniFile();
+    StoredSettings settings = readAtStartUp(store, m_program);
+    // Big enough to run past the size limit.
+    settings.entries = QStringList(3000, QStringLiteral("/srv/demo/program.exe"));
+    try {
+        const FileSizeLimit limit(kind == QLatin1String("full") ? 4096 : RLIM_INFINITY);
+        store.save(settings, SettingsStore::StoredList::Replace);
+        QFAIL("saved");
+    } catch (const AppError &error) {
+        QCOMPARE(error.message(), location.iniFilePath + QStringLiteral(" に書き込めません"));
+    }
+    allowEverything(location.myAppDataPath);
+    if (!folderInPlace)
+        QCOMPARE(readFile(location.iniFilePath), FiveEntryIni);
+    QCOMPARE(readFile(location.listFilePath), FiveEntryList);
+    QCOMPARE(filesIn(location.myAppDataPath), filesBefore);
+}
+
+void TestSettingsStore::listFailureAfterIni()
+{
+    const SettingsLocation location = storedFiles(QByteArray(), QByteArray());
+    SettingsStore store(location);
+    store.readIniFile();
+    StoredSettings settings = readAtStartUp(store, m_program);
+    makeFolder(location.listFilePath);
+    settings.entries = QStringList{"/a"};
+    settings.checkMarks = QList<bool>{true};
+    try {
+        store.save(settings, SettingsStore::StoredList::Replace);
+        QFAIL("saved");
+    } catch (const AppError &error) {
+        QVERIFY2(
+            error.message().startsWith(
+                QStringLiteral("ファイル \"%1\" を作成できません。 ").arg(location.listFilePath)),
+            qPrintable(error.message()));
+    }
+    QVERIFY(readFile(location.iniFilePath).endsWith("ItemNum=1\r\nPrgPath0=1\r\n"));
+}
+
+void TestSettingsStore::unreadableListIsKeptAtClose()
+{
+    const QByteArray badList("\xEF\xBB\xBF/a\r\n/caf\xE9\r\n");
+    const SettingsLocation location = storedFiles(FiveEntryIni, badList);
+    SettingsStore store(location);
+    store.readIniFile();
+    StoredSettings settings;
+    settings.windowBounds = store.windowBounds();
+    settings.dataPath = store.dataPath(m_program);
+    settings.itemIndex = store.itemIndex();
+    QVERIFY_THROWS_EXCEPTION(AppError, store.loadEntries());
+    // The start-up stops here: Loop and the check marks stay unread.
+    settings.windowBounds.moveTo(50, 60);
+    store.save(settings, SettingsStore::StoredList::Keep);
+
+    QCOMPARE(readFile(location.iniFilePath),
+             QByteArray("[Window]\r\nLeft=50\r\nTop=60\r\nWidth=640\r\nHeight=480\r\n"
+                        "[WBCondition]\r\nDataPath=/srv/demo\r\nItemIdx=1\r\nLoop=0\r\n"
+                        "ItemNum=5\r\nPrgPath0=1\r\nPrgPath1=0\r\nPrgPath2=1\r\n"
+                        "PrgPath3=0\r\nPrgPath4=1\r\n"));
+    QCOMPARE(readFile(location.listFilePath), badList);
+}
+
+void TestSettingsStore::entryWithLineBreakTouchesNothing()
+{
+    const SettingsLocation location = storedFiles(FiveEntryIni, FiveEntryList);
+    SettingsStore store(location);
+    store.readIniFile();
+    StoredSettings settings = readAtStartUp(store, m_program);
+    settings.entries[1] = QStringLiteral("/b\n/c");
+    QVERIFY_THROWS_EXCEPTION(AppError, store.save(settings, SettingsStore::StoredList::Replace));
+    QCOMPARE(readFile(location.iniFilePath), FiveEntryIni);
+    QCOMPARE(readFile(location.listFilePath), FiveEntryList);
+}
+
+StoredSettings TestSettingsStore::readAtStartUp(const SettingsStore &store,
+                                                const QString &applicationPath)
+{
+    StoredSettings read;
+    read.windowBounds = store.windowBounds();
+    read.dataPath = store.dataPath(applicationPath);
+    read.itemIndex = store.itemIndex();
+    read.entries = store.loadEntries();
+    read.loop = store.loop();
+    read.checkMarks = store.checkMarks(read.entries.size());
+    return read;
+}
+
+SettingsLocation TestSettingsStore::chooseLocation() const
+{
+    return chooseSettingsLocation(m_program, ProgramFileName);
+}
+
+SettingsLocation TestSettingsStore::storedFiles(const QByteArray &ini, const QByteArray &list) const
+{
+    const SettingsLocation location = chooseLocation();
+    if (!ini.isNull())
+        writeFile(location.iniFilePath, ini);
+    if (!list.isNull())
+        writeFile(location.listFilePath, list);
+    return location;
+}
+
+QTEST_GUILESS_MAIN(TestSettingsStore)
+#include "tst_settingsstore.moc"
