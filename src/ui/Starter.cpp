@@ -6,12 +6,15 @@
 #include "run/ItemLauncher.h"
 #include "run/RunSequence.h"
 #include "run/UserMessages.h"
+#include "settings/SettingsLocation.h"
+#include "settings/SettingsStore.h"
 #include "ui/About.h"
 #include "ui/ActionLink.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -140,11 +143,36 @@ void TLTFrm::FormCreate()
 {
     m_flags.RunEnabled = 1;
     Application_Path = QDir(QCoreApplication::applicationDirPath()).path() + QLatin1Char('/');
-    DataPath = Application_Path;
+
+    const SettingsLocation location = chooseSettingsLocation(
+        Application_Path, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    MyAppDataPath = location.myAppDataPath;
+    IniFilePath = location.iniFilePath;
+    m_settings = std::make_unique<SettingsStore>(location);
+    m_settings->readIniFile();
+    setBounds(m_settings->windowBounds());
+    DataPath = m_settings->dataPath(Application_Path);
+    ui->RadioGroup1->setItemIndex(m_settings->itemIndex());
+    ui->CheckListBox1->setTexts(m_settings->loadEntries());
+    Loop1->setChecked(m_settings->loop());
+    Loop1Click();
+    const QList<bool> checkMarks = m_settings->checkMarks(ui->CheckListBox1->count());
+    for (int i = 0; i < checkMarks.size(); ++i)
+        ui->CheckListBox1->setTicked(i, checkMarks.at(i));
+
+    // Shown once, in the normal state, with everything above in place.
     SettingExecute();
     setAcceptDrops(true);
     m_startupCompleted = true;
     DeleteTempSwfFiles(QDir::tempPath());
+}
+
+void TLTFrm::setBounds(const QRect &bounds)
+{
+    // Left and top place the window's frame; width and height are the window's
+    // own size, which is known before the window manager adds its frame.
+    move(bounds.topLeft());
+    resize(bounds.size());
 }
 
 void TLTFrm::FormCloseQuery()
@@ -158,7 +186,23 @@ void TLTFrm::DeleteTempSwfFiles(const QString &folder)
     deleteTempSwfFiles(folder, [] { QCoreApplication::processEvents(); });
 }
 
-void TLTFrm::FormClose() {}
+void TLTFrm::FormClose()
+{
+    if (!m_settings)
+        return;
+    StoredSettings settings;
+    settings.windowBounds = QRect(pos(), size());
+    settings.dataPath = DataPath;
+    settings.itemIndex = ui->RadioGroup1->itemIndex();
+    settings.loop = Loop1->isChecked();
+    settings.entries = ui->CheckListBox1->texts();
+    for (int i = 0; i < ui->CheckListBox1->count(); ++i)
+        settings.checkMarks << ui->CheckListBox1->isTicked(i);
+    // After a start-up that did not read the list in full, the window's list is
+    // not the stored one: keep the stored list and ticks rather than lose them.
+    m_settings->save(settings, m_startupCompleted ? SettingsStore::StoredList::Replace
+                                                  : SettingsStore::StoredList::Keep);
+}
 
 void TLTFrm::closeEvent(QCloseEvent *event)
 {

@@ -12,6 +12,7 @@ class QMenu;
 class QMimeData;
 class QSystemTrayIcon;
 class RunSequence;
+class SettingsStore;
 class UserMessages;
 
 namespace Ui {
@@ -50,6 +51,7 @@ private:
     void createActions();
     void createTrayIcon();
 
+    void setBounds(const QRect &bounds);
     void terminate();
     void FormCloseQuery();
     void DeleteTempSwfFiles(const QString &folder);
@@ -83,7 +85,10 @@ private:
     ItemLauncher *m_launcher;
     RunSequence *m_run;
 
+    std::unique_ptr<SettingsStore> m_settings;
     QString Application_Path;
+    QString MyAppDataPath;
+    QString IniFilePath;
     QString DataPath;
     QString m_lastChosenFile;
     bool m_startupCompleted = false;

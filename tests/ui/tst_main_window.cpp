@@ -1,3 +1,4 @@
+#include "platform/AppError.h"
 #include "platform/TestFiles.h"
 #include "ui/CheckListBox.h"
 #include "ui/RadioGroup.h"
@@ -5,6 +6,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -32,12 +34,19 @@ private Q_SLOTS:
     void laterStartRestoresMinimizedWindow();
     void startIsDisabledDuringRunAndStopEnablesIt();
     void aboutShowsFreshBoxEachTime();
+    void closeCleansUpWritesSettingsThenEnds();
+    void closeStopsWhenSettingsCannotBeWritten();
+    void failedStartupKeepsStoredList();
 
 private:
     QAction *action(const char *name) const
     {
         return m_form->findChild<QAction *>(QLatin1String(name));
     }
+
+    QString settingsFolder() const { return m_home.filePath(QStringLiteral("config/Pelmora/Lantora")); }
+    QString iniFile() const { return settingsFolder() + QStringLiteral("/test_main_window.ini"); }
+    QString listFile() const { return settingsFolder() + QStringLiteral("/$Demo_List.Txt"); }
 
     QTemporaryDir m_home;
     TLTFrm *m_form = nullptr;
@@ -52,6 +61,9 @@ void TestMainWindow::initTestCase()
 
 void TestMainWindow::init()
 {
+    QDir settings(settingsFolder());
+    settings.removeRecursively();
+    QVERIFY(settings.mkpath(QStringLiteral(".")));
     writeTestFile(m_home.filePath(QStringLiteral("left.swf")), "flash");
     m_form = new TLTFrm;
     m_form->FormCreate();
@@ -239,6 +251,72 @@ void TestMainWindow::aboutShowsFreshBoxEachTime()
         QVERIFY(m_form->findChildren<QDialog *>().isEmpty());
     }
     QCOMPARE(shown, (QStringList{"TAboutBox", "TAboutBox"}));
+}
+
+void TestMainWindow::closeCleansUpWritesSettingsThenEnds()
+{
+    auto *list = m_form->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
+    list->appendEntry(QStringLiteral("/show/a.exe"));
+    list->appendEntry(QStringLiteral("/show/b.mp4"));
+    list->setTicked(1, true);
+    m_form->findChild<RadioGroup *>(QStringLiteral("RadioGroup1"))->setItemIndex(1);
+    action("Loop1")->trigger();
+    writeTestFile(m_home.filePath(QStringLiteral("late.swf")), "flash");
+
+    action("N1")->trigger(); // Quit closes as the close button does
+
+    QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("late.swf"))));
+    const QByteArray ini = readTestFile(iniFile());
+    for (const char *line : {"ItemIdx=1\r\n", "Loop=1\r\n", "ItemNum=2\r\n", "PrgPath0=0\r\n",
+                             "PrgPath1=1\r\n"})
+        QVERIFY2(ini.contains(line), line);
+    QCOMPARE(readTestFile(listFile()), QByteArray("\xEF\xBB\xBF/show/a.exe\r\n/show/b.mp4\r\n"));
+    QVERIFY(m_form->isTerminating());
+    QVERIFY(!m_form->isVisible());
+}
+
+void TestMainWindow::closeStopsWhenSettingsCannotBeWritten()
+{
+    // A folder where the INI file should be: no write can replace it, root or not.
+    QVERIFY(QDir().mkpath(iniFile()));
+    writeTestFile(m_home.filePath(QStringLiteral("late.swf")), "flash");
+
+    try {
+        m_form->close();
+        QFAIL("the close should report the failed write");
+    } catch (const AppError &error) {
+        QCOMPARE(error.message(), iniFile() + QStringLiteral(" に書き込めません"));
+    }
+
+    QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("late.swf"))));
+    QVERIFY(!QFile::exists(listFile()));
+    QVERIFY(m_form->isVisible());
+    QVERIFY(!m_form->isTerminating());
+}
+
+void TestMainWindow::failedStartupKeepsStoredList()
+{
+    const QByteArray storedIni = "[WBCondition]\r\nItemNum=1\r\nPrgPath0=1\r\n";
+    const QByteArray storedList = "/show/\xff\xfe broken.exe\r\n";
+    writeTestFile(iniFile(), storedIni);
+    writeTestFile(listFile(), storedList);
+
+    TLTFrm form;
+    try {
+        form.FormCreate();
+        QFAIL("a list file that is not UTF-8 must be reported");
+    } catch (const AppError &error) {
+        QVERIFY2(error.message().contains(listFile()), qPrintable(error.message()));
+    }
+    QVERIFY(!form.startupCompleted());
+    QVERIFY(!form.isVisible());
+
+    form.close();
+
+    QCOMPARE(readTestFile(listFile()), storedList);
+    const QByteArray ini = readTestFile(iniFile());
+    QVERIFY(ini.contains("ItemNum=1\r\nPrgPath0=1\r\n"));
+    QVERIFY(ini.contains("[Window]\r\nLeft=100\r\n"));
 }
 
 QTEST_MAIN(TestMainWindow)
