@@ -3,6 +3,7 @@
 #include "ui/Starter.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -243,7 +244,9 @@ void TestListEditing::addDialogOpensInDataPathAndRemembersChoice()
     whenDialogOpens([&](QWidget *dialog) {
         auto *files = qobject_cast<QFileDialog *>(dialog);
         firstFolder = files->directory().absolutePath();
-        files->selectFile(file.fileName());
+        // Typed as a whole path: selectFile() would move the dialog to another
+        // folder asynchronously and race with the accept.
+        files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(file.fileName());
         static_cast<QDialog *>(files)->accept();
     });
     press("Button7");
@@ -261,7 +264,8 @@ void TestListEditing::addDialogOpensInDataPathAndRemembersChoice()
     whenDialogOpens([](QWidget *dialog) { qobject_cast<QDialog *>(dialog)->reject(); });
     press("Button7");
     QCOMPARE(m_list->count(), 2);
-    QVERIFY(!firstFolder.isEmpty());
+    // No folder stored: the dialog opens in the program's folder.
+    QCOMPARE(firstFolder, QDir(QCoreApplication::applicationDirPath()).absolutePath());
 }
 
 QTEST_MAIN(TestListEditing)
