@@ -1,6 +1,7 @@
 #include "platform/ProcessRunner.h"
 #include "platform/TestFiles.h"
 #include "run/ItemLauncher.h"
+#include "run/PumpWait.h"
 #include "run/RunFlags.h"
 #include "run/UserMessages.h"
 
@@ -10,6 +11,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <ctime>
 
 namespace {
 class RecordedMessages : public UserMessages
@@ -44,6 +46,7 @@ private Q_SLOTS:
     void failedLaunchesShowTheirMessage_data();
     void failedLaunchesShowTheirMessage();
     void closingEndsTheWait();
+    void pumpWaitHandlesEventsAndSleeps();
 
 private:
     QString script(const QString &name, const QByteArray &body)
@@ -234,6 +237,29 @@ void TestItemLauncher::closingEndsTheWait()
     QVERIFY(pid > 0);
     QCOMPARE(::kill(pid, 0), 0); // left running
     ::kill(pid, SIGTERM);
+}
+
+void TestItemLauncher::pumpWaitHandlesEventsAndSleeps()
+{
+    // A zero wait still handles what is pending.
+    bool handled = false;
+    QMetaObject::invokeMethod(this, [&] { handled = true; }, Qt::QueuedConnection);
+    PumpWait(0);
+    QVERIFY(handled);
+
+    // Handlers run inside the wait, and the wait sleeps rather than spins.
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
+    ticker.start(20);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const std::clock_t cpuBefore = std::clock();
+    PumpWait(300);
+    const double cpuMs = 1000.0 * double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+    QVERIFY(elapsed.elapsed() >= 300);
+    QVERIFY(ticks >= 3);
+    QVERIFY2(cpuMs < 150, qPrintable(QString::number(cpuMs)));
 }
 
 QTEST_GUILESS_MAIN(TestItemLauncher)
