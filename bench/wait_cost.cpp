@@ -20,7 +20,10 @@ namespace {
 class PrintedMessages : public UserMessages
 {
 public:
-    void showMessage(const QString &text) override { std::printf("message: %s\n", qPrintable(text)); }
+    void showMessage(const QString &text) override
+    {
+        std::printf("message: %s\n", qPrintable(text));
+    }
 };
 
 double cpuSeconds()

@@ -13,4 +13,3 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 };
-

@@ -43,8 +43,7 @@ int main(int argc, char *argv[])
     if (LTFrm.isTerminating())
         return 0;
 
-    QObject::connect(&instance, &SingleInstance::activationRequested, &LTFrm,
-                     &TLTFrm::comeForward);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &LTFrm, &TLTFrm::comeForward);
     instance.listen();
     return app.exec();
 }

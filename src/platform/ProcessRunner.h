@@ -14,7 +14,11 @@ class ProcessRunner : public QObject
     Q_OBJECT
 
 public:
-    enum State { psReady, psWaiting };
+    enum State
+    {
+        psReady,
+        psWaiting
+    };
 
     explicit ProcessRunner(QObject *parent = nullptr);
     ~ProcessRunner() override;

@@ -7,9 +7,10 @@
 // What opening a file "through the shell" started.
 struct ShellLaunch
 {
-    enum Outcome {
-        Failed,              // no handler, or the launch failed
-        Started,             // pid is the started process, a child of ours to wait for
+    enum Outcome
+    {
+        Failed,               // no handler, or the launch failed
+        Started,              // pid is the started process, a child of ours to wait for
         StartedWithoutProcess // the desktop handled it without a process of ours (D-Bus activation)
     };
     Outcome outcome = Failed;

@@ -95,8 +95,8 @@ void ItemLauncher::RunItem(const QString &path)
     m_flags.ProcRunning = 1;
     m_windowPlacer->place(pid, JvCreateProcess1->showWindow());
 
-    for (int pauses = 1; JvCreateProcess1->state() != ProcessRunner::psReady &&
-                         m_flags.ProcRunning == 1;
+    for (int pauses = 1;
+         JvCreateProcess1->state() != ProcessRunner::psReady && m_flags.ProcRunning == 1;
          ++pauses) {
         clock.waitUntilEndOf(pauses);
         if (m_flags.Terminating)

@@ -22,8 +22,7 @@ private:
 
 RunSequence::RunSequence(EntryList &list, Launcher &launcher, RunFlags &flags, QObject *parent)
     : QObject(parent), m_list(list), m_launcher(launcher), m_flags(flags)
-{
-}
+{}
 
 void RunSequence::start()
 {

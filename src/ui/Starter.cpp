@@ -14,8 +14,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -62,9 +62,10 @@ TLTFrm::TLTFrm(QWidget *parent)
     setFont(fontOf({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK JP"),
                     QStringLiteral("Sans Serif")},
                    11));
-    ui->RadioGroup1->setFont(fontOf({QStringLiteral("MS UI Gothic"),
-                                     QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Sans Serif")},
-                                    12));
+    ui->RadioGroup1->setFont(
+        fontOf({QStringLiteral("MS UI Gothic"), QStringLiteral("Noto Sans CJK JP"),
+                QStringLiteral("Sans Serif")},
+               12));
     setMinimumSize(300, 200);
 
     m_launcher = new ItemLauncher(
@@ -347,7 +348,8 @@ void TLTFrm::WMDropFiles(const QMimeData *drop)
         const QString path = url.toLocalFile();
         // The list file keeps one entry per line: such a path would come back broken.
         if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))
-            refused << QString(path).replace(QLatin1Char('\n'), QLatin1String("\\n"))
+            refused << QString(path)
+                           .replace(QLatin1Char('\n'), QLatin1String("\\n"))
                            .replace(QLatin1Char('\r'), QLatin1String("\\r"));
         else
             ui->CheckListBox1->appendEntry(path);

@@ -30,14 +30,20 @@ void TestApp::errorBoxText_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << "Access denied" << "Access denied.";
-    QTest::newRow("japanese") << "起動できません" << "起動できません.";
+    QTest::newRow("letter") << "Access denied"
+                            << "Access denied.";
+    QTest::newRow("japanese") << "起動できません"
+                              << "起動できません.";
     QTest::newRow("closing parenthesis") << "リストのインデックスが範囲を超えています (3)"
                                          << "リストのインデックスが範囲を超えています (3)";
-    QTest::newRow("already a dot") << "Done." << "Done.";
-    QTest::newRow("space") << "Trailing " << "Trailing ";
-    QTest::newRow("slash sorts above dot") << "/tmp/x/" << "/tmp/x/.";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("already a dot") << "Done."
+                                   << "Done.";
+    QTest::newRow("space") << "Trailing "
+                           << "Trailing ";
+    QTest::newRow("slash sorts above dot") << "/tmp/x/"
+                                           << "/tmp/x/.";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestApp::errorBoxText()

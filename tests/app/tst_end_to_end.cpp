@@ -36,9 +36,11 @@ void TestEndToEnd::runsTickedProgramsInOrderAndWritesSettingsBack()
     QStringList programs;
     for (const char *name : {"first", "second", "third"}) {
         programs << home.filePath(QLatin1String(name) + QStringLiteral(".exe"));
-        writeTestScript(programs.last(), "echo " + QByteArray(name) + " >> '" + log.toUtf8() + "'\n");
+        writeTestScript(programs.last(),
+                        "echo " + QByteArray(name) + " >> '" + log.toUtf8() + "'\n");
     }
-    const QByteArray list = "\xEF\xBB\xBF" + programs.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
+    const QByteArray list =
+        "\xEF\xBB\xBF" + programs.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
     writeTestFile(settings + QStringLiteral("/lantora.ini"),
                   "[WBCondition]\r\nItemNum=3\r\nPrgPath0=1\r\nPrgPath1=0\r\nPrgPath2=1\r\n");
     writeTestFile(settings + QStringLiteral("/$Demo_List.Txt"), list);
@@ -69,7 +71,8 @@ void TestEndToEnd::runsTickedProgramsInOrderAndWritesSettingsBack()
 
     QCOMPARE(readTestFile(settings + QStringLiteral("/$Demo_List.Txt")), list);
     const QByteArray ini = readTestFile(settings + QStringLiteral("/lantora.ini"));
-    QVERIFY2(ini.contains("ItemNum=3\r\nPrgPath0=1\r\nPrgPath1=0\r\nPrgPath2=1\r\n"), ini.constData());
+    QVERIFY2(ini.contains("ItemNum=3\r\nPrgPath0=1\r\nPrgPath1=0\r\nPrgPath2=1\r\n"),
+             ini.constData());
     QVERIFY2(ini.contains("[Window]\r\nLeft="), ini.constData());
 }
 

@@ -57,7 +57,8 @@ private:
     }
     ItemLauncher *makeLauncher(int pauseMs)
     {
-        m_launcher = new ItemLauncher(m_flags, m_messages, [this] { return m_mode; }, pauseMs);
+        m_launcher = new ItemLauncher(
+            m_flags, m_messages, [this] { return m_mode; }, pauseMs);
         return m_launcher;
     }
 
@@ -118,7 +119,8 @@ void TestItemLauncher::shortcutExtension_data()
     QTest::addColumn<QString>("resolved");
     QTest::newRow("lnk2 is no shortcut") << "/show/notes.lnk2" << NotAShortcut;
     QTest::newRow("lnk in folder name") << "/show/x.lnk/readme" << NotAShortcut;
-    QTest::newRow("unreadable shortcut") << "/show/missing.LnK" << "";
+    QTest::newRow("unreadable shortcut") << "/show/missing.LnK"
+                                         << "";
 }
 
 void TestItemLauncher::shortcutExtension()
@@ -151,14 +153,15 @@ void TestItemLauncher::displayModeGivesShowValue()
 void TestItemLauncher::directProgramIsWaitedForAFullPause()
 {
     const QString marker = m_dir.filePath("ran");
-    const QString program = script("half-second.exe", "sleep 0.5\ntouch '" + marker.toUtf8() +
-                                                          "'\nexit 3\n");
+    const QString program =
+        script("half-second.exe", "sleep 0.5\ntouch '" + marker.toUtf8() + "'\nexit 3\n");
     QElapsedTimer elapsed;
     elapsed.start();
     makeLauncher(ItemLauncher::DefaultPauseMs)->RunItem(program);
 
     QVERIFY(QFile::exists(marker));
-    QVERIFY2(elapsed.elapsed() >= ItemLauncher::DefaultPauseMs, qPrintable(QString::number(elapsed.elapsed())));
+    QVERIFY2(elapsed.elapsed() >= ItemLauncher::DefaultPauseMs,
+             qPrintable(QString::number(elapsed.elapsed())));
     QCOMPARE(m_flags.ProcRunning, 0);
     QCOMPARE(m_launcher->runner().state(), ProcessRunner::psReady);
     QVERIFY(m_messages.shown.isEmpty());
@@ -167,7 +170,8 @@ void TestItemLauncher::directProgramIsWaitedForAFullPause()
 void TestItemLauncher::stopTakesEffectAtCheckpointAndLeavesProgramRunning()
 {
     const QString pidFile = m_dir.filePath("long.pid");
-    const QString program = script("long.exe", "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 60\n");
+    const QString program =
+        script("long.exe", "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 60\n");
     ItemLauncher *launcher = makeLauncher(5);
     m_flags.RunEnabled = 0;
     QElapsedTimer elapsed;
@@ -193,7 +197,8 @@ void TestItemLauncher::stopTakesEffectAtCheckpointAndLeavesProgramRunning()
 void TestItemLauncher::shellOpenedProgramIsWaitedFor()
 {
     const QString marker = m_dir.filePath("shell-ran");
-    const QString program = script("launcher-script", "sleep 0.3\ntouch '" + marker.toUtf8() + "'\n");
+    const QString program =
+        script("launcher-script", "sleep 0.3\ntouch '" + marker.toUtf8() + "'\n");
     QElapsedTimer elapsed;
     elapsed.start();
     makeLauncher(50)->RunItem(program);
@@ -206,8 +211,10 @@ void TestItemLauncher::failedLaunchesShowTheirMessage_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("message");
-    QTest::newRow("missing program") << "missing.exe" << "Error";
-    QTest::newRow("program without execute permission") << "plain.exe" << "Error";
+    QTest::newRow("missing program") << "missing.exe"
+                                     << "Error";
+    QTest::newRow("program without execute permission") << "plain.exe"
+                                                        << "Error";
     QTest::newRow("missing file") << "missing.mp4" << ShellFailed;
     QTest::newRow("unknown type") << "data.zzqq" << ShellFailed;
     QTest::newRow("shortcut that was no shortcut") << NotAShortcut << ShellFailed;
@@ -229,7 +236,8 @@ void TestItemLauncher::failedLaunchesShowTheirMessage()
 void TestItemLauncher::closingEndsTheWait()
 {
     const QString pidFile = m_dir.filePath("closing.pid");
-    const QString program = script("closing", "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 60\n");
+    const QString program =
+        script("closing", "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 60\n");
     QTimer::singleShot(200, this, [this] { m_flags.Terminating = true; });
     makeLauncher(20)->RunItem(program);
 
@@ -243,7 +251,8 @@ void TestItemLauncher::pumpWaitHandlesEventsAndSleeps()
 {
     // A zero wait still handles what is pending.
     bool handled = false;
-    QMetaObject::invokeMethod(this, [&] { handled = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [&] { handled = true; }, Qt::QueuedConnection);
     PumpWait(0);
     QVERIFY(handled);
 

@@ -106,11 +106,12 @@ void TestListEditing::buttons_data()
     const QStringList abc{"*A", "B", "C"};
     QTest::newRow("UP on empty list") << QStringList{} << -1 << "Button3" << QStringList{} << -1;
     QTest::newRow("DOWN on empty list") << QStringList{} << -1 << "Button4" << QStringList{} << -1;
-    QTest::newRow("All Clr on empty list") << QStringList{} << -1 << "Button6" << QStringList{} << -1;
+    QTest::newRow("All Clr on empty list")
+        << QStringList{} << -1 << "Button6" << QStringList{} << -1;
     QTest::newRow("UP one entry") << QStringList{"A"} << 0 << "Button3" << QStringList{"A"} << 0;
     QTest::newRow("DOWN one entry") << QStringList{"A"} << 0 << "Button4" << QStringList{"A"} << 0;
-    QTest::newRow("Del one unselected entry") << QStringList{"A"} << -1 << "Button5" << QStringList{}
-                                              << -1;
+    QTest::newRow("Del one unselected entry")
+        << QStringList{"A"} << -1 << "Button5" << QStringList{} << -1;
     QTest::newRow("UP first selected") << abc << 0 << "Button3" << abc << 0;
     QTest::newRow("DOWN first selected, tick travels")
         << abc << 0 << "Button4" << QStringList{"B", "*A", "C"} << 1;

@@ -44,7 +44,10 @@ private:
         return m_form->findChild<QAction *>(QLatin1String(name));
     }
 
-    QString settingsFolder() const { return m_home.filePath(QStringLiteral("config/Pelmora/Lantora")); }
+    QString settingsFolder() const
+    {
+        return m_home.filePath(QStringLiteral("config/Pelmora/Lantora"));
+    }
     QString iniFile() const { return settingsFolder() + QStringLiteral("/test_main_window.ini"); }
     QString listFile() const { return settingsFolder() + QStringLiteral("/$Demo_List.Txt"); }
 
@@ -94,15 +97,22 @@ void TestMainWindow::controls_data()
     QTest::addColumn<QRect>("place");
     QTest::addColumn<QString>("hint");
 
-    QTest::newRow("Start") << "Button1" << "Start" << QRect(8, 8, 41, 25) << "";
-    QTest::newRow("Stop") << "Button2" << "Stop" << QRect(55, 8, 42, 25)
-                          << "動作中のプログラム終了後停止します";
-    QTest::newRow("add") << "Button7" << "リスト追加" << QRect(8, 39, 108, 20) << "";
-    QTest::newRow("UP") << "Button3" << "UP" << QRect(122, 39, 23, 20) << "";
-    QTest::newRow("DOWN") << "Button4" << "DOWN" << QRect(151, 39, 42, 20) << "";
-    QTest::newRow("Del") << "Button5" << "Del" << QRect(200, 39, 34, 20) << "";
-    QTest::newRow("All Clr") << "Button6" << "All Clr" << QRect(240, 39, 41, 20) << "";
-    QTest::newRow("display mode") << "RadioGroup1" << "" << QRect(120, 3, 159, 30) << "";
+    QTest::newRow("Start") << "Button1"
+                           << "Start" << QRect(8, 8, 41, 25) << "";
+    QTest::newRow("Stop") << "Button2"
+                          << "Stop" << QRect(55, 8, 42, 25) << "動作中のプログラム終了後停止します";
+    QTest::newRow("add") << "Button7"
+                         << "リスト追加" << QRect(8, 39, 108, 20) << "";
+    QTest::newRow("UP") << "Button3"
+                        << "UP" << QRect(122, 39, 23, 20) << "";
+    QTest::newRow("DOWN") << "Button4"
+                          << "DOWN" << QRect(151, 39, 42, 20) << "";
+    QTest::newRow("Del") << "Button5"
+                         << "Del" << QRect(200, 39, 34, 20) << "";
+    QTest::newRow("All Clr") << "Button6"
+                             << "All Clr" << QRect(240, 39, 41, 20) << "";
+    QTest::newRow("display mode") << "RadioGroup1"
+                                  << "" << QRect(120, 3, 159, 30) << "";
 }
 
 void TestMainWindow::controls()
@@ -267,8 +277,8 @@ void TestMainWindow::closeCleansUpWritesSettingsThenEnds()
 
     QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("late.swf"))));
     const QByteArray ini = readTestFile(iniFile());
-    for (const char *line : {"ItemIdx=1\r\n", "Loop=1\r\n", "ItemNum=2\r\n", "PrgPath0=0\r\n",
-                             "PrgPath1=1\r\n"})
+    for (const char *line :
+         {"ItemIdx=1\r\n", "Loop=1\r\n", "ItemNum=2\r\n", "PrgPath0=0\r\n", "PrgPath1=1\r\n"})
         QVERIFY2(ini.contains(line), line);
     QCOMPARE(readTestFile(listFile()), QByteArray("\xEF\xBB\xBF/show/a.exe\r\n/show/b.mp4\r\n"));
     QVERIFY(m_form->isTerminating());
