@@ -20,9 +20,14 @@ bool LantoraApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const AppError &error) {
-        showDefaultErrorBox(error.message());
+        reportError(error.message());
     } catch (const std::exception &error) {
-        showDefaultErrorBox(QString::fromLocal8Bit(error.what()));
+        reportError(QString::fromLocal8Bit(error.what()));
     }
     return false;
+}
+
+void LantoraApplication::reportError(const QString &message)
+{
+    showDefaultErrorBox(message);
 }

@@ -12,4 +12,8 @@ public:
     LantoraApplication(int &argc, char **argv);
 
     bool notify(QObject *receiver, QEvent *event) override;
+
+protected:
+    // Shows the default error box.
+    virtual void reportError(const QString &message);
 };

@@ -1,12 +1,9 @@
-#include "app/DefaultErrorBox.h"
 #include "app/LantoraApplication.h"
-#include "platform/AppError.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignal.h"
 #include "ui/Starter.h"
 
 #include <QCoreApplication>
-#include <QSessionManager>
 
 namespace {
 // What the desktop gave us to let the running instance take the focus.
@@ -31,19 +28,22 @@ int main(int argc, char *argv[])
     // The end of the session cleans up but does not write the settings.
     const TerminationSignal termination;
     QObject::connect(&termination, &TerminationSignal::received, &LTFrm, &TLTFrm::endSession);
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &LTFrm,
-                     [&LTFrm](QSessionManager &) { LTFrm.endSession(); });
 
-    try {
-        LTFrm.FormCreate();
-    } catch (const AppError &error) {
-        showDefaultErrorBox(error.message());
-    }
-    // Quit chosen while start-up was still cleaning up.
-    if (LTFrm.isTerminating())
-        return 0;
-
-    QObject::connect(&instance, &SingleInstance::activationRequested, &LTFrm, &TLTFrm::comeForward);
-    instance.listen();
-    return app.exec();
+    // Start-up runs from the event loop, so an error in it reaches the default
+    // error box like any handler's; later starts are answered once it is over.
+    QMetaObject::invokeMethod(&LTFrm, &TLTFrm::FormCreate, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &instance,
+        [&instance, &LTFrm] {
+            // Our own start-up tokens are used up: launched programs must not inherit them.
+            qunsetenv("XDG_ACTIVATION_TOKEN");
+            qunsetenv("DESKTOP_STARTUP_ID");
+            QObject::connect(&instance, &SingleInstance::activationRequested, &LTFrm,
+                             &TLTFrm::comeForward);
+            instance.listen();
+        },
+        Qt::QueuedConnection);
+    const int exitCode = app.exec();
+    instance.stopListening();
+    return exitCode;
 }

@@ -27,6 +27,8 @@ public:
 
     // First instance: starts answering later starts. Call once the window exists.
     bool listen();
+    // Stops answering; call before the application object goes.
+    void stopListening();
 
     // Later instance: asks the first one to come forward, handing over the
     // desktop's activation token. False when nothing answers (it is still starting).

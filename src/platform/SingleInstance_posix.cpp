@@ -4,14 +4,19 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <QTimer>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-const QByteArray RequestPrefix = "ACTIVATE ";
+const QByteArray Request = "ACTIVATE";
 constexpr qint64 MaxRequestSize = 4096;
+// A peer that says nothing is not kept waiting for.
+constexpr int RequestTimeoutMs = 5000;
 
 QString defaultFolder(QString *userSuffix)
 {
@@ -22,14 +27,23 @@ QString defaultFolder(QString *userSuffix)
     return QDir::tempPath();
 }
 
-// Only a process of our own user may ask us to come forward.
-bool peerIsSameUser(const QLocalSocket *socket)
+// Only a process of our own user may ask us to come forward, and a later start
+// only speaks to an instance of its own user.
+bool peerIsSameUser(const QLocalSocket &socket)
 {
     ucred credentials{};
     socklen_t length = sizeof credentials;
-    return getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials,
+    return getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials,
                       &length) == 0 &&
            credentials.uid == getuid();
+}
+
+// In a shared folder another user could have made the lock file: only a plain
+// file of our own counts.
+bool isOwnPlainFile(int fd)
+{
+    struct stat status = {};
+    return fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == getuid();
 }
 } // namespace
 
@@ -56,9 +70,14 @@ bool SingleInstance::tryAcquire()
                           O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return true;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (!isOwnPlainFile(fd)) {
         ::close(fd);
-        return errno != EWOULDBLOCK;
+        return true;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool heldByAnother = errno == EWOULDBLOCK;
+        ::close(fd);
+        return !heldByAnother;
     }
     m_lockFd = fd;
     return true;
@@ -79,14 +98,21 @@ bool SingleInstance::listen()
     return true;
 }
 
+void SingleInstance::stopListening()
+{
+    delete m_server;
+    m_server = nullptr;
+}
+
 void SingleInstance::acceptConnections()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!peerIsSameUser(socket)) {
+        if (!peerIsSameUser(*socket)) {
             socket->abort();
             continue;
         }
+        QTimer::singleShot(RequestTimeoutMs, socket, &QLocalSocket::abort);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->canReadLine()) {
                 if (socket->bytesAvailable() > MaxRequestSize)
@@ -95,8 +121,10 @@ void SingleInstance::acceptConnections()
             }
             const QByteArray line = socket->readLine(MaxRequestSize).trimmed();
             socket->disconnectFromServer();
-            if (line.startsWith(RequestPrefix.trimmed()))
-                Q_EMIT activationRequested(line.mid(RequestPrefix.size()));
+            // "ACTIVATE" and the desktop's token, if any.
+            const QList<QByteArray> words = line.split(' ');
+            if (words.first() == Request && words.size() <= 2)
+                Q_EMIT activationRequested(words.value(1));
         });
     }
 }
@@ -105,11 +133,14 @@ bool SingleInstance::requestActivation(const QByteArray &activationToken, int ti
 {
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
-    if (!socket.waitForConnected(timeoutMs))
+    if (!socket.waitForConnected(timeoutMs) || !peerIsSameUser(socket))
         return false;
-    QByteArray token = activationToken;
-    token.replace('\n', ' ');
-    socket.write(RequestPrefix + token + '\n');
+    // A token is one word; anything else is not one the desktop gave.
+    QByteArray request = Request;
+    if (!activationToken.isEmpty() && !activationToken.contains(' ') &&
+        !activationToken.contains('\n'))
+        request += ' ' + activationToken;
+    socket.write(request + '\n');
     if (!socket.waitForBytesWritten(timeoutMs))
         return false;
     socket.disconnectFromServer();

@@ -3,11 +3,14 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <iterator>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 int s_pipe[2] = {-1, -1};
+constexpr int HandledSignals[] = {SIGTERM, SIGHUP};
+struct sigaction s_previous[std::size(HandledSignals)];
 
 void writeToPipe(int)
 {
@@ -33,12 +36,18 @@ TerminationSignal::TerminationSignal(QObject *parent) : QObject(parent)
     action.sa_handler = writeToPipe;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+    for (std::size_t i = 0; i < std::size(HandledSignals); ++i) {
+        sigaction(HandledSignals[i], nullptr, &s_previous[i]);
+        // A signal ignored by whoever started us (nohup) stays ignored.
+        if (s_previous[i].sa_handler != SIG_IGN)
+            sigaction(HandledSignals[i], &action, nullptr);
+    }
 }
 
 TerminationSignal::~TerminationSignal()
 {
-    signal(SIGTERM, SIG_DFL);
-    signal(SIGHUP, SIG_DFL);
+    if (!m_notifier)
+        return;
+    for (std::size_t i = 0; i < std::size(HandledSignals); ++i)
+        sigaction(HandledSignals[i], &s_previous[i], nullptr);
 }

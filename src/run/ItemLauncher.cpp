@@ -21,19 +21,23 @@ constexpr int ShowMaximized = 3;
 constexpr int ShowHidden = 0;
 
 // The pauses of a wait, counted from the launch: the time spent handling events
-// in one pause is not added to the next, so a long wait does not drift.
+// in one pause is not added to the next, so a long wait does not drift. A pause
+// held up by a modal box ends with it, as one pause.
 class PauseClock
 {
 public:
-    explicit PauseClock(int pauseMs) : m_pauseMs(pauseMs) { m_start.start(); }
+    explicit PauseClock(int pauseMs) : m_pauseMs(pauseMs), m_nextEnd(pauseMs) { m_start.start(); }
 
-    void waitUntilEndOf(int pause) const
+    void waitForNextPause()
     {
-        PumpWait(int(std::max<qint64>(0, qint64(pause) * m_pauseMs - m_start.elapsed())));
+        PumpWait(int(std::max<qint64>(0, m_nextEnd - m_start.elapsed())));
+        const qint64 now = m_start.elapsed();
+        m_nextEnd = std::max(m_nextEnd + m_pauseMs, (now / m_pauseMs + 1) * m_pauseMs);
     }
 
 private:
-    int m_pauseMs;
+    qint64 m_pauseMs;
+    qint64 m_nextEnd;
     QElapsedTimer m_start;
 };
 } // namespace
@@ -74,7 +78,7 @@ int ItemLauncher::shellShowValue(int displayMode)
     }
 }
 
-void ItemLauncher::RunItem(const QString &path)
+bool ItemLauncher::RunItem(const QString &path)
 {
     // With no mode chosen the runner keeps the value of the last launch.
     const int mode = m_displayMode();
@@ -84,13 +88,13 @@ void ItemLauncher::RunItem(const QString &path)
     if (!isDirectRoute(path))
         return RunByShell(path, shellShowValue(mode));
 
-    const PauseClock clock(m_pauseMs);
+    PauseClock clock(m_pauseMs);
     pid_t pid = -1;
     try {
         pid = JvCreateProcess1->run(path);
     } catch (const AppError &) {
         m_messages.showMessage(QStringLiteral("Error"));
-        return;
+        return false;
     }
     m_flags.ProcRunning = 1;
     m_windowPlacer->place(pid, JvCreateProcess1->showWindow());
@@ -98,37 +102,38 @@ void ItemLauncher::RunItem(const QString &path)
     for (int pauses = 1;
          JvCreateProcess1->state() != ProcessRunner::psReady && m_flags.ProcRunning == 1;
          ++pauses) {
-        clock.waitUntilEndOf(pauses);
+        clock.waitForNextPause();
         if (m_flags.Terminating)
-            return;
+            break;
         // A stop takes effect at a checkpoint even while the program keeps running;
         // the program itself is left running.
         if (pauses % PausesPerCheckpoint == 0 && m_flags.RunEnabled == 0)
-            return;
+            break;
     }
+    return true;
 }
 
-void ItemLauncher::RunByShell(const QString &path, int showValue)
+bool ItemLauncher::RunByShell(const QString &path, int showValue)
 {
-    const PauseClock clock(m_pauseMs);
+    PauseClock clock(m_pauseMs);
     const ShellLaunch launch = shellOpen(path);
     switch (launch.outcome) {
     case ShellLaunch::Failed:
         m_messages.showMessage(QStringLiteral("プログラムが起動できませんでした"));
-        return;
+        return false;
     case ShellLaunch::StartedWithoutProcess:
         // Nothing of ours to wait for (the desktop handed the file to a running program).
-        clock.waitUntilEndOf(1);
-        return;
+        clock.waitForNextPause();
+        return true;
     case ShellLaunch::Started:
         break;
     }
     const ProcessWatch watch(launch.pid);
     m_windowPlacer->place(launch.pid, showValue);
-    int pauses = 0;
     do {
-        clock.waitUntilEndOf(++pauses);
+        clock.waitForNextPause();
     } while (!watch.hasEnded() && !m_flags.Terminating);
+    return true;
 }
 
 void ItemLauncher::pause()

@@ -29,7 +29,7 @@ public:
     ~ItemLauncher() override;
 
     QString ResolveShortcut(const QString &path) override;
-    void RunItem(const QString &path) override;
+    bool RunItem(const QString &path) override;
     void pause() override;
 
     ProcessRunner &runner() { return *JvCreateProcess1; }
@@ -40,7 +40,7 @@ public:
     static bool isDirectRoute(const QString &path);
 
 private:
-    void RunByShell(const QString &path, int showValue);
+    bool RunByShell(const QString &path, int showValue);
     void JvCreateProcess1Terminate(int exitCode);
 
     RunFlags &m_flags;

@@ -38,31 +38,36 @@ void RunSequence::start()
     // The count is taken once: entries added later lie outside this run.
     const int count = m_list.count();
     for (;;) {
-        bool launched = false;
-        for (int i = 0; i < count; ++i) {
-            if (m_flags.Terminating)
-                return;
-            QString text = m_list.text(i);
-            if (fileExtension(text).contains(QLatin1String("lnk"), Qt::CaseInsensitive))
-                text = m_launcher.ResolveShortcut(text);
-            if (m_list.isTicked(i)) {
-                m_launcher.RunItem(text);
-                launched = true;
-            }
-            if (m_flags.RunEnabled == 0)
-                return finish();
-        }
-        if (!m_flags.LoopFlg || m_flags.Terminating)
+        const bool started = runPass(count);
+        if (m_flags.RunEnabled == 0 || !m_flags.LoopFlg || m_flags.Terminating)
             break;
-        // A pass that launched nothing would otherwise loop without ever letting
-        // the window answer: give Stop and Loop a pause to be chosen in.
-        if (!launched) {
+        // A pass that started nothing (nothing ticked, or every launch failed)
+        // would otherwise loop without a pause: the window would stop answering,
+        // or show one error box after another. Give Stop and Loop a pause.
+        if (!started) {
             m_launcher.pause();
             if (m_flags.RunEnabled == 0 || m_flags.Terminating)
                 break;
         }
     }
     finish();
+}
+
+bool RunSequence::runPass(int count)
+{
+    bool started = false;
+    for (int i = 0; i < count && !m_flags.Terminating; ++i) {
+        // Read when the run gets there: the list may have been edited meanwhile.
+        QString text = m_list.text(i);
+        if (fileExtension(text).contains(QLatin1String("lnk"), Qt::CaseInsensitive))
+            text = m_launcher.ResolveShortcut(text);
+        if (m_list.isTicked(i) && m_launcher.RunItem(text))
+            started = true;
+        // A stop takes effect after the position the run is at, ticked or not.
+        if (m_flags.RunEnabled == 0)
+            break;
+    }
+    return started;
 }
 
 void RunSequence::finish()

@@ -28,6 +28,8 @@ Q_SIGNALS:
     void startEnabledChanged(bool enabled);
 
 private:
+    // One pass over the first `count` positions; true when it started anything.
+    bool runPass(int count);
     void setStartEnabled(bool enabled);
     void finish();
 

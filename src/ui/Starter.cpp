@@ -19,7 +19,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace {
 // Gap the list keeps to the window's right and bottom edges.
@@ -68,19 +70,18 @@ TLTFrm::TLTFrm(QWidget *parent)
                12));
     setMinimumSize(300, 200);
 
-    m_launcher = new ItemLauncher(
-        m_flags, *m_messages, [this] { return ui->RadioGroup1->itemIndex(); },
-        ItemLauncher::DefaultPauseMs, this);
-    m_run = new RunSequence(*ui->CheckListBox1, *m_launcher, m_flags, this);
+    m_launcher = std::make_unique<ItemLauncher>(m_flags, *m_messages,
+                                                [this] { return ui->RadioGroup1->itemIndex(); });
+    m_run = std::make_unique<RunSequence>(*ui->CheckListBox1, *m_launcher, m_flags);
 
     createActions();
     createTrayIcon();
 
-    connect(ui->Button3, &QPushButton::clicked, this, &TLTFrm::Button3Click);
-    connect(ui->Button4, &QPushButton::clicked, this, &TLTFrm::Button4Click);
-    connect(ui->Button5, &QPushButton::clicked, this, &TLTFrm::Button5Click);
-    connect(ui->Button6, &QPushButton::clicked, this, &TLTFrm::Button6Click);
-    connect(ui->Button7, &QPushButton::clicked, this, &TLTFrm::Button7Click);
+    connectHandler(ui->Button3, &QPushButton::clicked, &TLTFrm::Button3Click);
+    connectHandler(ui->Button4, &QPushButton::clicked, &TLTFrm::Button4Click);
+    connectHandler(ui->Button5, &QPushButton::clicked, &TLTFrm::Button5Click);
+    connectHandler(ui->Button6, &QPushButton::clicked, &TLTFrm::Button6Click);
+    connectHandler(ui->Button7, &QPushButton::clicked, &TLTFrm::Button7Click);
 }
 
 TLTFrm::~TLTFrm() = default;
@@ -94,12 +95,12 @@ void TLTFrm::createActions()
     PQuit = newAction(this, "PQuit", QStringLiteral("終了"));
     About = newAction(this, "About", QStringLiteral("About "));
 
-    connect(Setting, &QAction::triggered, this, &TLTFrm::SettingExecute);
-    connect(Start, &QAction::triggered, this, &TLTFrm::StartExecute);
-    connect(Stop, &QAction::triggered, this, &TLTFrm::StopExecute);
-    connect(PQuit, &QAction::triggered, this, &TLTFrm::PQuitExecute);
-    connect(About, &QAction::triggered, this, &TLTFrm::AboutExecute);
-    connect(m_run, &RunSequence::startEnabledChanged, Start, &QAction::setEnabled);
+    connectHandler(Setting, &QAction::triggered, &TLTFrm::SettingExecute);
+    connectHandler(Start, &QAction::triggered, &TLTFrm::StartExecute);
+    connectHandler(Stop, &QAction::triggered, &TLTFrm::StopExecute);
+    connectHandler(PQuit, &QAction::triggered, &TLTFrm::PQuitExecute);
+    connectHandler(About, &QAction::triggered, &TLTFrm::AboutExecute);
+    connect(m_run.get(), &RunSequence::startEnabledChanged, Start, &QAction::setEnabled);
 
     linkButtonToAction(ui->Button1, Start);
     linkButtonToAction(ui->Button2, Stop);
@@ -123,7 +124,7 @@ void TLTFrm::createTrayIcon()
     addItem("N3", QStringLiteral("Stop (&P)"), Stop);
     Loop1 = newAction(PopupMenu1, "Loop1", QStringLiteral("Loop (&L)"));
     Loop1->setCheckable(true);
-    connect(Loop1, &QAction::triggered, this, &TLTFrm::Loop1Click);
+    connectHandler(Loop1, &QAction::triggered, &TLTFrm::Loop1Click);
     PopupMenu1->addAction(Loop1);
     addSeparator("N7");
     addItem("about1", QStringLiteral("バージョン情報 (&A)"), About);
@@ -135,9 +136,9 @@ void TLTFrm::createTrayIcon()
     TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
     TrayIcon1->setToolTip(QStringLiteral("Lantora"));
     TrayIcon1->setContextMenu(PopupMenu1);
-    // Without a notification area the program is used from its window alone.
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        TrayIcon1->show();
+    // Without a notification area the program is used from its window alone; the
+    // icon appears by itself once a notification area does.
+    TrayIcon1->show();
 }
 
 void TLTFrm::FormCreate()
@@ -147,8 +148,6 @@ void TLTFrm::FormCreate()
 
     const SettingsLocation location = chooseSettingsLocation(
         Application_Path, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-    MyAppDataPath = location.myAppDataPath;
-    IniFilePath = location.iniFilePath;
     m_settings = std::make_unique<SettingsStore>(location);
     m_settings->readIniFile();
     setBounds(m_settings->windowBounds());
@@ -195,7 +194,8 @@ void TLTFrm::FormClose()
     settings.windowBounds = QRect(pos(), size());
     settings.dataPath = DataPath;
     settings.itemIndex = ui->RadioGroup1->itemIndex();
-    settings.loop = Loop1->isChecked();
+    // A failed start-up never read Loop: keep the stored one.
+    settings.loop = m_startupCompleted ? Loop1->isChecked() : m_settings->loop();
     settings.entries = ui->CheckListBox1->texts();
     for (int i = 0; i < ui->CheckListBox1->count(); ++i)
         settings.checkMarks << ui->CheckListBox1->isTicked(i);
@@ -213,10 +213,16 @@ void TLTFrm::closeEvent(QCloseEvent *event)
         return;
     }
     // Until the settings are written the close is off: an error on the way
-    // leaves the program running, and a later close tries again.
+    // leaves the program running, and a later close tries again. A second close
+    // asked for while this one cleans up is not run twice.
     event->ignore();
+    if (m_closing)
+        return;
+    m_closing = true;
+    const auto closed = qScopeGuard([this] { m_closing = false; });
     FormCloseQuery();
-    FormClose();
+    if (!m_flags.Terminating)
+        FormClose();
     event->accept();
     terminate();
 }
@@ -225,7 +231,11 @@ void TLTFrm::endSession()
 {
     if (m_flags.Terminating)
         return;
-    FormCloseQuery();
+    // Set first: a run stops launching, and a close whose cleanup is under way
+    // ends without writing the settings.
+    m_flags.Terminating = true;
+    if (!m_closing)
+        FormCloseQuery();
     terminate();
 }
 
@@ -240,21 +250,23 @@ void TLTFrm::terminate()
 void TLTFrm::SettingExecute()
 {
     setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
-    show();
-    raise();
-    activateWindow();
+    bringToFront();
 }
 
 void TLTFrm::comeForward(const QByteArray &activationToken)
 {
-    // The desktop lets a window take the focus when it asks with the token the
-    // later start was given.
-    if (!activationToken.isEmpty()) {
-        qputenv("XDG_ACTIVATION_TOKEN", activationToken);
-        qputenv("DESKTOP_STARTUP_ID", activationToken);
-    }
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
+    // On Wayland the compositor lets a window take the focus with the token the
+    // later start was given. Removed at once, so launched programs never inherit it.
+    if (!activationToken.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken);
+    bringToFront();
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+}
+
+void TLTFrm::bringToFront()
+{
     show();
     raise();
     activateWindow();
@@ -324,41 +336,63 @@ void TLTFrm::Button7Click()
     if (OpenDialog1.exec() != QDialog::Accepted || OpenDialog1.selectedFiles().isEmpty())
         return;
     m_lastChosenFile = OpenDialog1.selectedFiles().constFirst();
-    ui->CheckListBox1->appendEntry(m_lastChosenFile);
+    const QStringList refused = appendPaths({m_lastChosenFile});
+    if (!refused.isEmpty())
+        showRefusedPaths(refused);
 }
+
+QStringList TLTFrm::appendPaths(const QStringList &paths)
+{
+    QStringList refused;
+    for (const QString &path : paths) {
+        // The list file keeps one entry per line: such a path would come back broken.
+        if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))
+            refused << path;
+        else
+            ui->CheckListBox1->appendEntry(path);
+    }
+    return refused;
+}
+
+void TLTFrm::showRefusedPaths(QStringList paths)
+{
+    for (QString &path : paths)
+        path.replace(QLatin1Char('\n'), QLatin1String("\\n")).replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    QMessageBox::warning(this, QStringLiteral("Lantora"),
+                         QStringLiteral("改行を含むパスはリストに追加できません:\n%1")
+                             .arg(paths.join(QLatin1Char('\n'))));
+}
+
+namespace {
+QStringList localPaths(const QMimeData *drop)
+{
+    QStringList paths;
+    for (const QUrl &url : drop->urls()) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    return paths;
+}
+} // namespace
 
 void TLTFrm::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->mimeData()->hasUrls())
+    if (!localPaths(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void TLTFrm::dropEvent(QDropEvent *event)
 {
-    WMDropFiles(event->mimeData());
     event->acceptProposedAction();
+    WMDropFiles(event->mimeData());
 }
 
 void TLTFrm::WMDropFiles(const QMimeData *drop)
 {
-    QStringList refused;
-    for (const QUrl &url : drop->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        const QString path = url.toLocalFile();
-        // The list file keeps one entry per line: such a path would come back broken.
-        if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))
-            refused << QString(path)
-                           .replace(QLatin1Char('\n'), QLatin1String("\\n"))
-                           .replace(QLatin1Char('\r'), QLatin1String("\\r"));
-        else
-            ui->CheckListBox1->appendEntry(path);
-    }
-    if (!refused.isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("Lantora"),
-                             QStringLiteral("改行を含むパスはリストに追加できません:\n%1")
-                                 .arg(refused.join(QLatin1Char('\n'))));
-    }
+    const QStringList refused = appendPaths(localPaths(drop));
+    // Told once the drop is over: the file manager is not kept waiting on a box.
+    if (!refused.isEmpty())
+        QTimer::singleShot(0, this, [this, refused] { showRefusedPaths(refused); });
 }
 
 void TLTFrm::resizeEvent(QResizeEvent *event)

@@ -51,7 +51,19 @@ private:
     void createActions();
     void createTrayIcon();
 
+    // Handlers run from the event loop, never inside a widget's own event code:
+    // an error they raise reaches the application's error box through QtCore alone.
+    template <typename Sender, typename Signal, typename Handler>
+    void connectHandler(Sender *sender, Signal signal, Handler handler)
+    {
+        connect(sender, signal, this, handler, Qt::QueuedConnection);
+    }
+
     void setBounds(const QRect &bounds);
+    void bringToFront();
+    // Appends the paths as unticked entries; returns those refused.
+    QStringList appendPaths(const QStringList &paths);
+    void showRefusedPaths(QStringList paths);
     void terminate();
     void FormCloseQuery();
     void DeleteTempSwfFiles(const QString &folder);
@@ -80,16 +92,16 @@ private:
     QAction *Loop1;
     QSystemTrayIcon *TrayIcon1;
 
-    RunFlags m_flags;
-    std::unique_ptr<UserMessages> m_messages;
-    ItemLauncher *m_launcher;
-    RunSequence *m_run;
-
     std::unique_ptr<SettingsStore> m_settings;
     QString Application_Path;
-    QString MyAppDataPath;
-    QString IniFilePath;
     QString DataPath;
     QString m_lastChosenFile;
     bool m_startupCompleted = false;
+    bool m_closing = false;
+
+    // Declared last: the run and the launcher use the members above.
+    RunFlags m_flags;
+    std::unique_ptr<UserMessages> m_messages;
+    std::unique_ptr<ItemLauncher> m_launcher;
+    std::unique_ptr<RunSequence> m_run;
 };

@@ -8,6 +8,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/file.h>
+#include <unistd.h>
 
 class TestApp : public QObject
 {
@@ -18,6 +20,7 @@ private Q_SLOTS:
     void errorBoxText();
     void laterInstanceAsksFirstToComeForward();
     void laterStartWhileFirstIsStartingDoesNothing();
+    void lockFileOfAnotherUserIsNotTrusted();
     void secondProgramStartExitsAndKilledFirstDoesNotBlock();
 
 private:
@@ -76,6 +79,20 @@ void TestApp::laterStartWhileFirstIsStartingDoesNothing()
     QVERIFY(first.tryAcquire());
     QVERIFY(!later.tryAcquire());
     QVERIFY(!later.requestActivation("token", 200));
+}
+
+void TestApp::lockFileOfAnotherUserIsNotTrusted()
+{
+    if (geteuid() != 0)
+        QSKIP("making a file of another user needs root");
+    QTemporaryDir folder;
+    SingleInstance first(QStringLiteral("Lantora_Mutex"), folder.path());
+    QFile planted(first.lockPath());
+    QVERIFY(planted.open(QIODevice::WriteOnly));
+    QCOMPARE(::fchown(planted.handle(), 65534, 65534), 0);
+    // Whoever holds it, such a file never keeps us from starting.
+    QVERIFY(::flock(planted.handle(), LOCK_EX) == 0);
+    QVERIFY(first.tryAcquire());
 }
 
 void TestApp::startProgram(QProcess &process, const QTemporaryDir &home)

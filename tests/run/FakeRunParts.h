@@ -46,11 +46,14 @@ public:
         resolved << path;
         return path + QStringLiteral("->target");
     }
-    void RunItem(const QString &path) override
+    QStringList failing;
+
+    bool RunItem(const QString &path) override
     {
         launched << path;
         if (const auto action = whileRunning.value(path))
             action();
+        return !failing.contains(path);
     }
     void pause() override
     {

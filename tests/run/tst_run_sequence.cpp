@@ -22,6 +22,7 @@ private Q_SLOTS:
     void shrunkListEndsRunWithIndexErrorAndStartStaysDisabled();
     void startWhileStoppingTakesTheStopBack();
     void loopWithNothingTickedPausesBetweenPasses();
+    void loopWhoseLaunchesAllFailPausesBetweenPasses();
     void closingApplicationLaunchesNothingMore();
 
 private:
@@ -219,6 +220,22 @@ void TestRunSequence::loopWithNothingTickedPausesBetweenPasses()
     QVERIFY(m_launcher->launched.isEmpty());
     QVERIFY(m_run->isStartEnabled());
     QCOMPARE(m_flags.RunEnabled, 1);
+}
+
+void TestRunSequence::loopWhoseLaunchesAllFailPausesBetweenPasses()
+{
+    setEntries({{"missing", true}});
+    m_launcher->failing << "missing";
+    m_run->setLoop(true);
+    m_launcher->duringPause = [&] {
+        if (m_launcher->pauses == 2)
+            m_run->stop();
+    };
+
+    m_run->start();
+
+    QCOMPARE(m_launcher->launched, (QStringList{"missing", "missing"}));
+    QCOMPARE(m_launcher->pauses, 2);
 }
 
 void TestRunSequence::closingApplicationLaunchesNothingMore()

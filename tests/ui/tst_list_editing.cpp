@@ -1,4 +1,4 @@
-#include "platform/AppError.h"
+#include "RecordingApplication.h"
 #include "ui/CheckListBox.h"
 #include "ui/Starter.h"
 
@@ -93,6 +93,8 @@ void TestListEditing::cleanup()
 void TestListEditing::press(const char *button)
 {
     m_form->findChild<QPushButton *>(QLatin1String(button))->click();
+    // Handlers run from the event loop.
+    QCoreApplication::processEvents();
 }
 
 void TestListEditing::buttons_data()
@@ -163,12 +165,10 @@ void TestListEditing::repeatedUpCarriesEntryToTheTop()
 
 void TestListEditing::delOnEmptyListGivesIndexError()
 {
-    try {
-        press("Button5");
-        QFAIL("Del on an empty list must fail");
-    } catch (const AppError &error) {
-        QCOMPARE(error.message(), QStringLiteral("リストのインデックスが範囲を超えています (0)"));
-    }
+    RecordingApplication::instance()->errors.clear();
+    press("Button5");
+    QCOMPARE(RecordingApplication::instance()->errors,
+             QStringList{QStringLiteral("リストのインデックスが範囲を超えています (0)")});
     QCOMPARE(m_list->count(), 0);
 }
 
@@ -205,8 +205,8 @@ void TestListEditing::dropRefusesPathWithLineBreak()
         box->close();
     });
     dropOnList(&drop);
-
     QCOMPARE(contents(m_list), (QStringList{dir.filePath("good1"), dir.filePath("good2")}));
+    QTRY_VERIFY(!shown.isEmpty()); // told after the drop is over
     QVERIFY2(shown.contains(dir.filePath("bro\\nken")), qPrintable(shown));
 }
 
@@ -269,5 +269,5 @@ void TestListEditing::addDialogOpensInDataPathAndRemembersChoice()
     QCOMPARE(firstFolder, QDir(QCoreApplication::applicationDirPath()).absolutePath());
 }
 
-QTEST_MAIN(TestListEditing)
+LANTORA_TEST_MAIN(TestListEditing)
 #include "tst_list_editing.moc"

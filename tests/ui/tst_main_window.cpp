@@ -1,3 +1,4 @@
+#include "RecordingApplication.h"
 #include "platform/AppError.h"
 #include "platform/TestFiles.h"
 #include "ui/CheckListBox.h"
@@ -42,6 +43,12 @@ private:
     QAction *action(const char *name) const
     {
         return m_form->findChild<QAction *>(QLatin1String(name));
+    }
+    // Chooses a menu item; its handler runs from the event loop.
+    void choose(const char *item) const
+    {
+        action(item)->trigger();
+        QCoreApplication::processEvents();
     }
 
     QString settingsFolder() const
@@ -201,7 +208,7 @@ void TestMainWindow::settingBringsWindowBack()
 {
     QFETCH(Qt::WindowState, state);
     m_form->setWindowState(state);
-    action("N5")->trigger();
+    choose("N5");
     QVERIFY(m_form->isVisible());
     QCOMPARE(m_form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), 0);
 }
@@ -234,9 +241,11 @@ void TestMainWindow::startIsDisabledDuringRunAndStopEnablesIt()
         disabledDuringRun = !startButton->isEnabled() && !action("N4")->isEnabled() &&
                             stopButton->isEnabled() && action("N3")->isEnabled();
         stopButton->click();
+        QCoreApplication::processEvents();
         enabledByStop = startButton->isEnabled() && action("N4")->isEnabled();
     });
-    startButton->click(); // returns when the run has ended
+    startButton->click();
+    QCoreApplication::processEvents(); // returns when the run has ended
 
     QVERIFY(disabledDuringRun);
     QVERIFY(enabledByStop);
@@ -256,7 +265,7 @@ void TestMainWindow::aboutShowsFreshBoxEachTime()
             shown << QLatin1String(box->metaObject()->className());
             box->accept();
         });
-        action("about1")->trigger();
+        choose("about1");
         // Closed and gone: no box is left behind.
         QVERIFY(m_form->findChildren<QDialog *>().isEmpty());
     }
@@ -270,10 +279,10 @@ void TestMainWindow::closeCleansUpWritesSettingsThenEnds()
     list->appendEntry(QStringLiteral("/show/b.mp4"));
     list->setTicked(1, true);
     m_form->findChild<RadioGroup *>(QStringLiteral("RadioGroup1"))->setItemIndex(1);
-    action("Loop1")->trigger();
+    choose("Loop1");
     writeTestFile(m_home.filePath(QStringLiteral("late.swf")), "flash");
 
-    action("N1")->trigger(); // Quit closes as the close button does
+    choose("N1"); // Quit closes as the close button does
 
     QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("late.swf"))));
     const QByteArray ini = readTestFile(iniFile());
@@ -291,22 +300,27 @@ void TestMainWindow::closeStopsWhenSettingsCannotBeWritten()
     QVERIFY(QDir().mkpath(iniFile()));
     writeTestFile(m_home.filePath(QStringLiteral("late.swf")), "flash");
 
-    try {
-        m_form->close();
-        QFAIL("the close should report the failed write");
-    } catch (const AppError &error) {
-        QCOMPARE(error.message(), iniFile() + QStringLiteral(" に書き込めません"));
-    }
+    RecordingApplication::instance()->errors.clear();
 
+    QVERIFY(!m_form->close());
+
+    QCOMPARE(RecordingApplication::instance()->errors,
+             QStringList{iniFile() + QStringLiteral(" に書き込めません")});
     QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("late.swf"))));
     QVERIFY(!QFile::exists(listFile()));
     QVERIFY(m_form->isVisible());
     QVERIFY(!m_form->isTerminating());
+
+    // A later close tries again.
+    QVERIFY(QDir(iniFile()).removeRecursively());
+    QVERIFY(m_form->close());
+    QVERIFY(QFile::exists(iniFile()));
+    QVERIFY(m_form->isTerminating());
 }
 
 void TestMainWindow::failedStartupKeepsStoredList()
 {
-    const QByteArray storedIni = "[WBCondition]\r\nItemNum=1\r\nPrgPath0=1\r\n";
+    const QByteArray storedIni = "[WBCondition]\r\nLoop=1\r\nItemNum=1\r\nPrgPath0=1\r\n";
     const QByteArray storedList = "/show/\xff\xfe broken.exe\r\n";
     writeTestFile(iniFile(), storedIni);
     writeTestFile(listFile(), storedList);
@@ -325,9 +339,9 @@ void TestMainWindow::failedStartupKeepsStoredList()
 
     QCOMPARE(readTestFile(listFile()), storedList);
     const QByteArray ini = readTestFile(iniFile());
-    QVERIFY(ini.contains("ItemNum=1\r\nPrgPath0=1\r\n"));
+    QVERIFY(ini.contains("Loop=1\r\nItemNum=1\r\nPrgPath0=1\r\n"));
     QVERIFY(ini.contains("[Window]\r\nLeft=100\r\n"));
 }
 
-QTEST_MAIN(TestMainWindow)
+LANTORA_TEST_MAIN(TestMainWindow)
 #include "tst_main_window.moc"
