@@ -20,7 +20,7 @@ constexpr int RequestTimeoutMs = 5000;
 
 QString defaultFolder(QString *userSuffix)
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir(runtime).exists())
         return runtime;
     *userSuffix = QLatin1Char('-') + QString::number(getuid());
