@@ -20,7 +20,7 @@ constexpr int Rounds = 25;
 StoredSettings sampleSettings()
 {
     StoredSettings settings;
-    settings.windowBounds = QRect(120, 80, 640, 480);
+    settings.windowBounds = {120, 80, 640, 480};
     settings.dataPath = QStringLiteral("/srv/demo");
     settings.itemIndex = 1;
     settings.loop = true;
@@ -68,7 +68,7 @@ int main()
     QTemporaryDir folder;
     const SettingsLocation location =
         chooseSettingsLocation(folder.path() + u'/', QStringLiteral("lantora"), {}, {});
-    const StoredSettings stored = sampleSettings();
+    StoredSettings stored = sampleSettings();
     SettingsStore(location).save(stored, SettingsStore::StoredList::Replace);
 
     std::vector<double> loads, saves, both, processor;
@@ -76,18 +76,23 @@ int main()
         const double processorStart = processorMs();
         QElapsedTimer timer;
         timer.start();
-        const StoredSettings read = readAtStartUp(location);
+        StoredSettings read = readAtStartUp(location);
         const qint64 loaded = timer.nsecsElapsed();
-        SettingsStore(location).save(read, SettingsStore::StoredList::Replace);
-        const qint64 saved = timer.nsecsElapsed();
-        processor.push_back(processorMs() - processorStart);
         if (read.entries != stored.entries || read.checkMarks != stored.checkMarks) {
             std::fprintf(stderr, "read back differs from what was saved\n");
             return 1;
         }
+        // Every check mark changes, so that every check value is written anew.
+        for (bool &mark : read.checkMarks)
+            mark = !mark;
+        timer.restart();
+        SettingsStore(location).save(read, SettingsStore::StoredList::Replace);
+        const qint64 saved = timer.nsecsElapsed();
+        processor.push_back(processorMs() - processorStart);
+        stored = std::move(read);
         loads.push_back(loaded / 1e6);
-        saves.push_back((saved - loaded) / 1e6);
-        both.push_back(saved / 1e6);
+        saves.push_back(saved / 1e6);
+        both.push_back((loaded + saved) / 1e6);
     }
     std::printf("bench_settings: %d entries with check marks, median of %d rounds\n", EntryCount,
                 Rounds);

@@ -32,8 +32,7 @@ AppError cannotCreate(const QString &path, const QString &reason)
 
 bool holdsLineBreak(const QString &entry)
 {
-    return std::any_of(entry.cbegin(), entry.cend(),
-                       [](QChar c) { return c == u'\r' || c == u'\n'; });
+    return entry.contains(u'\r') || entry.contains(u'\n');
 }
 
 } // namespace
@@ -80,25 +79,25 @@ std::optional<QStringList> decode(const QByteArray &bytes)
     QByteArrayView body = bytes;
     if (body.startsWith(Utf8Mark))
         body = body.sliced(Utf8Mark.size());
-    // Stateless: a sequence cut off at the end is an error too. The mark is
-    // skipped above; a second one is text.
+    // Line by line: a long list makes no second copy of itself. Stateless: a
+    // sequence cut off at a break or at the end is an error. The mark is
+    // skipped above; any other one is text.
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
                                                        QStringConverter::Flag::ConvertInitialBom);
-    const QString text = decoder.decode(body);
+    const QList<QByteArrayView> lines = splitLines(body);
+    QStringList entries;
+    entries.reserve(lines.size());
+    for (const QByteArrayView line : lines)
+        entries.append(decoder.decode(line));
     if (decoder.hasError())
         return std::nullopt;
-    return splitLines(text);
+    return entries;
 }
 
 QByteArray encode(const QStringList &entries)
 {
-    QString text;
-    for (const QString &entry : entries) {
-        Q_ASSERT(!holdsLineBreak(entry));
-        text += entry;
-        text += u"\r\n";
-    }
-    return Utf8Mark + text.toUtf8();
+    Q_ASSERT(std::none_of(entries.cbegin(), entries.cend(), holdsLineBreak));
+    return joinLines(Utf8Mark, entries, QStringConverter::Utf8);
 }
 
 } // namespace ListFile

@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QStringDecoder>
-#include <QStringEncoder>
 
 #include <climits>
 #include <optional>
@@ -150,7 +149,8 @@ void PrivateProfile::setContent(const QByteArray &bytes)
 
     m_sections = {Section()};
     m_sectionIndex.clear();
-    for (const QString &line : splitLines(text)) {
+    for (const QStringView piece : splitLines(QStringView(text))) {
+        const QString line = piece.toString();
         if (const auto name = sectionName(line)) {
             addName(m_sectionIndex, Name(line, *name), m_sections.size());
             m_sections.append(Section{{line}, {}});
@@ -162,22 +162,18 @@ void PrivateProfile::setContent(const QByteArray &bytes)
 
 QByteArray PrivateProfile::content() const
 {
-    QString text;
-    for (const Section &section : m_sections) {
-        for (const QString &line : section.lines) {
-            text += line;
-            text += u"\r\n";
-        }
-    }
+    QStringList lines;
+    for (const Section &section : m_sections)
+        lines += section.lines;
     switch (m_encoding) {
     case Encoding::Utf16Le:
-        return Utf16LeMark + QStringEncoder(QStringConverter::Utf16LE).encode(text);
+        return joinLines(Utf16LeMark, lines, QStringConverter::Utf16LE);
     case Encoding::Utf8WithMark:
-        return Utf8Mark + text.toUtf8();
+        return joinLines(Utf8Mark, lines, QStringConverter::Utf8);
     case Encoding::Utf8:
         break;
     }
-    return text.toUtf8();
+    return joinLines({}, lines, QStringConverter::Utf8);
 }
 
 void PrivateProfile::addName(NameIndex &names, const Name &name, qsizetype place)
@@ -246,9 +242,12 @@ void PrivateProfile::writeString(const QString &section, const QString &key, con
     Section &found = m_sections[*sectionAt];
     const auto keyAt = found.keys.constFind(Name(key));
     if (keyAt != found.keys.cend()) {
-        // The key keeps its spelling in the file.
+        // A line whose value stays the same stays as it is; a changed one keeps
+        // the key's spelling.
         QString &line = found.lines[*keyAt];
-        line = keyLine(QStringView(line).first(line.indexOf(u'=')).trimmed(), value);
+        const qsizetype equals = line.indexOf(u'=');
+        if (QStringView(line).sliced(equals + 1).trimmed() != value)
+            line = keyLine(QStringView(line).first(equals).trimmed(), value);
         return;
     }
     // After the section's last line that holds something, so that blank lines

@@ -10,9 +10,10 @@
 #include <optional>
 
 // An INI file of "[section]" lines and "key=value" lines, kept as the file's
-// own lines: a write replaces the value of its key in place, adds a new key at
-// the end of its section and a new section at the end of the file, and every
-// other line stays as it was. Section and key names match without regard to
+// own lines: a write replaces the value of its key in place (a line that holds
+// the value already stays as it is), adds a new key at the end of its section
+// and a new section at the end of the file, and every other line stays as it
+// was. Section and key names match without regard to
 // case; lines end with CR LF.
 //
 // A new file is UTF-8 without a byte-order mark; a file that begins with the

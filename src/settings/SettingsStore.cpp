@@ -45,11 +45,13 @@ void SettingsStore::readIniFile()
     m_profile.load();
 }
 
-QRect SettingsStore::windowBounds() const
+WindowBounds SettingsStore::windowBounds() const
 {
-    return QRect(m_profile.readInteger(Window, Left, 100), m_profile.readInteger(Window, Top, 100),
-                 m_profile.readInteger(Window, Width, 300),
-                 m_profile.readInteger(Window, Height, 200));
+    const WindowBounds defaults;
+    return {m_profile.readInteger(Window, Left, defaults.left),
+            m_profile.readInteger(Window, Top, defaults.top),
+            m_profile.readInteger(Window, Width, defaults.width),
+            m_profile.readInteger(Window, Height, defaults.height)};
 }
 
 QString SettingsStore::dataPath(const QString &applicationPath) const
@@ -90,10 +92,10 @@ void SettingsStore::save(const StoredSettings &settings, StoredList list) const
         ListFile::checkEntries(m_location.listFilePath, settings.entries);
     PrivateProfile profile(m_location.iniFilePath);
     profile.load();
-    profile.writeInteger(Window, Left, settings.windowBounds.left());
-    profile.writeInteger(Window, Top, settings.windowBounds.top());
-    profile.writeInteger(Window, Width, settings.windowBounds.width());
-    profile.writeInteger(Window, Height, settings.windowBounds.height());
+    profile.writeInteger(Window, Left, settings.windowBounds.left);
+    profile.writeInteger(Window, Top, settings.windowBounds.top);
+    profile.writeInteger(Window, Width, settings.windowBounds.width);
+    profile.writeInteger(Window, Height, settings.windowBounds.height);
     profile.writeString(WBCondition, DataPath, settings.dataPath);
     profile.writeInteger(WBCondition, ItemIdx, settings.itemIndex);
     profile.writeBool(WBCondition, Loop, settings.loop);

@@ -4,14 +4,25 @@
 #include "settings/SettingsLocation.h"
 
 #include <QList>
-#include <QRect>
 #include <QString>
 #include <QStringList>
+
+// The main window's outer bounds in screen pixels, as stored; the defaults are
+// those of a first start. Plain numbers: any stored value comes back as it is.
+struct WindowBounds
+{
+    int left = 100;
+    int top = 100;
+    int width = 300;
+    int height = 200;
+
+    friend bool operator==(const WindowBounds &, const WindowBounds &) = default;
+};
 
 // What the close stores.
 struct StoredSettings
 {
-    QRect windowBounds; // the window's outer bounds in screen pixels
+    WindowBounds windowBounds;
     QString dataPath;
     int itemIndex = 0; // the display mode: -1 none, 0 normal, 1 maximized
     bool loop = false;
@@ -46,7 +57,7 @@ public:
     // Reads the INI file; a missing or unreadable file gives the defaults.
     void readIniFile();
     // Left, top, width and height; 100, 100, 300, 200 by default.
-    QRect windowBounds() const;
+    WindowBounds windowBounds() const;
     // The add-dialog folder; applicationPath when none is stored.
     QString dataPath(const QString &applicationPath) const;
     // The display mode as stored (0 by default); the selector clamps it.

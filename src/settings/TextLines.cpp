@@ -1,20 +1,22 @@
 #include "settings/TextLines.h"
 
-QStringList splitLines(QStringView text)
+#include <QStringEncoder>
+
+#include <algorithm>
+
+QByteArray joinLines(QByteArrayView mark, const QStringList &lines,
+                     QStringConverter::Encoding encoding)
 {
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n')
-            continue;
-        lines.append(text.sliced(start, i - start).toString());
-        if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
+    QStringEncoder encoder(encoding);
+    qsizetype characters = 0;
+    for (const QString &line : lines)
+        characters += line.size() + 2;
+    QByteArray bytes(mark.size() + encoder.requiredSpace(characters), Qt::Uninitialized);
+    char *out = std::copy(mark.begin(), mark.end(), bytes.data());
+    for (const QString &line : lines) {
+        out = encoder.appendToBuffer(out, line);
+        out = encoder.appendToBuffer(out, u"\r\n");
     }
-    if (start < size)
-        lines.append(text.sliced(start).toString());
-    return lines;
+    bytes.truncate(out - bytes.constData());
+    return bytes;
 }

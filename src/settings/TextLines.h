@@ -1,9 +1,35 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QStringConverter>
 #include <QStringList>
-#include <QStringView>
 
 // Cuts text into lines at CR LF, at a lone CR and at a lone LF. Every line, an
 // empty one included, is kept; a break at the very end adds no line, so empty
-// text gives no lines.
-QStringList splitLines(QStringView text);
+// text gives no lines. Works on characters (QStringView) and on UTF-8 bytes
+// (QByteArrayView) alike, as the breaks are ASCII; the lines point into text.
+template <typename View> QList<View> splitLines(View text)
+{
+    QList<View> lines;
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.sliced(start, i - start));
+        if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        lines.append(text.sliced(start));
+    return lines;
+}
+
+// `mark`, then each line in the encoding followed by CR LF. Encoded straight
+// into one buffer: a long list makes no second copy of itself.
+QByteArray joinLines(QByteArrayView mark, const QStringList &lines,
+                     QStringConverter::Encoding encoding);

@@ -175,6 +175,9 @@ void TestPrivateProfile::writesKeepOtherLines_data()
     QTest::newRow("replaced in place")
         << QByteArray("[Window]\r\nleft = 5\r\nOther=x\r\n[C]\r\nK=0\r\n")
         << QByteArray("[Window]\r\nleft=-1\r\nOther=x\r\nNew=v\r\n[C]\r\nK=1\r\n");
+    QTest::newRow("same values untouched")
+        << QByteArray("[Window]\r\n Left = -1 \r\nNew=\"v\"\r\n[C]\r\nK = 1\r\n")
+        << QByteArray("[Window]\r\n Left = -1 \r\nNew=v\r\n[C]\r\nK = 1\r\n");
     QTest::newRow("comments, blank lines and LF kept")
         << QByteArray("; note\n[Window]\nOther=x\n; end of window\n\n[B]\nbare line\nK=z\n")
         << QByteArray("; note\r\n[Window]\r\nOther=x\r\n; end of window\r\nLeft=-1\r\nNew=v\r\n"

@@ -9,7 +9,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <climits>
 #include <memory>
+
+Q_DECLARE_METATYPE(WindowBounds)
 
 class TestSettingsStore : public QObject
 {
@@ -243,19 +246,24 @@ void TestSettingsStore::readsAtStartUp_data()
 {
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<QByteArray>("list");
-    QTest::addColumn<QRect>("bounds");
+    QTest::addColumn<WindowBounds>("bounds");
     QTest::addColumn<QString>("dataPath"); // empty: the program's folder
     QTest::addColumn<int>("itemIndex");
     QTest::addColumn<bool>("loop");
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QList<bool>>("checkMarks");
-    const QRect defaultBounds(100, 100, 300, 200);
+    const WindowBounds defaultBounds;
     const QByteArray abc("/a\r\n/b\r\n/c\r\n");
     QTest::newRow("nothing stored") << QByteArray() << QByteArray() << defaultBounds << QString()
                                     << 0 << false << QStringList() << QList<bool>();
     QTest::newRow("hex width, word height")
         << QByteArray("[Window]\r\nLeft=-20\r\nWidth=0x200\r\nHeight=abc\r\n") << QByteArray()
-        << QRect(-20, 100, 512, 200) << QString() << 0 << false << QStringList() << QList<bool>();
+        << WindowBounds{-20, 100, 512, 200} << QString() << 0 << false << QStringList()
+        << QList<bool>();
+    QTest::newRow("extreme bounds")
+        << QByteArray("[Window]\r\nLeft=2147483647\r\nTop=-2147483648\r\n") << QByteArray()
+        << WindowBounds{INT_MAX, INT_MIN, 300, 200} << QString() << 0 << false << QStringList()
+        << QList<bool>();
     QTest::newRow("data path") << QByteArray("[WBCondition]\r\nDataPath=/srv/デモ\r\n")
                                << QByteArray() << defaultBounds << "/srv/デモ" << 0 << false
                                << QStringList() << QList<bool>();
@@ -294,7 +302,7 @@ void TestSettingsStore::readsAtStartUp()
 {
     QFETCH(QByteArray, ini);
     QFETCH(QByteArray, list);
-    QFETCH(QRect, bounds);
+    QFETCH(WindowBounds, bounds);
     QFETCH(QString, dataPath);
     QFETCH(int, itemIndex);
     QFETCH(bool, loop);
@@ -438,7 +446,8 @@ void TestSettingsStore::unreadableListIsKeptAtClose()
     settings.itemIndex = store.itemIndex();
     QVERIFY_THROWS_EXCEPTION(AppError, store.loadEntries());
     // The start-up stops here: Loop and the check marks stay unread.
-    settings.windowBounds.moveTo(50, 60);
+    settings.windowBounds.left = 50;
+    settings.windowBounds.top = 60;
     store.save(settings, SettingsStore::StoredList::Keep);
 
     QCOMPARE(readFile(location.iniFilePath),
