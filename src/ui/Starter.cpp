@@ -167,12 +167,12 @@ void TLTFrm::FormCreate()
     DeleteTempSwfFiles(QDir::tempPath());
 }
 
-void TLTFrm::setBounds(const QRect &bounds)
+void TLTFrm::setBounds(const WindowBounds &bounds)
 {
     // Left and top place the window's frame; width and height are the window's
     // own size, which is known before the window manager adds its frame.
-    move(bounds.topLeft());
-    resize(bounds.size());
+    move(bounds.left, bounds.top);
+    resize(bounds.width, bounds.height);
 }
 
 void TLTFrm::FormCloseQuery()
@@ -191,7 +191,7 @@ void TLTFrm::FormClose()
     if (!m_settings)
         return;
     StoredSettings settings;
-    settings.windowBounds = QRect(pos(), size());
+    settings.windowBounds = {x(), y(), width(), height()};
     settings.dataPath = DataPath;
     settings.itemIndex = ui->RadioGroup1->itemIndex();
     // A failed start-up never read Loop: keep the stored one.

@@ -13,6 +13,7 @@ class QMimeData;
 class QSystemTrayIcon;
 class RunSequence;
 class SettingsStore;
+struct WindowBounds;
 class UserMessages;
 
 namespace Ui {
@@ -59,7 +60,7 @@ private:
         connect(sender, signal, this, handler, Qt::QueuedConnection);
     }
 
-    void setBounds(const QRect &bounds);
+    void setBounds(const WindowBounds &bounds);
     void bringToFront();
     // Appends the paths as unticked entries; returns those refused.
     QStringList appendPaths(const QStringList &paths);
