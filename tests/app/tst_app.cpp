@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "app/DefaultErrorBox.h"
 #include "platform/SingleInstance.h"
 
@@ -83,7 +84,7 @@ void TestApp::laterStartWhileFirstIsStartingDoesNothing()
 
 void TestApp::lockFileOfAnotherUserIsNotTrusted()
 {
-    if (geteuid() != 0)
+    if (!runningAsRoot())
         QSKIP("making a file of another user needs root");
     QTemporaryDir folder;
     SingleInstance first(QStringLiteral("Lantora_Mutex"), folder.path());

@@ -2,7 +2,7 @@
 #include "platform/ProcessRunner.h"
 #include "platform/ProcessWatch.h"
 
-#include "platform/TestFiles.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QSignalSpy>

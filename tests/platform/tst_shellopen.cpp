@@ -1,7 +1,7 @@
 #include "platform/ProcessWatch.h"
 #include "platform/ShellOpen.h"
 
-#include "platform/TestFiles.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QSignalSpy>

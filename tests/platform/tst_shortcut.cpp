@@ -1,6 +1,6 @@
 #include "platform/ShortcutReader.h"
 
-#include "platform/TestFiles.h"
+#include "TestFiles.h"
 
 #include <QTemporaryDir>
 #include <QtEndian>

@@ -1,5 +1,5 @@
 #include "platform/ProcessRunner.h"
-#include "platform/TestFiles.h"
+#include "TestFiles.h"
 #include "run/ItemLauncher.h"
 #include "run/PumpWait.h"
 #include "run/RunFlags.h"

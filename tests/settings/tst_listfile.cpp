@@ -1,6 +1,7 @@
 #include "platform/AppError.h"
 #include "settings/ListFile.h"
-#include "settings/TestFiles.h"
+#include "TestFiles.h"
+#include "settings/FileSizeLimit.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -69,7 +70,7 @@ void TestListFile::invalidUtf8()
 
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("$Demo_List.Txt"));
-    writeFile(path, bytes);
+    writeTestFile(path, bytes);
     try {
         ListFile::read(path);
         QFAIL("read");
@@ -101,7 +102,7 @@ void TestListFile::encode()
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("$Demo_List.Txt"));
     ListFile::write(path, entries);
-    QCOMPARE(readFile(path), bytes);
+    QCOMPARE(readTestFile(path), bytes);
     QCOMPARE(ListFile::read(path), std::optional<QStringList>(entries));
 }
 
@@ -147,7 +148,7 @@ void TestListFile::writeFailureKeepsOldFile()
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("$Demo_List.Txt"));
     const QByteArray old("\xEF\xBB\xBF/old\r\n");
-    writeFile(path, old);
+    writeTestFile(path, old);
     if (kind == QLatin1String("read-only")) {
         if (runningAsRoot())
             QSKIP("permission bits do not stop root");
@@ -163,7 +164,7 @@ void TestListFile::writeFailureKeepsOldFile()
             message.startsWith(QStringLiteral("ファイル \"%1\" を作成できません。 ").arg(path)),
             qPrintable(message));
     }
-    QCOMPARE(readFile(path), old);
+    QCOMPARE(readTestFile(path), old);
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 

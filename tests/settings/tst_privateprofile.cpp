@@ -1,6 +1,6 @@
 #include "platform/AppError.h"
 #include "settings/PrivateProfile.h"
-#include "settings/TestFiles.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -259,7 +259,7 @@ void TestPrivateProfile::saveFailureKeepsOldFile()
     } else {
         if (runningAsRoot())
             QSKIP("permission bits do not stop root");
-        writeFile(path, old);
+        writeTestFile(path, old);
         if (kind == QLatin1String("read-only file"))
             QFile::setPermissions(path, QFile::ReadOwner);
         else if (kind == QLatin1String("read-only folder"))
@@ -281,7 +281,7 @@ void TestPrivateProfile::saveFailureKeepsOldFile()
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     if (QFileInfo(path).isFile())
-        QCOMPARE(readFile(path), old);
+        QCOMPARE(readTestFile(path), old);
     // Nothing left behind beside it.
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(),
              QFileInfo(path).isFile() ? 1 : 0);

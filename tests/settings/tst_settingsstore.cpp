@@ -2,7 +2,8 @@
 #include "platform/SystemFolders.h"
 #include "settings/SettingsLocation.h"
 #include "settings/SettingsStore.h"
-#include "settings/TestFiles.h"
+#include "TestFiles.h"
+#include "settings/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -161,7 +162,7 @@ void TestSettingsStore::folderOrder()
         QVERIFY(QFile::link(m_home->filePath(QStringLiteral("elsewhere")), user));
     } else if (userFolder == QLatin1String("file")) {
         makeFolder(m_user + QStringLiteral("/Pelmora"));
-        writeFile(user, "");
+        writeTestFile(user, "");
     }
     if (commonFolder)
         makeFolder(common);
@@ -225,7 +226,7 @@ void TestSettingsStore::programFolderNotWritable()
     } else {
         // Nothing can be made under a file, not even by root.
         const QString file = m_home->filePath(QStringLiteral("file"));
-        writeFile(file, "");
+        writeTestFile(file, "");
         if (kind == QLatin1String("no user folder"))
             userConfig.clear();
         if (kind == QLatin1String("user folder under a file"))
@@ -328,11 +329,11 @@ void TestSettingsStore::firstStartAndClose()
 
     QCOMPARE(filesIn(m_program + QStringLiteral("config")),
              QStringList({"$Demo_List.Txt", "lantora.ini"}));
-    QCOMPARE(readFile(location.iniFilePath),
+    QCOMPARE(readTestFile(location.iniFilePath),
              "[Window]\r\nLeft=100\r\nTop=100\r\nWidth=300\r\nHeight=200\r\n"
              "[WBCondition]\r\nDataPath=" +
                  m_program.toUtf8() + "\r\nItemIdx=0\r\nLoop=0\r\nItemNum=0\r\n");
-    QCOMPARE(readFile(location.listFilePath), QByteArray("\xEF\xBB\xBF"));
+    QCOMPARE(readTestFile(location.listFilePath), QByteArray("\xEF\xBB\xBF"));
 }
 
 void TestSettingsStore::shrunkListLeavesOldCheckValues()
@@ -346,12 +347,12 @@ void TestSettingsStore::shrunkListLeavesOldCheckValues()
     settings.itemIndex = -1;
     store.save(settings, SettingsStore::StoredList::Replace);
 
-    QCOMPARE(readFile(location.iniFilePath),
+    QCOMPARE(readTestFile(location.iniFilePath),
              QByteArray("[Window]\r\nLeft=10\r\nTop=20\r\nWidth=640\r\nHeight=480\r\n"
                         "[WBCondition]\r\nDataPath=/srv/demo\r\nItemIdx=-1\r\nLoop=1\r\n"
                         "ItemNum=2\r\nPrgPath0=0\r\nPrgPath1=1\r\nPrgPath2=1\r\n"
                         "PrgPath3=0\r\nPrgPath4=1\r\n"));
-    QCOMPARE(readFile(location.listFilePath), QByteArray("\xEF\xBB\xBF/d\r\n/e\r\n"));
+    QCOMPARE(readTestFile(location.listFilePath), QByteArray("\xEF\xBB\xBF/d\r\n/e\r\n"));
 
     SettingsStore next(location);
     next.readIniFile();
@@ -366,7 +367,7 @@ void TestSettingsStore::listWrittenBackWithMarkAndCrLf()
     const StoredSettings settings = readAtStartUp(store, m_program);
     QCOMPARE(settings.entries, QStringList({"/a", "", "/b"}));
     store.save(settings, SettingsStore::StoredList::Replace);
-    QCOMPARE(readFile(location.listFilePath), QByteArray("\xEF\xBB\xBF/a\r\n\r\n/b\r\n"));
+    QCOMPARE(readTestFile(location.listFilePath), QByteArray("\xEF\xBB\xBF/a\r\n\r\n/b\r\n"));
 }
 
 void TestSettingsStore::iniFailureStopsClose_data()
@@ -408,8 +409,8 @@ void TestSettingsStore::iniFailureStopsClose()
     }
     allowEverything(location.myAppDataPath);
     if (!folderInPlace)
-        QCOMPARE(readFile(location.iniFilePath), FiveEntryIni);
-    QCOMPARE(readFile(location.listFilePath), FiveEntryList);
+        QCOMPARE(readTestFile(location.iniFilePath), FiveEntryIni);
+    QCOMPARE(readTestFile(location.listFilePath), FiveEntryList);
     QCOMPARE(filesIn(location.myAppDataPath), filesBefore);
 }
 
@@ -431,7 +432,7 @@ void TestSettingsStore::listFailureAfterIni()
                 QStringLiteral("ファイル \"%1\" を作成できません。 ").arg(location.listFilePath)),
             qPrintable(error.message()));
     }
-    QVERIFY(readFile(location.iniFilePath).endsWith("ItemNum=1\r\nPrgPath0=1\r\n"));
+    QVERIFY(readTestFile(location.iniFilePath).endsWith("ItemNum=1\r\nPrgPath0=1\r\n"));
 }
 
 void TestSettingsStore::unreadableListIsKeptAtClose()
@@ -450,12 +451,12 @@ void TestSettingsStore::unreadableListIsKeptAtClose()
     settings.windowBounds.top = 60;
     store.save(settings, SettingsStore::StoredList::Keep);
 
-    QCOMPARE(readFile(location.iniFilePath),
+    QCOMPARE(readTestFile(location.iniFilePath),
              QByteArray("[Window]\r\nLeft=50\r\nTop=60\r\nWidth=640\r\nHeight=480\r\n"
                         "[WBCondition]\r\nDataPath=/srv/demo\r\nItemIdx=1\r\nLoop=0\r\n"
                         "ItemNum=5\r\nPrgPath0=1\r\nPrgPath1=0\r\nPrgPath2=1\r\n"
                         "PrgPath3=0\r\nPrgPath4=1\r\n"));
-    QCOMPARE(readFile(location.listFilePath), badList);
+    QCOMPARE(readTestFile(location.listFilePath), badList);
 }
 
 void TestSettingsStore::entryWithLineBreakTouchesNothing()
@@ -466,8 +467,8 @@ void TestSettingsStore::entryWithLineBreakTouchesNothing()
     StoredSettings settings = readAtStartUp(store, m_program);
     settings.entries[1] = QStringLiteral("/b\n/c");
     QVERIFY_THROWS_EXCEPTION(AppError, store.save(settings, SettingsStore::StoredList::Replace));
-    QCOMPARE(readFile(location.iniFilePath), FiveEntryIni);
-    QCOMPARE(readFile(location.listFilePath), FiveEntryList);
+    QCOMPARE(readTestFile(location.iniFilePath), FiveEntryIni);
+    QCOMPARE(readTestFile(location.listFilePath), FiveEntryList);
 }
 
 StoredSettings TestSettingsStore::readAtStartUp(const SettingsStore &store,
@@ -492,9 +493,9 @@ SettingsLocation TestSettingsStore::storedFiles(const QByteArray &ini, const QBy
 {
     const SettingsLocation location = chooseLocation();
     if (!ini.isNull())
-        writeFile(location.iniFilePath, ini);
+        writeTestFile(location.iniFilePath, ini);
     if (!list.isNull())
-        writeFile(location.listFilePath, list);
+        writeTestFile(location.listFilePath, list);
     return location;
 }
 

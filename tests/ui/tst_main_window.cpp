@@ -1,6 +1,6 @@
 #include "RecordingApplication.h"
 #include "platform/AppError.h"
-#include "platform/TestFiles.h"
+#include "TestFiles.h"
 #include "ui/CheckListBox.h"
 #include "ui/RadioGroup.h"
 #include "ui/Starter.h"

@@ -1,29 +1,38 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFile>
 #include <QString>
-#include <QTest>
 
-// Writes `content` to `path` with the given permissions (an executable script
-// takes ExeOwner and a shebang line).
+#include <unistd.h>
+
+// Writes `content` to `path` with the given permissions; a test cannot go on
+// without its files, so a failure ends it.
 inline void writeTestFile(const QString &path, const QByteArray &content,
                           QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner)
 {
     QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(file.write(content), content.size());
-    file.close();
-    QVERIFY(file.setPermissions(permissions));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(content) != content.size() || !file.setPermissions(permissions))
+        qFatal("cannot write %s", qPrintable(path));
 }
 
+// An executable shell script running `body`.
 inline void writeTestScript(const QString &path, const QByteArray &body)
 {
     writeTestFile(path, "#!/bin/sh\n" + body,
                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+// The file's bytes; a null array when it cannot be read.
 inline QByteArray readTestFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Permission bits do not stop root.
+inline bool runningAsRoot()
+{
+    return geteuid() == 0;
 }
