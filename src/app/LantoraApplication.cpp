@@ -27,6 +27,15 @@ bool LantoraApplication::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
+bool LantoraApplication::event(QEvent *event)
+{
+    // Told before the application closes its windows, so that the window can tell
+    // the end of the session from the user closing it.
+    if (event->type() == QEvent::Quit)
+        Q_EMIT quitRequested();
+    return QApplication::event(event);
+}
+
 void LantoraApplication::reportError(const QString &message)
 {
     showDefaultErrorBox(message);

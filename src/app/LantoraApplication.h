@@ -13,7 +13,12 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 
+Q_SIGNALS:
+    // The desktop session asked the program to quit (Lantora never asks itself).
+    void quitRequested();
+
 protected:
+    bool event(QEvent *event) override;
     // Shows the default error box.
     virtual void reportError(const QString &message);
 };

@@ -4,6 +4,7 @@
 #include "ui/Starter.h"
 
 #include <QCoreApplication>
+#include <QSessionManager>
 
 namespace {
 // What the desktop gave us to let the running instance take the focus.
@@ -25,9 +26,14 @@ int main(int argc, char *argv[])
 
     LantoraApplication app(argc, argv);
     TLTFrm LTFrm;
-    // The end of the session cleans up but does not write the settings.
+    // The end of the session cleans up but does not write the settings: the
+    // session manager's query runs the cleanup, and its request to quit, SIGTERM
+    // or SIGHUP end the program.
     const TerminationSignal termination;
     QObject::connect(&termination, &TerminationSignal::received, &LTFrm, &TLTFrm::endSession);
+    QObject::connect(&app, &LantoraApplication::quitRequested, &LTFrm, &TLTFrm::endSession);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &LTFrm,
+                     [&LTFrm](QSessionManager &) { LTFrm.querySessionEnd(); });
 
     // Start-up runs from the event loop, so an error in it reaches the default
     // error box like any handler's; later starts are answered once it is over.

@@ -227,6 +227,11 @@ void TLTFrm::closeEvent(QCloseEvent *event)
     terminate();
 }
 
+void TLTFrm::querySessionEnd()
+{
+    FormCloseQuery();
+}
+
 void TLTFrm::endSession()
 {
     if (m_flags.Terminating)
@@ -357,7 +362,8 @@ QStringList TLTFrm::appendPaths(const QStringList &paths)
 void TLTFrm::showRefusedPaths(QStringList paths)
 {
     for (QString &path : paths)
-        path.replace(QLatin1Char('\n'), QLatin1String("\\n")).replace(QLatin1Char('\r'), QLatin1String("\\r"));
+        path.replace(QLatin1Char('\n'), QLatin1String("\\n"))
+            .replace(QLatin1Char('\r'), QLatin1String("\\r"));
     QMessageBox::warning(this, QStringLiteral("Lantora"),
                          QStringLiteral("改行を含むパスはリストに追加できません:\n%1")
                              .arg(paths.join(QLatin1Char('\n'))));

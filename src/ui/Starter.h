@@ -35,6 +35,8 @@ public:
 
     // A later start of the program asked this instance to come forward.
     void comeForward(const QByteArray &activationToken);
+    // The desktop session asks whether it may end: clean up, as a close would.
+    void querySessionEnd();
     // The desktop session is ending: clean up and go, without writing the settings.
     void endSession();
 

@@ -1,7 +1,8 @@
-#include "TestFiles.h"
 #include "app/DefaultErrorBox.h"
 #include "platform/SingleInstance.h"
+#include "TestFiles.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
@@ -23,6 +24,7 @@ private Q_SLOTS:
     void laterStartWhileFirstIsStartingDoesNothing();
     void lockFileOfAnotherUserIsNotTrusted();
     void secondProgramStartExitsAndKilledFirstDoesNotBlock();
+    void sigtermCleansUpWithoutWritingSettings();
 
 private:
     // Starts the real program with its runtime and config folders in `home`.
@@ -147,6 +149,25 @@ void TestApp::secondProgramStartExitsAndKilledFirstDoesNotBlock()
     QCOMPARE(next.state(), QProcess::Running);
     next.kill();
     next.waitForFinished();
+}
+
+void TestApp::sigtermCleansUpWithoutWritingSettings()
+{
+    QTemporaryDir home;
+    const QString settings = home.filePath(QStringLiteral("config/Pelmora/Lantora"));
+    QVERIFY(QDir().mkpath(settings));
+    QProcess program;
+    startProgram(program, home);
+    QVERIFY(waitForFile(home.filePath(QStringLiteral("Lantora_Mutex.sock")), 10000));
+    writeTestFile(home.filePath(QStringLiteral("movie.swf")), "flash");
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(!QFile::exists(home.filePath(QStringLiteral("movie.swf"))));
+    QVERIFY(QDir(settings).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestApp)

@@ -1,9 +1,9 @@
 #include "platform/ProcessRunner.h"
-#include "TestFiles.h"
 #include "run/ItemLauncher.h"
 #include "run/PumpWait.h"
 #include "run/RunFlags.h"
 #include "run/UserMessages.h"
+#include "TestFiles.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

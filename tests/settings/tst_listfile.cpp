@@ -1,7 +1,7 @@
 #include "platform/AppError.h"
+#include "settings/FileSizeLimit.h"
 #include "settings/ListFile.h"
 #include "TestFiles.h"
-#include "settings/FileSizeLimit.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 #include "platform/AppError.h"
 #include "platform/SystemFolders.h"
+#include "settings/FileSizeLimit.h"
 #include "settings/SettingsLocation.h"
 #include "settings/SettingsStore.h"
 #include "TestFiles.h"
-#include "settings/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFileInfo>

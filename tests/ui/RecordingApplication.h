@@ -23,11 +23,11 @@ protected:
 };
 
 // A test main on the program's application object.
-#define LANTORA_TEST_MAIN(TestClass)                                                           \
-    int main(int argc, char *argv[])                                                           \
-    {                                                                                          \
-        RecordingApplication app(argc, argv);                                                  \
-        TestClass test;                                                                        \
-        QTEST_SET_MAIN_SOURCE_PATH                                                             \
-        return QTest::qExec(&test, argc, argv);                                                \
+#define LANTORA_TEST_MAIN(TestClass)                                                               \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        RecordingApplication app(argc, argv);                                                      \
+        TestClass test;                                                                            \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&test, argc, argv);                                                    \
     }

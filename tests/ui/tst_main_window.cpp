@@ -1,5 +1,5 @@
-#include "RecordingApplication.h"
 #include "platform/AppError.h"
+#include "RecordingApplication.h"
 #include "TestFiles.h"
 #include "ui/CheckListBox.h"
 #include "ui/RadioGroup.h"
@@ -38,6 +38,7 @@ private Q_SLOTS:
     void closeCleansUpWritesSettingsThenEnds();
     void closeStopsWhenSettingsCannotBeWritten();
     void failedStartupKeepsStoredList();
+    void sessionEndCleansUpWithoutWritingSettings();
 
 private:
     QAction *action(const char *name) const
@@ -341,6 +342,20 @@ void TestMainWindow::failedStartupKeepsStoredList()
     const QByteArray ini = readTestFile(iniFile());
     QVERIFY(ini.contains("Loop=1\r\nItemNum=1\r\nPrgPath0=1\r\n"));
     QVERIFY(ini.contains("[Window]\r\nLeft=100\r\n"));
+}
+
+void TestMainWindow::sessionEndCleansUpWithoutWritingSettings()
+{
+    writeTestFile(m_home.filePath(QStringLiteral("late.swf")), "flash");
+
+    m_form->endSession();
+    // The desktop closes the windows as the session goes.
+    QVERIFY(m_form->close());
+
+    QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("late.swf"))));
+    QVERIFY(!QFile::exists(iniFile()));
+    QVERIFY(!QFile::exists(listFile()));
+    QVERIFY(m_form->isTerminating());
 }
 
 LANTORA_TEST_MAIN(TestMainWindow)
