@@ -96,8 +96,15 @@ ShellLaunch shellOpen(const QString &path)
     // A launcher file is often marked executable too: it still means its application.
     if (g_content_type_is_a(contentType, "application/x-desktop"))
         return launchDesktopFile(localPath.constData(), nullptr);
+    // Removable and network file systems often mark every file executable: only
+    // a program or script is started itself, and what will not start as one is
+    // opened like any document.
     if (g_file_info_get_file_type(info) == G_FILE_TYPE_REGULAR &&
-        g_file_info_get_attribute_boolean(info, G_FILE_ATTRIBUTE_ACCESS_CAN_EXECUTE))
-        return spawnProgram(path);
+        g_file_info_get_attribute_boolean(info, G_FILE_ATTRIBUTE_ACCESS_CAN_EXECUTE) &&
+        g_content_type_can_be_executable(contentType)) {
+        const ShellLaunch started = spawnProgram(path);
+        if (started.outcome != ShellLaunch::Failed)
+            return started;
+    }
     return openWithDefaultApplication(file, contentType);
 }

@@ -87,21 +87,27 @@ void TestShellOpen::opensWithDefaultApplication_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("folder");
-    QTest::newRow("text file") << "files/notes.txt" << false;
+    QTest::addColumn<bool>("executable");
+    QTest::newRow("text file") << "files/notes.txt" << false << false;
     QTest::newRow("name with spaces, quotes and Japanese")
-        << "files/it's a \"デモ\" $HOME;.txt" << false;
-    QTest::newRow("folder") << "files/a folder" << true;
+        << "files/it's a \"デモ\" $HOME;.txt" << false << false;
+    QTest::newRow("folder") << "files/a folder" << true << false;
+    // Removable and network file systems mark every file executable.
+    QTest::newRow("document marked executable") << "files/stick.txt" << false << true;
 }
 
 void TestShellOpen::opensWithDefaultApplication()
 {
     QFETCH(QString, name);
     QFETCH(bool, folder);
+    QFETCH(bool, executable);
     const QString file = path(name);
     if (folder)
         QVERIFY(QDir().mkpath(file));
     else
-        writeTestFile(file, "Hello\n");
+        writeTestFile(file, "Hello\n",
+                      QFile::ReadOwner | QFile::WriteOwner |
+                          (executable ? QFile::ExeOwner : QFile::Permissions()));
 
     waitForEnd(shellOpen(file));
     // Handed over as one argument, exactly the file's path.
