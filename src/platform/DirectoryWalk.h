@@ -14,7 +14,8 @@
 // it removes the link, never its target. Each subfolder is opened relative to
 // its parent and refused when it has been swapped for a link in the meantime.
 // `folder` itself is opened as given, so a path that leads through a link to a
-// folder walks that folder.
+// folder walks that folder. A subfolder on another file system (a mount), or
+// more than 255 levels down, is not entered: one folder is held open per level.
 //
 // Nothing is reported: a folder that cannot be opened or listed and an entry
 // that cannot be removed are passed over, and the walk goes on. A missing

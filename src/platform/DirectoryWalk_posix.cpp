@@ -11,6 +11,11 @@
 #include <unistd.h>
 
 namespace {
+// Each level holds one open folder: a tree deeper than this (someone else's
+// prank in a shared temp folder) is not followed further down, so the walk
+// never runs the process out of file handles.
+constexpr std::size_t MaxDepth = 256;
+
 struct FolderCloser
 {
     void operator()(DIR *dir) const { closedir(dir); }
@@ -28,10 +33,23 @@ OpenFolder listingOf(int fd)
     return OpenFolder(dir);
 }
 
-// O_NOFOLLOW: a subfolder swapped for a link after it was listed is refused, not entered.
-OpenFolder openSubfolder(int parentFd, const char *name)
+dev_t deviceOf(int fd)
 {
-    return listingOf(openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status = {};
+    return fstat(fd, &status) == 0 ? status.st_dev : dev_t(-1);
+}
+
+// O_NOFOLLOW: a subfolder swapped for a link after it was listed is refused, not
+// entered. A folder on another file system (a mount under the temp folder, which
+// may be slow or hang) is not entered either.
+OpenFolder openSubfolder(int parentFd, const char *name, dev_t device)
+{
+    const int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 && deviceOf(fd) != device) {
+        ::close(fd);
+        return {};
+    }
+    return listingOf(fd);
 }
 
 bool isDotOrDotDot(const char *name)
@@ -59,6 +77,7 @@ void removeFilesInTree(const QString &folder,
         ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root)
         return;
+    const dev_t device = deviceOf(dirfd(root.get()));
 
     // The folders being listed, outermost first: one open listing per level, no recursion.
     std::vector<OpenFolder> levels;
@@ -76,7 +95,10 @@ void removeFilesInTree(const QString &folder,
         if (isDotOrDotDot(entry->d_name))
             continue;
         if (isFolder(fd, *entry)) {
-            if (OpenFolder subfolder = openSubfolder(fd, entry->d_name)) {
+            OpenFolder subfolder;
+            if (levels.size() < MaxDepth)
+                subfolder = openSubfolder(fd, entry->d_name, device);
+            if (subfolder) {
                 levels.push_back(std::move(subfolder));
                 continue;
             }

@@ -127,6 +127,7 @@ private Q_SLOTS:
     void undeletableFileIsPassedOver();
     void unlistableFolderIsPassedOver();
     void folderSwappedForLinkIsNotEntered();
+    void treeDeeperThanTheLimitIsNotFollowedDown();
     void eventsAreProcessedDuringWalkAndMayStartAnotherWalk();
 };
 
@@ -245,6 +246,28 @@ void TestHousekeeping::folderSwappedForLinkIsNotEntered()
 
     QVERIFY(swapped);
     QVERIFY(fs::exists(root / "outside/a.swf"));
+}
+
+void TestHousekeeping::treeDeeperThanTheLimitIsNotFollowedDown()
+{
+    const TempTree tree;
+    QVERIFY(tree.dir.isValid());
+    fs::path shallow, deep;
+    fs::path folder = tree.root;
+    for (int level = 1; level <= 300; ++level) {
+        folder /= "d";
+        if (level == 10)
+            shallow = folder / "a.swf";
+    }
+    deep = folder / "a.swf";
+    fs::create_directories(folder);
+    std::ofstream(shallow) << "x";
+    std::ofstream(deep) << "x";
+
+    deleteTempSwfFiles(tree.path(), processEvents);
+
+    QVERIFY(!fs::exists(shallow));
+    QVERIFY(fs::exists(deep));
 }
 
 void TestHousekeeping::eventsAreProcessedDuringWalkAndMayStartAnotherWalk()
