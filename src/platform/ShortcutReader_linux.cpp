@@ -1,6 +1,7 @@
 #include "platform/ShortcutReader.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <liblnk.h>
 
@@ -14,6 +15,9 @@ class LinkFile
 public:
     explicit LinkFile(const QString &path)
     {
+        // Only a plain file: opening a pipe or a device named *.lnk would block.
+        if (!QFileInfo(path).isFile())
+            return;
         if (liblnk_file_initialize(&m_file, &m_error) == 1)
             m_open = liblnk_file_open(m_file, QFile::encodeName(path).constData(), LIBLNK_OPEN_READ,
                                       &m_error) == 1;

@@ -42,9 +42,10 @@ QString chooseFolder(const QString &applicationPath, const QString &userConfigFo
     const QString besideProgram = applicationPath + QStringLiteral("config");
     if (!isFolder(besideProgram))
         QDir().mkdir(besideProgram);
-    if (isFolder(besideProgram))
+    if (isFolder(besideProgram) && QFileInfo(besideProgram).isWritable())
         return besideProgram;
-    // Installed where the user cannot write: every close would fail there.
+    // Installed where the user cannot write (no folder could be made, or one
+    // came with the program read-only): every close would fail there.
     if (!userFolder.isEmpty() && QDir().mkpath(userFolder))
         return userFolder;
     return besideProgram;

@@ -6,6 +6,8 @@
 #include <QtEndian>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 // Shell link files built from the public layout of the format: a 0x4C-byte
 // header, an optional LinkInfo (volume + local base path, or a network share
@@ -186,6 +188,10 @@ void TestShortcut::missingFile()
 {
     QCOMPARE(shortcutTargetPath(m_dir.filePath(QStringLiteral("missing.lnk"))), QString());
     QCOMPARE(shortcutTargetPath(m_dir.path()), QString());
+    // A pipe would block whoever opens it.
+    const QString pipe = m_dir.filePath(QStringLiteral("pipe.lnk"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QCOMPARE(shortcutTargetPath(pipe), QString());
 }
 
 QTEST_GUILESS_MAIN(TestShortcut)

@@ -205,6 +205,8 @@ void TestSettingsStore::programFolderNotWritable_data()
     QTest::addColumn<QString>("chosen");
     QTest::newRow("read-only program folder") << "read-only"
                                               << "user";
+    QTest::newRow("read-only config folder beside the program") << "read-only config"
+                                                                << "user";
     QTest::newRow("program folder under a file") << "under a file"
                                                  << "user";
     QTest::newRow("user folder unknown") << "no user folder"
@@ -223,6 +225,12 @@ void TestSettingsStore::programFolderNotWritable()
         if (runningAsRoot())
             QSKIP("permission bits do not stop root; the other rows cover the fallback");
         QFile::setPermissions(m_program, QFile::ReadOwner | QFile::ExeOwner);
+    } else if (kind == QLatin1String("read-only config")) {
+        if (runningAsRoot())
+            QSKIP("permission bits do not stop root; the other rows cover the fallback");
+        const QString config = m_program + QStringLiteral("config");
+        QVERIFY(QDir().mkpath(config));
+        QFile::setPermissions(config, QFile::ReadOwner | QFile::ExeOwner);
     } else {
         // Nothing can be made under a file, not even by root.
         const QString file = m_home->filePath(QStringLiteral("file"));
