@@ -145,7 +145,12 @@ void PrivateProfile::setContent(const QByteArray &bytes)
     }
     // The mark is handled above; a second one is text.
     QStringDecoder decoder(codec, QStringConverter::Flag::ConvertInitialBom);
-    const QString text = decoder.decode(body);
+    QString text = decoder.decode(body);
+    if (decoder.hasError() && m_encoding == Encoding::Utf8) {
+        // Decoding it as UTF-8 would replace its other characters for good.
+        m_encoding = Encoding::Bytes;
+        text = QString::fromLatin1(body);
+    }
 
     m_sections = {Section()};
     m_sectionIndex.clear();
@@ -170,6 +175,8 @@ QByteArray PrivateProfile::content() const
         return joinLines(Utf16LeMark, lines, QStringConverter::Utf16LE);
     case Encoding::Utf8WithMark:
         return joinLines(Utf8Mark, lines, QStringConverter::Utf8);
+    case Encoding::Bytes:
+        return joinLines({}, lines, QStringConverter::Latin1);
     case Encoding::Utf8:
         break;
     }

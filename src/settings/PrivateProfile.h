@@ -17,7 +17,9 @@
 // case; lines end with CR LF.
 //
 // A new file is UTF-8 without a byte-order mark; a file that begins with the
-// UTF-16LE mark (or the UTF-8 one) is written back the same way.
+// UTF-16LE mark (or the UTF-8 one) is written back the same way. A file that is
+// not UTF-8 keeps its bytes: its lines are read one byte a character and every
+// line not written stays exactly as it was.
 class PrivateProfile
 {
 public:
@@ -25,7 +27,9 @@ public:
     {
         Utf8,
         Utf8WithMark,
-        Utf16Le
+        Utf16Le,
+        // Not UTF-8 (a file from an older system's code page): kept byte for byte.
+        Bytes
     };
 
     // Touches no file until load() or save().

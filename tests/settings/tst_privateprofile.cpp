@@ -26,6 +26,7 @@ private Q_SLOTS:
     void writesKeepOtherLines();
     void utf16FileStaysUtf16();
     void newFileIsUtf8WithoutMark();
+    void fileFromAnotherCodePageKeepsItsBytes();
     void missingFileReadsEmpty();
     void saveFailureKeepsOldFile_data();
     void saveFailureKeepsOldFile();
@@ -211,6 +212,17 @@ void TestPrivateProfile::utf16FileStaysUtf16()
     QCOMPARE(profile.content(),
              "\xFF\xFE" + QByteArray(utf16.encode(
                               u"[WBCondition]\r\nDataPath=/home/ユーザー\r\nLoop=0\r\n")));
+}
+
+void TestPrivateProfile::fileFromAnotherCodePageKeepsItsBytes()
+{
+    // "Name=日本" in Shift-JIS: not UTF-8.
+    const QByteArray before = "[Other]\r\nName=\x93\xfa\x96\x7b\r\n[Window]\r\nLeft=5\r\n";
+    PrivateProfile profile = profileOf(before);
+    QCOMPARE(profile.readInteger(QStringLiteral("Window"), QStringLiteral("Left"), 0), 5);
+    profile.writeInteger(QStringLiteral("Window"), QStringLiteral("Left"), 7);
+    QCOMPARE(profile.content(),
+             QByteArray("[Other]\r\nName=\x93\xfa\x96\x7b\r\n[Window]\r\nLeft=7\r\n"));
 }
 
 void TestPrivateProfile::newFileIsUtf8WithoutMark()
