@@ -1,13 +1,17 @@
 #include "settings/AtomicFile.h"
 
-#include <QSaveFile>
+bool AtomicFile::prepare(const QByteArray &data)
+{
+    // Flushed here, so that a full disk shows before anything is committed.
+    return m_file.open(QIODevice::WriteOnly) && m_file.write(data) == data.size() &&
+           m_file.flush();
+}
 
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *reason)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit())
+    AtomicFile file(path);
+    if (file.prepare(data) && file.commit())
         return true;
-    // The temporary file goes with `file` unless committed.
     *reason = file.errorString();
     return false;
 }

@@ -24,16 +24,6 @@ AppError cannotOpen(const QString &path, const QString &reason)
     return AppError(QStringLiteral("ファイル %1 は開けません。 %2 ").arg(fullPath(path), reason));
 }
 
-AppError cannotCreate(const QString &path, const QString &reason)
-{
-    return AppError(
-        QStringLiteral("ファイル \"%1\" を作成できません。 %2").arg(fullPath(path), reason));
-}
-
-bool holdsLineBreak(const QString &entry)
-{
-    return entry.contains(u'\r') || entry.contains(u'\n');
-}
 
 } // namespace
 
@@ -56,6 +46,17 @@ std::optional<QStringList> read(const QString &path)
                          QStringLiteral("Unicode 文字のマッピングがターゲットのマルチバイト コード "
                                         "ページに存在しません"));
     return entries;
+}
+
+AppError cannotCreate(const QString &path, const QString &reason)
+{
+    return AppError(
+        QStringLiteral("ファイル \"%1\" を作成できません。 %2").arg(fullPath(path), reason));
+}
+
+bool holdsLineBreak(const QString &entry)
+{
+    return entry.contains(u'\r') || entry.contains(u'\n');
 }
 
 void write(const QString &path, const QStringList &entries)

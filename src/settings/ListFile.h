@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AppError.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -24,6 +26,11 @@ void write(const QString &path, const QStringList &entries);
 // Throws AppError naming the path when an entry holds a line break: it would
 // come back as two entries.
 void checkEntries(const QString &path, const QStringList &entries);
+// Whether a text would be cut into two entries by the file's line breaks.
+bool holdsLineBreak(const QString &entry);
+// The error for a list file that cannot be written, naming its full path and
+// the system's reason.
+AppError cannotCreate(const QString &path, const QString &reason);
 
 // The entries in the file's bytes, or nothing when they are not valid UTF-8.
 std::optional<QStringList> decode(const QByteArray &bytes);

@@ -125,8 +125,13 @@ bool PrivateProfile::load()
 void PrivateProfile::save() const
 {
     QString reason;
-    if (m_unreadable || !writeFileAtomically(m_filePath, content(), &reason))
-        throw AppError(QStringLiteral("%1 に書き込めません").arg(m_filePath));
+    if (!isSavable() || !writeFileAtomically(m_filePath, content(), &reason))
+        throw cannotWrite(m_filePath);
+}
+
+AppError PrivateProfile::cannotWrite(const QString &path)
+{
+    return AppError(QStringLiteral("%1 に書き込めません").arg(path));
 }
 
 void PrivateProfile::setContent(const QByteArray &bytes)

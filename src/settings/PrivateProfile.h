@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AppError.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -42,9 +44,14 @@ public:
     // cannot be read leaves the profile empty and gives false; save() then
     // refuses to write over it, as that would drop the keys it holds.
     bool load();
-    // Replaces the file with the profile atomically. Throws AppError
-    // "<path> に書き込めません" when it cannot, leaving the old file as it was.
+    // Replaces the file with the profile atomically. Throws cannotWrite() when
+    // it cannot, leaving the old file as it was.
     void save() const;
+    // False after a load() that could not read the file: writing over it would
+    // drop the keys it holds.
+    bool isSavable() const { return !m_unreadable; }
+    // "<path> に書き込めません"
+    static AppError cannotWrite(const QString &path);
 
     // The file's bytes: what load() reads and save() writes.
     void setContent(const QByteArray &bytes);

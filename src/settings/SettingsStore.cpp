@@ -1,5 +1,6 @@
 #include "settings/SettingsStore.h"
 
+#include "settings/AtomicFile.h"
 #include "settings/ListFile.h"
 
 #include <algorithm>
@@ -104,7 +105,17 @@ void SettingsStore::save(const StoredSettings &settings, StoredList list) const
         for (qsizetype i = 0; i < settings.entries.size(); ++i)
             profile.writeBool(WBCondition, checkMarkKey(i), settings.checkMarks.value(i));
     }
-    profile.save();
-    if (list == StoredList::Replace)
-        ListFile::write(m_location.listFilePath, settings.entries);
+    // Both new files are written before either takes its place, so a full disk
+    // leaves both old ones; the list file then follows the INI file at once.
+    AtomicFile iniFile(m_location.iniFilePath);
+    if (!profile.isSavable() || !iniFile.prepare(profile.content()))
+        throw PrivateProfile::cannotWrite(m_location.iniFilePath);
+    AtomicFile listFile(m_location.listFilePath);
+    const bool replaceList = list == StoredList::Replace;
+    if (replaceList && !listFile.prepare(ListFile::encode(settings.entries)))
+        throw ListFile::cannotCreate(m_location.listFilePath, listFile.errorString());
+    if (!iniFile.commit())
+        throw PrivateProfile::cannotWrite(m_location.iniFilePath);
+    if (replaceList && !listFile.commit())
+        throw ListFile::cannotCreate(m_location.listFilePath, listFile.errorString());
 }

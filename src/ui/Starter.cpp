@@ -6,6 +6,7 @@
 #include "run/ItemLauncher.h"
 #include "run/RunSequence.h"
 #include "run/UserMessages.h"
+#include "settings/ListFile.h"
 #include "settings/SettingsLocation.h"
 #include "settings/SettingsStore.h"
 #include "ui/About.h"
@@ -351,7 +352,7 @@ QStringList TLTFrm::appendPaths(const QStringList &paths)
     QStringList refused;
     for (const QString &path : paths) {
         // The list file keeps one entry per line: such a path would come back broken.
-        if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))
+        if (ListFile::holdsLineBreak(path))
             refused << path;
         else
             ui->CheckListBox1->appendEntry(path);

@@ -37,7 +37,7 @@ private Q_SLOTS:
     void listWrittenBackWithMarkAndCrLf();
     void iniFailureStopsClose_data();
     void iniFailureStopsClose();
-    void listFailureAfterIni();
+    void listFailureKeepsBothFiles();
     void unreadableListIsKeptAtClose();
     void entryWithLineBreakTouchesNothing();
 
@@ -422,9 +422,11 @@ void TestSettingsStore::iniFailureStopsClose()
     QCOMPARE(filesIn(location.myAppDataPath), filesBefore);
 }
 
-void TestSettingsStore::listFailureAfterIni()
+void TestSettingsStore::listFailureKeepsBothFiles()
 {
-    const SettingsLocation location = storedFiles(QByteArray(), QByteArray());
+    // The INI file must not count entries that the list file does not hold.
+    const QByteArray storedIni("[WBCondition]\r\nItemNum=0\r\n");
+    const SettingsLocation location = storedFiles(storedIni, QByteArray());
     SettingsStore store(location);
     store.readIniFile();
     StoredSettings settings = readAtStartUp(store, m_program);
@@ -440,7 +442,7 @@ void TestSettingsStore::listFailureAfterIni()
                 QStringLiteral("ファイル \"%1\" を作成できません。 ").arg(location.listFilePath)),
             qPrintable(error.message()));
     }
-    QVERIFY(readTestFile(location.iniFilePath).endsWith("ItemNum=1\r\nPrgPath0=1\r\n"));
+    QCOMPARE(readTestFile(location.iniFilePath), storedIni);
 }
 
 void TestSettingsStore::unreadableListIsKeptAtClose()
