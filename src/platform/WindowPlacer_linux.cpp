@@ -1,5 +1,6 @@
 #include "platform/WindowPlacer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QList>
@@ -30,9 +31,10 @@ struct ProcessStatus
 {
     char state;
     pid_t parent;
+    pid_t session;
 };
 
-// "/proc/<pid>/stat" reads "pid (name) state ppid ..."; the name may hold
+// "/proc/<pid>/stat" reads "pid (name) state ppid pgrp session ..."; the name may hold
 // spaces and parentheses, so the fields are counted from the last ')'.
 std::optional<ProcessStatus> readProcessStatus(pid_t pid)
 {
@@ -44,17 +46,44 @@ std::optional<ProcessStatus> readProcessStatus(pid_t pid)
     if (nameEnd < 0)
         return std::nullopt;
     const QList<QByteArray> fields = text.mid(nameEnd + 2).split(' ');
-    bool ok = false;
-    const pid_t parent = fields.size() > 1 ? fields.at(1).toInt(&ok) : 0;
-    if (!ok || fields.at(0).isEmpty())
+    bool parentOk = false;
+    bool sessionOk = false;
+    const pid_t parent = fields.size() > 3 ? fields.at(1).toInt(&parentOk) : 0;
+    const pid_t session = fields.size() > 3 ? fields.at(3).toInt(&sessionOk) : 0;
+    if (!parentOk || !sessionOk || fields.at(0).isEmpty())
         return std::nullopt;
-    return ProcessStatus{fields.at(0).at(0), parent};
+    return ProcessStatus{fields.at(0).at(0), parent, session};
+}
+
+bool isLive(const std::optional<ProcessStatus> &status)
+{
+    return status && status->state != 'Z' && status->state != 'X';
 }
 
 bool isRunning(pid_t pid)
 {
+    return isLive(readProcessStatus(pid));
+}
+
+// Every launch starts in a session of its own, led by the launched process: what
+// it starts stays in that session even when a launcher in between has exited.
+bool isInSession(pid_t pid, pid_t session)
+{
     const auto status = readProcessStatus(pid);
-    return status && status->state != 'Z' && status->state != 'X';
+    return status && status->session == session;
+}
+
+bool sessionHasLiveProcesses(pid_t session)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    return std::any_of(entries.cbegin(), entries.cend(), [session](const QString &entry) {
+        bool isPid = false;
+        const pid_t pid = entry.toInt(&isPid);
+        if (!isPid)
+            return false;
+        const auto status = readProcessStatus(pid);
+        return isLive(status) && status->session == session;
+    });
 }
 
 // Follows the parent links up from `pid`. A process whose parent ended earlier
@@ -89,7 +118,8 @@ bool containsAtom(const xcb_ewmh_get_atoms_reply_t &atoms, xcb_atom_t atom)
 class Watch : public QObject
 {
 public:
-    Watch(pid_t pid, int showValue, int watchMs) : m_showValue(showValue), m_family{pid}
+    Watch(pid_t pid, int showValue, int watchMs)
+        : m_showValue(showValue), m_launched(pid), m_family{pid}
     {
         m_timer.setSingleShot(true);
         m_timer.start(watchMs);
@@ -123,19 +153,24 @@ public:
         return fresh;
     }
 
-    // True when `owner` is the launched program or one of its descendants. An
-    // owner that showed a window stays in the family, so its later windows count
-    // even once the launched program has ended.
+    // True when `owner` is the launched program, one of its descendants or a
+    // process of its session. An owner that showed a window stays in the family,
+    // so its later windows count even once the launched program has ended.
     bool claims(pid_t owner)
     {
-        if (owner <= 0 || !descendsFrom(owner, m_family))
+        if (owner <= 0 || !(descendsFrom(owner, m_family) || isInSession(owner, m_launched)))
             return false;
         m_family.insert(owner);
         return true;
     }
 
-    // The launched program and every process that showed a window for it are gone.
-    bool isOver() const { return std::none_of(m_family.cbegin(), m_family.cend(), isRunning); }
+    // The launched program, every process that showed a window for it and
+    // everything else of its session are gone.
+    bool isOver() const
+    {
+        return std::none_of(m_family.cbegin(), m_family.cend(), isRunning) &&
+               !sessionHasLiveProcesses(m_launched);
+    }
 
     void stop()
     {
@@ -146,6 +181,7 @@ public:
 
 private:
     int m_showValue;
+    pid_t m_launched;
     QSet<pid_t> m_family;
     QSet<xcb_window_t> m_seen;
     QTimer m_timer;

@@ -24,7 +24,6 @@ AppError cannotOpen(const QString &path, const QString &reason)
     return AppError(QStringLiteral("ファイル %1 は開けません。 %2 ").arg(fullPath(path), reason));
 }
 
-
 } // namespace
 
 namespace ListFile {

@@ -44,8 +44,8 @@ public:
         argv.push_back(nullptr);
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
+        // A session of its own, as the program launches everything.
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
         if (posix_spawnp(&m_pid, argv[0], nullptr, &attributes, argv.data(), environ) != 0) {
             m_pid = -1;
             m_reaped = true;
@@ -222,6 +222,14 @@ QStringList throughLauncher()
             QStringLiteral(TEST_WINDOW_PROGRAM)};
 }
 
+// A shell that starts the program and exits at once: the program is handed to
+// init before its window shows.
+QStringList throughVanishingLauncher()
+{
+    return {QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("\"$0\" &"),
+            QStringLiteral(TEST_WINDOW_PROGRAM)};
+}
+
 const QStringList NeverShowsWindow{QStringLiteral("sleep"), QStringLiteral("600")};
 } // namespace
 
@@ -268,6 +276,7 @@ void TestWindowPlacer::showsWindowsAsLaunched_data()
         {"does not name its pid", testWindow(false)},
         {"xeyes", {QStringLiteral("xeyes")}},
         {"through a forking launcher", throughLauncher()},
+        {"through a launcher that exits at once", throughVanishingLauncher()},
     };
     const QList<std::tuple<const char *, int, Shown>> shows{
         {"maximized", 3, Shown::Maximized},
