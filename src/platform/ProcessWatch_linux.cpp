@@ -1,9 +1,10 @@
 #include "platform/ProcessWatch.h"
 
+#include "platform/Pidfd.h"
+
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,11 +14,6 @@
 namespace {
 // Only used where the system gives no pidfd (an old kernel, a filter in a container).
 constexpr int PollIntervalMs = 250;
-
-int openPidfd(pid_t pid)
-{
-    return int(::syscall(SYS_pidfd_open, pid, 0));
-}
 
 // Reaps the child if it has ended. Returns false while it still runs.
 bool tryReap(pid_t pid, int pidfd, int *exitCode)

@@ -1,5 +1,7 @@
 #include "platform/WindowPlacer.h"
 
+#include "platform/Pidfd.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -12,7 +14,6 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -125,7 +126,7 @@ public:
         m_timer.start(watchMs);
         // A pidfd turns readable when the program ends; without one the timer
         // alone ends the watch.
-        m_pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+        m_pidfd = openPidfd(pid);
         if (m_pidfd >= 0)
             m_exitNotifier = new QSocketNotifier(m_pidfd, QSocketNotifier::Read, this);
     }

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <sys/types.h>
+
+// A file descriptor that turns readable when the process ends (Linux 5.3 and
+// later), or -1 when the system gives none. The caller closes it.
+int openPidfd(pid_t pid);
