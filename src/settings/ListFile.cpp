@@ -12,7 +12,6 @@
 
 namespace {
 
-const QByteArray Utf8Mark("\xEF\xBB\xBF");
 
 QString fullPath(const QString &path)
 {

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr qsizetype MaxStringLength = 2047;
-const QByteArray Utf8Mark("\xEF\xBB\xBF");
 const QByteArray Utf16LeMark("\xFF\xFE");
 
 // The name in a "[name]" line; nothing for any other line.

@@ -6,6 +6,9 @@
 #include <QStringConverter>
 #include <QStringList>
 
+// The UTF-8 byte-order mark.
+inline constexpr QByteArrayView Utf8Mark("\xEF\xBB\xBF");
+
 // Cuts text into lines at CR LF, at a lone CR and at a lone LF. Every line, an
 // empty one included, is kept; a break at the very end adds no line, so empty
 // text gives no lines. Works on characters (QStringView) and on UTF-8 bytes
