@@ -9,7 +9,7 @@ QString defaultErrorBoxText(const QString &message)
     return message;
 }
 
-void showDefaultErrorBox(const QString &message, QWidget *parent)
+void showDefaultErrorBox(const QString &message)
 {
-    QMessageBox::critical(parent, QStringLiteral("Lantora"), defaultErrorBoxText(message));
+    QMessageBox::critical(nullptr, QStringLiteral("Lantora"), defaultErrorBoxText(message));
 }

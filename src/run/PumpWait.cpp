@@ -1,12 +1,11 @@
 #include "run/PumpWait.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
 void PumpWait(int ms)
 {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // The loop handles what is pending before the timer can fire, also for 0 ms.
     QEventLoop loop;
     // A precise timer: a coarse one may end a 2000 ms pause up to 5 % early.
     QTimer timer;
