@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 constexpr int ShowNormal = 1;
@@ -58,7 +59,23 @@ QString ItemLauncher::ResolveShortcut(const QString &path)
 {
     if (fileExtension(path).toLatin1().toUpper() != ".LNK")
         return QStringLiteral("NOT a shortuct by extension!");
-    return shortcutTargetPath(path);
+    m_lastShortcut = readShortcut(path);
+    return m_lastShortcut.path;
+}
+
+// The second line of a failed launch's message when `path` is the target of the
+// shortcut resolved last and that target is on another machine.
+QString ItemLauncher::takeMissingTargetNote(const QString &path)
+{
+    const ShortcutTarget shortcut = std::exchange(m_lastShortcut, {});
+    if (shortcut.missingTarget.isEmpty() || shortcut.path != path)
+        return {};
+    return QStringLiteral("%1 is not on this machine").arg(shortcut.missingTarget);
+}
+
+void ItemLauncher::showFailure(const QString &message, const QString &note)
+{
+    m_messages.showMessage(note.isEmpty() ? message : message + QLatin1Char('\n') + note);
 }
 
 bool ItemLauncher::isDirectRoute(const QString &path)
@@ -80,20 +97,21 @@ int ItemLauncher::shellShowValue(int displayMode)
 
 bool ItemLauncher::RunItem(const QString &path)
 {
+    const QString failureNote = takeMissingTargetNote(path);
     // With no mode chosen the runner keeps the value of the last launch.
     const int mode = m_displayMode();
     if (mode == 0 || mode == 1)
         JvCreateProcess1->setShowWindow(shellShowValue(mode));
 
     if (!isDirectRoute(path))
-        return RunByShell(path, shellShowValue(mode));
+        return RunByShell(path, shellShowValue(mode), failureNote);
 
     PauseClock clock(m_pauseMs);
     pid_t pid = -1;
     try {
         pid = JvCreateProcess1->run(path);
     } catch (const AppError &) {
-        m_messages.showMessage(QStringLiteral("Error"));
+        showFailure(QStringLiteral("Error"), failureNote);
         return false;
     }
     m_flags.ProcRunning = 1;
@@ -113,13 +131,13 @@ bool ItemLauncher::RunItem(const QString &path)
     return true;
 }
 
-bool ItemLauncher::RunByShell(const QString &path, int showValue)
+bool ItemLauncher::RunByShell(const QString &path, int showValue, const QString &failureNote)
 {
     PauseClock clock(m_pauseMs);
     const ShellLaunch launch = shellOpen(path);
     switch (launch.outcome) {
     case ShellLaunch::Failed:
-        m_messages.showMessage(QStringLiteral("プログラムが起動できませんでした"));
+        showFailure(QStringLiteral("プログラムが起動できませんでした"), failureNote);
         return false;
     case ShellLaunch::StartedWithoutProcess:
         // Nothing of ours to wait for (the desktop handed the file to a running program).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ShortcutReader.h"
 #include "run/Launcher.h"
 
 #include <QObject>
@@ -40,7 +41,9 @@ public:
     static bool isDirectRoute(const QString &path);
 
 private:
-    bool RunByShell(const QString &path, int showValue);
+    bool RunByShell(const QString &path, int showValue, const QString &failureNote);
+    QString takeMissingTargetNote(const QString &path);
+    void showFailure(const QString &message, const QString &note);
     void JvCreateProcess1Terminate(int exitCode);
 
     RunFlags &m_flags;
@@ -49,4 +52,6 @@ private:
     int m_pauseMs;
     ProcessRunner *JvCreateProcess1;
     WindowPlacer *m_windowPlacer;
+    // The shortcut resolved last, so that a failed launch of its target can say why.
+    ShortcutTarget m_lastShortcut;
 };

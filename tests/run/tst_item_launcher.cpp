@@ -4,6 +4,7 @@
 #include "run/RunFlags.h"
 #include "run/UserMessages.h"
 #include "TestFiles.h"
+#include "TestLinkFile.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -210,24 +211,42 @@ void TestItemLauncher::shellOpenedProgramIsWaitedFor()
 void TestItemLauncher::failedLaunchesShowTheirMessage_data()
 {
     QTest::addColumn<QString>("name");
+    // The content of a shortcut `name`, which is resolved before its launch.
+    QTest::addColumn<QByteArray>("link");
     QTest::addColumn<QString>("message");
-    QTest::newRow("missing program") << "missing.exe"
-                                     << "Error";
-    QTest::newRow("program without execute permission") << "plain.exe"
-                                                        << "Error";
-    QTest::newRow("missing file") << "missing.mp4" << ShellFailed;
-    QTest::newRow("unknown type") << "data.zzqq" << ShellFailed;
-    QTest::newRow("shortcut that was no shortcut") << NotAShortcut << ShellFailed;
+    QTest::newRow("missing program") << "missing.exe" << QByteArray() << "Error";
+    QTest::newRow("program without execute permission") << "plain.exe" << QByteArray() << "Error";
+    QTest::newRow("missing file") << "missing.mp4" << QByteArray() << ShellFailed;
+    QTest::newRow("unknown type") << "data.zzqq" << QByteArray() << ShellFailed;
+    QTest::newRow("shortcut that was no shortcut") << NotAShortcut << QByteArray() << ShellFailed;
+    QTest::newRow("shortcut to a program of another machine")
+        << "viewer.lnk" << TestLink{.localPath = "C:\\Apps\\Viewer.exe"}.bytes()
+        << "Error\nC:\\Apps\\Viewer.exe is not on this machine";
+    QTest::newRow("shortcut with only a relative path")
+        << "migwiz.lnk"
+        << TestLink{.relativePath = ".\\migwiz\\migwiz.exe",
+                    .environmentTarget = "%windir%\\system32\\migwiz\\migwiz.exe"}
+               .bytes()
+        << ShellFailed + "\n%windir%\\system32\\migwiz\\migwiz.exe is not on this machine";
+    QTest::newRow("shortcut to a missing file of this machine")
+        << "clip.lnk" << TestLink{.localPath = "/nowhere/clip.mp4"}.bytes() << ShellFailed;
 }
 
 void TestItemLauncher::failedLaunchesShowTheirMessage()
 {
     QFETCH(QString, name);
+    QFETCH(QByteArray, link);
     QFETCH(QString, message);
     writeTestFile(m_dir.filePath("plain.exe"), "#!/bin/sh\nexit 0\n");
     writeTestFile(m_dir.filePath("data.zzqq"), QByteArray(64, '\x01'));
 
-    makeLauncher(10)->RunItem(m_dir.filePath(name));
+    ItemLauncher *launcher = makeLauncher(10);
+    QString path = m_dir.filePath(name);
+    if (!link.isEmpty()) {
+        writeTestFile(path, link);
+        path = launcher->ResolveShortcut(path);
+    }
+    launcher->RunItem(path);
 
     QCOMPARE(m_messages.shown, QStringList{message});
     QCOMPARE(m_flags.ProcRunning, 0);
