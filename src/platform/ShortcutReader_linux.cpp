@@ -232,13 +232,13 @@ std::optional<QString> findOnVolume(const StoredLink &stored, const QStringList 
 }
 } // namespace
 
-ShortcutTarget readShortcut(const QString &linkFile, const QStringList &volumeRoots)
+std::optional<ShortcutTarget> readShortcut(const QString &linkFile, const QStringList &volumeRoots)
 {
     const std::optional<StoredLink> stored = readStoredLink(linkFile);
     if (!stored)
-        return {};
+        return std::nullopt;
     if (!stored->target.isEmpty() && !isWindowsPath(stored->target))
-        return {stored->target, {}};
+        return ShortcutTarget{stored->target, {}};
 
     // A link made on another machine: its relative path first, so that a stick
     // carrying the links beside the programs works wherever it is mounted.
@@ -246,10 +246,10 @@ ShortcutTarget readShortcut(const QString &linkFile, const QStringList &volumeRo
         const QStringList linkFolder = QDir::cleanPath(QFileInfo(linkFile).absolutePath())
                                            .split(QLatin1Char('/'), Qt::SkipEmptyParts);
         if (auto found = findBelow({}, appendComponents(linkFolder, stored->relativePath)))
-            return {*found, {}};
+            return ShortcutTarget{*found, {}};
     }
     if (auto found = findOnVolume(*stored, volumeRoots))
-        return {*found, {}};
+        return ShortcutTarget{*found, {}};
 
     // Name what the link points to in its own terms, for the failure message.
     QString missing = stored->target;
@@ -257,5 +257,5 @@ ShortcutTarget readShortcut(const QString &linkFile, const QStringList &volumeRo
         missing = stored->environmentTarget;
     if (missing.isEmpty())
         missing = stored->relativePath;
-    return {stored->target, missing};
+    return ShortcutTarget{stored->target, missing};
 }

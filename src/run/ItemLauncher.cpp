@@ -59,7 +59,7 @@ QString ItemLauncher::ResolveShortcut(const QString &path)
 {
     if (fileExtension(path).toLatin1().toUpper() != ".LNK")
         return QStringLiteral("NOT a shortuct by extension!");
-    m_lastShortcut = readShortcut(path);
+    m_lastShortcut = readShortcut(path).value_or(ShortcutTarget{});
     return m_lastShortcut.path;
 }
 
@@ -70,7 +70,7 @@ QString ItemLauncher::takeMissingTargetNote(const QString &path)
     const ShortcutTarget shortcut = std::exchange(m_lastShortcut, {});
     if (shortcut.missingTarget.isEmpty() || shortcut.path != path)
         return {};
-    return QStringLiteral("%1 is not on this machine").arg(shortcut.missingTarget);
+    return shortcut.missingTarget + QLatin1String(": not on this machine");
 }
 
 void ItemLauncher::showFailure(const QString &message, const QString &note)

@@ -12,6 +12,8 @@
 namespace {
 // Stands for the folder each case builds its files in.
 const QString Sandbox = QStringLiteral("<sandbox>");
+// Stands for "no target: the file cannot be read as a shortcut".
+const QString CannotBeRead = QStringLiteral("<cannot be read>");
 } // namespace
 
 class TestShortcut : public QObject
@@ -57,13 +59,10 @@ void TestShortcut::target_data()
     QTest::newRow("no file-system target") << TestLink{}.bytes() << QStringList() << ""
                                            << "";
     QTest::newRow("cut short") << TestLink{.localPath = "C:\\Apps\\Viewer.exe"}.bytes().left(40)
-                               << QStringList() << ""
-                               << "";
+                               << QStringList() << CannotBeRead << "";
     QTest::newRow("garbage") << QByteArray("this is not a shortcut at all, just text\n")
-                             << QStringList() << ""
-                             << "";
-    QTest::newRow("empty file") << QByteArray() << QStringList() << ""
-                                << "";
+                             << QStringList() << CannotBeRead << "";
+    QTest::newRow("empty file") << QByteArray() << QStringList() << CannotBeRead << "";
 
     // Links made on another machine.
     QTest::newRow("relative path beside the link")
@@ -145,19 +144,20 @@ void TestShortcut::target()
     }
 
     const ShortcutTarget target =
-        readShortcut(root.filePath("stick/show/Show.LnK"), {root.filePath("media")});
+        readShortcut(root.filePath("stick/show/Show.LnK"), {root.filePath("media")})
+            .value_or(ShortcutTarget{CannotBeRead, {}});
     QCOMPARE(target.path, QString(path).replace(Sandbox, root.path()));
     QCOMPARE(target.missingTarget, missingTarget);
 }
 
 void TestShortcut::unreadableFile()
 {
-    QCOMPARE(readShortcut(m_dir.filePath(QStringLiteral("missing.lnk"))).path, QString());
-    QCOMPARE(readShortcut(m_dir.path()).path, QString());
+    QVERIFY(!readShortcut(m_dir.filePath(QStringLiteral("missing.lnk"))));
+    QVERIFY(!readShortcut(m_dir.path()));
     // A pipe would block whoever opens it.
     const QString pipe = m_dir.filePath(QStringLiteral("pipe.lnk"));
     QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    QCOMPARE(readShortcut(pipe).path, QString());
+    QVERIFY(!readShortcut(pipe));
 }
 
 QTEST_GUILESS_MAIN(TestShortcut)

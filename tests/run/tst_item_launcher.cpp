@@ -221,13 +221,13 @@ void TestItemLauncher::failedLaunchesShowTheirMessage_data()
     QTest::newRow("shortcut that was no shortcut") << NotAShortcut << QByteArray() << ShellFailed;
     QTest::newRow("shortcut to a program of another machine")
         << "viewer.lnk" << TestLink{.localPath = "C:\\Apps\\Viewer.exe"}.bytes()
-        << "Error\nC:\\Apps\\Viewer.exe is not on this machine";
+        << "Error\nC:\\Apps\\Viewer.exe: not on this machine";
     QTest::newRow("shortcut with only a relative path")
         << "migwiz.lnk"
         << TestLink{.relativePath = ".\\migwiz\\migwiz.exe",
                     .environmentTarget = "%windir%\\system32\\migwiz\\migwiz.exe"}
                .bytes()
-        << ShellFailed + "\n%windir%\\system32\\migwiz\\migwiz.exe is not on this machine";
+        << ShellFailed + "\n%windir%\\system32\\migwiz\\migwiz.exe: not on this machine";
     QTest::newRow("shortcut to a missing file of this machine")
         << "clip.lnk" << TestLink{.localPath = "/nowhere/clip.mp4"}.bytes() << ShellFailed;
 }
