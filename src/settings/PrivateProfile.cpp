@@ -13,7 +13,19 @@
 namespace {
 
 constexpr qsizetype MaxStringLength = 2047;
-const QByteArray Utf16LeMark("\xFF\xFE");
+constexpr QByteArrayView Utf16LeMark("\xFF\xFE");
+
+// The text of valid UTF-8; nothing for bytes that are not. A mark at the start
+// is text: the caller has taken off the file's own.
+std::optional<QString> decodeUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                       QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
 
 // The name in a "[name]" line; nothing for any other line.
 std::optional<QStringView> sectionName(QStringView line)
@@ -136,55 +148,73 @@ AppError PrivateProfile::cannotWrite(const QString &path)
 void PrivateProfile::setContent(const QByteArray &bytes)
 {
     m_unreadable = false;
-    QByteArrayView body = bytes;
-    QStringConverter::Encoding codec = QStringConverter::Utf8;
-    m_encoding = Encoding::Utf8;
-    if (body.startsWith(Utf16LeMark)) {
-        m_encoding = Encoding::Utf16Le;
-        codec = QStringConverter::Utf16LE;
-        body = body.sliced(Utf16LeMark.size());
-    } else if (body.startsWith(Utf8Mark)) {
-        m_encoding = Encoding::Utf8WithMark;
-        body = body.sliced(Utf8Mark.size());
-    }
-    // The mark is handled above; a second one is text.
-    QStringDecoder decoder(codec, QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder.decode(body);
-    if (decoder.hasError() && m_encoding == Encoding::Utf8) {
-        // Decoding it as UTF-8 would replace its other characters for good.
-        m_encoding = Encoding::Bytes;
-        text = QString::fromLatin1(body);
-    }
-
     m_sections = {Section()};
     m_sectionIndex.clear();
-    for (const QStringView piece : splitLines(QStringView(text))) {
-        const QString line = piece.toString();
-        if (const auto name = sectionName(line)) {
-            addName(m_sectionIndex, Name(line, *name), m_sections.size());
-            m_sections.append(Section{{line}, {}});
+
+    if (bytes.startsWith(Utf16LeMark)) {
+        m_encoding = Encoding::Utf16Le;
+        // The mark is handled here; a second one is text.
+        QStringDecoder decoder(QStringConverter::Utf16LE,
+                               QStringConverter::Flag::ConvertInitialBom);
+        const QString text = decoder.decode(QByteArrayView(bytes).sliced(Utf16LeMark.size()));
+        for (const QStringView line : splitLines(QStringView(text)))
+            appendLine({line.toString(), {}});
+        return;
+    }
+
+    const bool marked = bytes.startsWith(Utf8Mark);
+    const QByteArrayView body = QByteArrayView(bytes).sliced(marked ? Utf8Mark.size() : 0);
+    if (const std::optional<QString> text = decodeUtf8(body)) {
+        m_encoding = marked ? Encoding::Utf8WithMark : Encoding::Utf8;
+        for (const QStringView line : splitLines(QStringView(*text)))
+            appendLine({line.toString(), {}});
+        return;
+    }
+
+    // Not UTF-8: every line keeps its bytes.
+    m_encoding = Encoding::Bytes;
+    const QList<QByteArrayView> byteLines = splitLines(body);
+    for (qsizetype i = 0; i < byteLines.size(); ++i) {
+        const QByteArrayView lineBytes = byteLines[i];
+        Line line;
+        if (std::optional<QString> utf8 = decodeUtf8(lineBytes)) {
+            line.text = std::move(*utf8);
         } else {
-            addLine(m_sections.back(), line);
+            line.text = QString::fromLatin1(lineBytes);
         }
+        if (i == 0 && marked)
+            line.bytes = Utf8Mark.toByteArray();
+        line.bytes.append(lineBytes);
+        appendLine(std::move(line));
     }
 }
 
 QByteArray PrivateProfile::content() const
 {
-    QStringList lines;
-    for (const Section &section : m_sections)
-        lines += section.lines;
+    const auto texts = [this] {
+        QStringList lines;
+        for (const Section &section : m_sections) {
+            for (const Line &line : section.lines)
+                lines.append(line.text);
+        }
+        return lines;
+    };
     switch (m_encoding) {
-    case Encoding::Utf16Le:
-        return joinLines(Utf16LeMark, lines, QStringConverter::Utf16LE);
-    case Encoding::Utf8WithMark:
-        return joinLines(Utf8Mark, lines, QStringConverter::Utf8);
-    case Encoding::Bytes:
-        return joinLines({}, lines, QStringConverter::Latin1);
     case Encoding::Utf8:
+        return joinLines({}, texts(), QStringConverter::Utf8);
+    case Encoding::Utf8WithMark:
+        return joinLines(Utf8Mark, texts(), QStringConverter::Utf8);
+    case Encoding::Utf16Le:
+        return joinLines(Utf16LeMark, texts(), QStringConverter::Utf16LE);
+    case Encoding::Bytes:
         break;
     }
-    return joinLines({}, lines, QStringConverter::Utf8);
+    QByteArray bytes;
+    for (const Section &section : m_sections) {
+        for (const Line &line : section.lines)
+            bytes.append(line.bytes).append("\r\n");
+    }
+    return bytes;
 }
 
 void PrivateProfile::addName(NameIndex &names, const Name &name, qsizetype place)
@@ -197,13 +227,31 @@ void PrivateProfile::addName(NameIndex &names, const Name &name, qsizetype place
         slot = place;
 }
 
-void PrivateProfile::addLine(Section &section, const QString &line)
+void PrivateProfile::addLine(Section &section, Line line)
 {
-    const qsizetype equals = line.indexOf(u'=');
+    const qsizetype equals = line.text.indexOf(u'=');
     if (equals >= 0)
-        addName(section.keys, Name(line, QStringView(line).first(equals).trimmed()),
+        addName(section.keys, Name(line.text, QStringView(line.text).first(equals).trimmed()),
                 section.lines.size());
-    section.lines.append(line);
+    section.lines.append(std::move(line));
+}
+
+void PrivateProfile::appendLine(Line line)
+{
+    if (const auto name = sectionName(line.text)) {
+        addName(m_sectionIndex, Name(line.text, *name), m_sections.size());
+        m_sections.append(Section{{std::move(line)}, {}});
+    } else {
+        addLine(m_sections.back(), std::move(line));
+    }
+}
+
+PrivateProfile::Line PrivateProfile::writtenLine(QString text)
+{
+    Line line{std::move(text), {}};
+    if (m_encoding == Encoding::Bytes)
+        line.bytes = line.text.toUtf8();
+    return line;
 }
 
 std::optional<QStringView> PrivateProfile::findValue(const QString &section,
@@ -216,7 +264,7 @@ std::optional<QStringView> PrivateProfile::findValue(const QString &section,
     const auto keyAt = found.keys.constFind(Name(key));
     if (keyAt == found.keys.cend())
         return std::nullopt;
-    const QString &line = found.lines[*keyAt];
+    const QString &line = found.lines[*keyAt].text;
     QStringView value = QStringView(line).sliced(line.indexOf(u'=') + 1).trimmed();
     if (value.size() >= 2 && value.front() == value.back() &&
         (value.front() == u'"' || value.front() == u'\''))
@@ -246,8 +294,8 @@ void PrivateProfile::writeString(const QString &section, const QString &key, con
     const auto sectionAt = m_sectionIndex.constFind(Name(section));
     if (sectionAt == m_sectionIndex.cend()) {
         addName(m_sectionIndex, Name(section), m_sections.size());
-        m_sections.append(Section{{u'[' + section + u']'}, {}});
-        addLine(m_sections.back(), keyLine(key, value));
+        m_sections.append(Section{{writtenLine(u'[' + section + u']')}, {}});
+        addLine(m_sections.back(), writtenLine(keyLine(key, value)));
         return;
     }
     Section &found = m_sections[*sectionAt];
@@ -255,18 +303,18 @@ void PrivateProfile::writeString(const QString &section, const QString &key, con
     if (keyAt != found.keys.cend()) {
         // A line whose value stays the same stays as it is; a changed one keeps
         // the key's spelling.
-        QString &line = found.lines[*keyAt];
-        const qsizetype equals = line.indexOf(u'=');
-        if (QStringView(line).sliced(equals + 1).trimmed() != value)
-            line = keyLine(QStringView(line).first(equals).trimmed(), value);
+        Line &line = found.lines[*keyAt];
+        const qsizetype equals = line.text.indexOf(u'=');
+        if (QStringView(line.text).sliced(equals + 1).trimmed() != value)
+            line = writtenLine(keyLine(QStringView(line.text).first(equals).trimmed(), value));
         return;
     }
     // After the section's last line that holds something, so that blank lines
     // before the next section stay where they are.
     qsizetype at = found.lines.size();
-    while (at > 1 && QStringView(found.lines[at - 1]).trimmed().isEmpty())
+    while (at > 1 && QStringView(found.lines[at - 1].text).trimmed().isEmpty())
         --at;
-    found.lines.insert(at, keyLine(key, value));
+    found.lines.insert(at, writtenLine(keyLine(key, value)));
     addName(found.keys, Name(key), at);
 }
 

@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -15,13 +14,14 @@
 // own lines: a write replaces the value of its key in place (a line that holds
 // the value already stays as it is), adds a new key at the end of its section
 // and a new section at the end of the file, and every other line stays as it
-// was. Section and key names match without regard to
-// case; lines end with CR LF.
+// was. Section and key names match without regard to case; lines end with
+// CR LF.
 //
 // A new file is UTF-8 without a byte-order mark; a file that begins with the
 // UTF-16LE mark (or the UTF-8 one) is written back the same way. A file that is
-// not UTF-8 keeps its bytes: its lines are read one byte a character and every
-// line not written stays exactly as it was.
+// not UTF-8 keeps the bytes of every line not written, takes written lines as
+// UTF-8, and reads each line as UTF-8 where it is valid and one byte a
+// character elsewhere.
 class PrivateProfile
 {
 public:
@@ -30,7 +30,8 @@ public:
         Utf8,
         Utf8WithMark,
         Utf16Le,
-        // Not UTF-8 (a file from an older system's code page): kept byte for byte.
+        // Not UTF-8 (a file from an older system's code page): lines keep their
+        // bytes, written lines are UTF-8.
         Bytes
     };
 
@@ -38,6 +39,7 @@ public:
     explicit PrivateProfile(QString filePath = {});
 
     const QString &filePath() const { return m_filePath; }
+    // The encoding that content() writes.
     Encoding encoding() const { return m_encoding; }
 
     // Reads the file. A missing file reads as empty. A file that exists but
@@ -101,16 +103,28 @@ private:
     };
     using NameIndex = QHash<Name, qsizetype>;
 
+    struct Line
+    {
+        QString text;
+        // In a file whose lines keep their bytes, the bytes the line is written
+        // as (a UTF-8 mark before the first line included); empty otherwise.
+        QByteArray bytes;
+    };
+
     struct Section
     {
         // The "[name]" line first, except in the lines before any section.
-        QStringList lines;
+        QList<Line> lines;
         // Key name → its line; the first one when a key repeats.
         NameIndex keys;
     };
 
     static void addName(NameIndex &names, const Name &name, qsizetype place);
-    static void addLine(Section &section, const QString &line);
+    static void addLine(Section &section, Line line);
+    // Adds a line read from the file to the end of the profile.
+    void appendLine(Line line);
+    // A line for a write, with its bytes where the file keeps them.
+    Line writtenLine(QString text);
     // The value as read: without its quotes, cut to the longest text read.
     std::optional<QStringView> findValue(const QString &section, const QString &key) const;
 

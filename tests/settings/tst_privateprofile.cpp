@@ -27,6 +27,8 @@ private Q_SLOTS:
     void utf16FileStaysUtf16();
     void newFileIsUtf8WithoutMark();
     void fileFromAnotherCodePageKeepsItsBytes();
+    void otherEncodings_data();
+    void otherEncodings();
     void missingFileReadsEmpty();
     void saveFailureKeepsOldFile_data();
     void saveFailureKeepsOldFile();
@@ -223,6 +225,58 @@ void TestPrivateProfile::fileFromAnotherCodePageKeepsItsBytes()
     profile.writeInteger(QStringLiteral("Window"), QStringLiteral("Left"), 7);
     QCOMPARE(profile.content(),
              QByteArray("[Other]\r\nName=\x93\xfa\x96\x7b\r\n[Window]\r\nLeft=7\r\n"));
+}
+
+void TestPrivateProfile::otherEncodings_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("oldPath");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QString>("newPath");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<PrivateProfile::Encoding>("encoding");
+
+    // Not UTF-8: "é" in Latin-1 beside UTF-8 lines.
+    const QByteArray unknown = "[s]\r\nk=caf\xE9\r\n[設定]\r\nDataPath=C:\\デモ\r\n";
+    const QByteArray unknownAfter = QByteArray(unknown).replace("デモ", "日本");
+    QTest::newRow("no known encoding")
+        << unknown << QStringLiteral("C:\\デモ") << QStringLiteral("café")
+        << QStringLiteral("C:\\日本") << unknownAfter << PrivateProfile::Encoding::Bytes;
+    QTest::newRow("no known encoding, UTF-8 mark")
+        << "\xEF\xBB\xBF" + unknown << QStringLiteral("C:\\デモ") << QStringLiteral("café")
+        << QStringLiteral("C:\\日本") << "\xEF\xBB\xBF" + unknownAfter
+        << PrivateProfile::Encoding::Bytes;
+    QTest::newRow("UTF-8 cut off at the end")
+        << QByteArray("[設定]\r\nDataPath=C:\\デモ\r\n[s]\r\nk=caf\xE9")
+        << QStringLiteral("C:\\デモ") << QStringLiteral("café") << QStringLiteral("C:\\日本")
+        << QByteArray("[設定]\r\nDataPath=C:\\日本\r\n[s]\r\nk=caf\xE9\r\n")
+        << PrivateProfile::Encoding::Bytes;
+}
+
+void TestPrivateProfile::otherEncodings()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, oldPath);
+    QFETCH(QString, other);
+    QFETCH(QString, newPath);
+    QFETCH(QByteArray, after);
+    QFETCH(PrivateProfile::Encoding, encoding);
+    const QString settings = QStringLiteral("設定");
+    const QString dataPath = QStringLiteral("DataPath");
+    const QString s = QStringLiteral("s");
+    const QString k = QStringLiteral("k");
+
+    PrivateProfile profile = profileOf(before);
+    QCOMPARE(profile.readString(settings, dataPath, {}), oldPath);
+    QCOMPARE(profile.readString(s, k, {}), other);
+    profile.writeString(settings, dataPath, newPath);
+    QCOMPARE(profile.content(), after);
+    QCOMPARE(profile.encoding(), encoding);
+
+    const PrivateProfile written = profileOf(after);
+    QCOMPARE(written.encoding(), encoding);
+    QCOMPARE(written.readString(settings, dataPath, {}), newPath);
+    QCOMPARE(written.readString(s, k, {}), other);
 }
 
 void TestPrivateProfile::newFileIsUtf8WithoutMark()

@@ -1,12 +1,23 @@
-// Any bytes as an INI file: reading never fails, a write changes only its key,
-// and what is written reads back the same.
+// Any bytes as an INI file: reading never fails, a file left as it is writes
+// back its own bytes, a write changes only its key, and what is written reads
+// back the same.
 
 #include "settings/PrivateProfile.h"
+
+#include <QStringDecoder>
 
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
+
+using Encoding = PrivateProfile::Encoding;
+
+const QString Window = QStringLiteral("Window");
+const QString Condition = QStringLiteral("WBCondition");
+const QString Left = QStringLiteral("Left");
+const QString DataPath = QStringLiteral("DataPath");
+const QString Loop = QStringLiteral("Loop");
 
 PrivateProfile parsed(const QByteArray &content)
 {
@@ -21,38 +32,79 @@ void check(bool condition)
         std::abort();
 }
 
+// Every line, the last one too, ends with CR LF: the breaks the profile writes.
+template <typename Text> bool hasCrLfLines(const Text &text)
+{
+    if (!text.isEmpty() && text.back() != u'\n')
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n'))
+            return false;
+        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r'))
+            return false;
+    }
+    return true;
+}
+
+// The file as it was read comes back byte for byte, as long as its line breaks
+// are the ones written and, in UTF-16, it holds whole characters' worth of
+// bytes.
+bool writesBackItsBytes(const QByteArray &bytes, Encoding encoding)
+{
+    if (encoding != Encoding::Utf16Le)
+        return hasCrLfLines(bytes);
+    const QByteArrayView body = QByteArrayView(bytes).sliced(2);
+    if (body.size() % 2 != 0)
+        return false;
+    QStringDecoder decoder(QStringConverter::Utf16LE, QStringConverter::Flag::ConvertInitialBom);
+    return hasCrLfLines(QString(decoder.decode(body)));
+}
+
+// Writes a value into a copy of the profile and reads the result as the next
+// start would.
+void checkWrite(PrivateProfile profile, const QString &value)
+{
+    const Encoding before = profile.encoding();
+    const QString oldPath = profile.readString(Condition, DataPath, QString());
+    const bool oldLoop = profile.readBool(Condition, Loop, false);
+
+    profile.writeInteger(Window, Left, -5);
+    profile.writeString(QStringLiteral("New"), QStringLiteral("Key"), value);
+    check(profile.encoding() == before);
+
+    const PrivateProfile written = parsed(profile.content());
+    // A file whose every foreign byte was written over is plain UTF-8 now, and
+    // reads the same.
+    check(written.encoding() == profile.encoding() ||
+          (profile.encoding() == Encoding::Bytes &&
+           (written.encoding() == Encoding::Utf8 || written.encoding() == Encoding::Utf8WithMark)));
+    check(written.readInteger(Window, Left, 0) == -5);
+    check(written.readString(QStringLiteral("NEW"), QStringLiteral("key"), QString()) == value);
+    // Keys not written stay.
+    check(written.readString(Condition, DataPath, QString()) == oldPath);
+    check(written.readBool(Condition, Loop, false) == oldLoop);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString window = QStringLiteral("Window");
-    const QString condition = QStringLiteral("WBCondition");
-    const QString left = QStringLiteral("Left");
-    const QString dataPath = QStringLiteral("DataPath");
-
-    PrivateProfile profile =
-        parsed(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
-    const QString oldPath = profile.readString(condition, dataPath, QString());
-    check(oldPath.size() <= 2047);
-    profile.readInteger(window, QStringLiteral("Width"), 300);
-    const bool oldLoop = profile.readBool(condition, QStringLiteral("Loop"), false);
-    const int count = profile.readInteger(condition, QStringLiteral("ItemNum"), 0);
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const PrivateProfile profile = parsed(bytes);
+    check(profile.readString(Condition, DataPath, QString()).size() <= 2047);
+    profile.readInteger(Window, QStringLiteral("Width"), 300);
+    const int count = profile.readInteger(Condition, QStringLiteral("ItemNum"), 0);
     for (int i = 0; i < qMin(count, 64); ++i)
-        profile.readBool(condition, QStringLiteral("PrgPath%1").arg(i), false);
+        profile.readBool(Condition, QStringLiteral("PrgPath%1").arg(i), false);
 
     // The file as the program leaves it reads back as it was written.
     const QByteArray content = profile.content();
-    check(parsed(content).content() == content);
+    if (writesBackItsBytes(bytes, profile.encoding()))
+        check(content == bytes);
+    const PrivateProfile again = parsed(content);
+    check(again.encoding() == profile.encoding());
+    check(again.content() == content);
 
-    profile.writeInteger(window, left, -5);
-    profile.writeString(QStringLiteral("New"), QStringLiteral("Key"), QStringLiteral("/srv/デモ"));
-    const PrivateProfile written = parsed(profile.content());
-    check(written.encoding() == profile.encoding());
-    check(written.readInteger(window, left, 0) == -5);
-    check(written.readString(QStringLiteral("NEW"), QStringLiteral("key"), QString()) ==
-          QStringLiteral("/srv/デモ"));
-    // Keys not written stay.
-    check(written.readString(condition, dataPath, QString()) == oldPath);
-    check(written.readBool(condition, QStringLiteral("Loop"), false) == oldLoop);
+    checkWrite(profile, QStringLiteral("/srv/デモ"));
     return 0;
 }
