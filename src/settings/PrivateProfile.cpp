@@ -1,6 +1,7 @@
 #include "settings/PrivateProfile.h"
 
 #include "platform/AppError.h"
+#include "platform/LegacyCodePage.h"
 #include "settings/AtomicFile.h"
 #include "settings/TextLines.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 constexpr qsizetype MaxStringLength = 2047;
 constexpr QByteArrayView Utf16LeMark("\xFF\xFE");
+constexpr QByteArrayView Utf16BeMark("\xFE\xFF");
 
 // The text of valid UTF-8; nothing for bytes that are not. A mark at the start
 // is text: the caller has taken off the file's own.
@@ -151,10 +153,11 @@ void PrivateProfile::setContent(const QByteArray &bytes)
     m_sections = {Section()};
     m_sectionIndex.clear();
 
-    if (bytes.startsWith(Utf16LeMark)) {
-        m_encoding = Encoding::Utf16Le;
-        // The mark is handled here; a second one is text.
-        QStringDecoder decoder(QStringConverter::Utf16LE,
+    const bool littleEndian = bytes.startsWith(Utf16LeMark);
+    if (littleEndian || bytes.startsWith(Utf16BeMark)) {
+        m_encoding = littleEndian ? Encoding::Utf16Le : Encoding::Utf16Be;
+        // The mark (two bytes either way) is handled here; a second one is text.
+        QStringDecoder decoder(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
                                QStringConverter::Flag::ConvertInitialBom);
         const QString text = decoder.decode(QByteArrayView(bytes).sliced(Utf16LeMark.size()));
         for (const QStringView line : splitLines(QStringView(text)))
@@ -171,13 +174,22 @@ void PrivateProfile::setContent(const QByteArray &bytes)
         return;
     }
 
-    // Not UTF-8: every line keeps its bytes.
-    m_encoding = Encoding::Bytes;
+    // Not UTF-8: every line keeps its bytes. A UTF-8 mark says the file is
+    // meant as UTF-8, so only an unmarked one is tried in the code page.
+    const std::optional<QString> text = marked ? std::nullopt : decodeLegacyCodePage(body);
+    m_encoding = text ? Encoding::LegacyCodePage : Encoding::Bytes;
     const QList<QByteArrayView> byteLines = splitLines(body);
+    // Line breaks are the same bytes in the code page and never part of a
+    // character there, so its text has the same lines.
+    const QList<QStringView> textLines =
+        text ? splitLines(QStringView(*text)) : QList<QStringView>();
+    Q_ASSERT(!text || textLines.size() == byteLines.size());
     for (qsizetype i = 0; i < byteLines.size(); ++i) {
         const QByteArrayView lineBytes = byteLines[i];
         Line line;
-        if (std::optional<QString> utf8 = decodeUtf8(lineBytes)) {
+        if (text) {
+            line.text = textLines[i].toString();
+        } else if (std::optional<QString> utf8 = decodeUtf8(lineBytes)) {
             line.text = std::move(*utf8);
         } else {
             line.text = QString::fromLatin1(lineBytes);
@@ -206,6 +218,9 @@ QByteArray PrivateProfile::content() const
         return joinLines(Utf8Mark, texts(), QStringConverter::Utf8);
     case Encoding::Utf16Le:
         return joinLines(Utf16LeMark, texts(), QStringConverter::Utf16LE);
+    case Encoding::Utf16Be:
+        return joinLines(Utf16BeMark, texts(), QStringConverter::Utf16BE);
+    case Encoding::LegacyCodePage:
     case Encoding::Bytes:
         break;
     }
@@ -249,8 +264,14 @@ void PrivateProfile::appendLine(Line line)
 PrivateProfile::Line PrivateProfile::writtenLine(QString text)
 {
     Line line{std::move(text), {}};
-    if (m_encoding == Encoding::Bytes)
+    if (m_encoding == Encoding::Bytes) {
         line.bytes = line.text.toUtf8();
+    } else if (m_encoding == Encoding::LegacyCodePage) {
+        if (std::optional<QByteArray> bytes = encodeLegacyCodePage(line.text))
+            line.bytes = std::move(*bytes);
+        else
+            m_encoding = Encoding::Utf16Le;
+    }
     return line;
 }
 

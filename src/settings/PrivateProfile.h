@@ -17,11 +17,15 @@
 // was. Section and key names match without regard to case; lines end with
 // CR LF.
 //
-// A new file is UTF-8 without a byte-order mark; a file that begins with the
-// UTF-16LE mark (or the UTF-8 one) is written back the same way. A file that is
-// not UTF-8 keeps the bytes of every line not written, takes written lines as
-// UTF-8, and reads each line as UTF-8 where it is valid and one byte a
-// character elsewhere.
+// A new file is UTF-8 without a byte-order mark; a file that begins with a
+// UTF-16 mark (either byte order) or the UTF-8 one is written back the same
+// way. A file that is not UTF-8 keeps the bytes of every line not written. It
+// is read in the older code page of the system (Shift-JIS from Japanese
+// Windows) when every byte decodes cleanly in it, and then takes written lines
+// in that code page too; should a value not fit, the whole file turns into
+// UTF-16 with the mark, which holds every character. A file in no known
+// encoding takes written lines as UTF-8, and reads each line as UTF-8 where it
+// is valid and one byte a character elsewhere.
 class PrivateProfile
 {
 public:
@@ -30,8 +34,12 @@ public:
         Utf8,
         Utf8WithMark,
         Utf16Le,
-        // Not UTF-8 (a file from an older system's code page): lines keep their
-        // bytes, written lines are UTF-8.
+        Utf16Be,
+        // The system's older code page (see platform/LegacyCodePage.h): lines
+        // keep their bytes.
+        LegacyCodePage,
+        // Neither UTF-8 nor the code page: lines keep their bytes, written
+        // lines are UTF-8.
         Bytes
     };
 
@@ -123,7 +131,8 @@ private:
     static void addLine(Section &section, Line line);
     // Adds a line read from the file to the end of the profile.
     void appendLine(Line line);
-    // A line for a write, with its bytes where the file keeps them.
+    // A line for a write, with its bytes where the file keeps them. A line the
+    // code page cannot hold turns the file into UTF-16.
     Line writtenLine(QString text);
     // The value as read: without its quotes, cut to the longest text read.
     std::optional<QStringView> findValue(const QString &section, const QString &key) const;

@@ -35,6 +35,8 @@ private Q_SLOTS:
 
 private:
     static PrivateProfile profileOf(const QByteArray &content);
+    // The text with its byte-order mark.
+    static QByteArray utf16(QStringConverter::Encoding encoding, QStringView text);
 };
 
 PrivateProfile TestPrivateProfile::profileOf(const QByteArray &content)
@@ -42,6 +44,11 @@ PrivateProfile TestPrivateProfile::profileOf(const QByteArray &content)
     PrivateProfile profile;
     profile.setContent(content);
     return profile;
+}
+
+QByteArray TestPrivateProfile::utf16(QStringConverter::Encoding encoding, QStringView text)
+{
+    return QStringEncoder(encoding, QStringConverter::Flag::WriteBom).encode(text);
 }
 
 void TestPrivateProfile::readInteger_data()
@@ -236,7 +243,26 @@ void TestPrivateProfile::otherEncodings_data()
     QTest::addColumn<QByteArray>("after");
     QTest::addColumn<PrivateProfile::Encoding>("encoding");
 
-    // Not UTF-8: "é" in Latin-1 beside UTF-8 lines.
+    // Shift-JIS: "データ", "設定", "デモ", "日本", and a character that code page
+    // 932 spells two ways (0xED40 and 0xFA5C).
+    const QByteArray data("\x83\x66\x81\x5B\x83\x5E");
+    const QByteArray settings("\x90\xDD\x92\xE8");
+    const QByteArray demo("\x83\x66\x83\x82");
+    const QByteArray japan("\x93\xFA\x96\x7B");
+    const QByteArray shiftJis =
+        "[s]\r\nk=" + data + "\r\nMark=\xED\x40\r\n[" + settings + "]\r\nDataPath=C:\\";
+    QTest::newRow("Shift-JIS") << shiftJis + demo + "\r\n"
+                               << QStringLiteral("C:\\デモ") << QStringLiteral("データ")
+                               << QStringLiteral("C:\\日本") << shiftJis + japan + "\r\n"
+                               << PrivateProfile::Encoding::LegacyCodePage;
+    QTest::newRow("value Shift-JIS cannot hold")
+        << shiftJis + demo + "\r\n"
+        << QStringLiteral("C:\\デモ") << QStringLiteral("データ") << QStringLiteral("C:\\데모")
+        << utf16(QStringConverter::Utf16LE, u"[s]\r\nk=データ\r\nMark=\u7E8A\r\n[設定]\r\n"
+                                            u"DataPath=C:\\데모\r\n")
+        << PrivateProfile::Encoding::Utf16Le;
+
+    // Neither UTF-8 nor Shift-JIS: "é" in Latin-1 beside UTF-8 lines.
     const QByteArray unknown = "[s]\r\nk=caf\xE9\r\n[設定]\r\nDataPath=C:\\デモ\r\n";
     const QByteArray unknownAfter = QByteArray(unknown).replace("デモ", "日本");
     QTest::newRow("no known encoding")
@@ -251,6 +277,14 @@ void TestPrivateProfile::otherEncodings_data()
         << QStringLiteral("C:\\デモ") << QStringLiteral("café") << QStringLiteral("C:\\日本")
         << QByteArray("[設定]\r\nDataPath=C:\\日本\r\n[s]\r\nk=caf\xE9\r\n")
         << PrivateProfile::Encoding::Bytes;
+
+    QTest::newRow("UTF-16BE") << utf16(QStringConverter::Utf16BE,
+                                       u"[s]\r\nk=データ\r\n[設定]\r\nDataPath=C:\\デモ\r\n")
+                              << QStringLiteral("C:\\デモ") << QStringLiteral("データ")
+                              << QStringLiteral("C:\\日本")
+                              << utf16(QStringConverter::Utf16BE,
+                                       u"[s]\r\nk=データ\r\n[設定]\r\nDataPath=C:\\日本\r\n")
+                              << PrivateProfile::Encoding::Utf16Be;
 }
 
 void TestPrivateProfile::otherEncodings()

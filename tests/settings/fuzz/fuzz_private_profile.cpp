@@ -1,6 +1,7 @@
 // Any bytes as an INI file: reading never fails, a file left as it is writes
 // back its own bytes, a write changes only its key, and what is written reads
-// back the same.
+// back the same, in the file's own encoding or, for a value that its code page
+// cannot hold, in UTF-16.
 
 #include "settings/PrivateProfile.h"
 
@@ -32,6 +33,11 @@ void check(bool condition)
         std::abort();
 }
 
+bool isUtf16(Encoding encoding)
+{
+    return encoding == Encoding::Utf16Le || encoding == Encoding::Utf16Be;
+}
+
 // Every line, the last one too, ends with CR LF: the breaks the profile writes.
 template <typename Text> bool hasCrLfLines(const Text &text)
 {
@@ -51,12 +57,14 @@ template <typename Text> bool hasCrLfLines(const Text &text)
 // bytes.
 bool writesBackItsBytes(const QByteArray &bytes, Encoding encoding)
 {
-    if (encoding != Encoding::Utf16Le)
+    if (!isUtf16(encoding))
         return hasCrLfLines(bytes);
     const QByteArrayView body = QByteArrayView(bytes).sliced(2);
     if (body.size() % 2 != 0)
         return false;
-    QStringDecoder decoder(QStringConverter::Utf16LE, QStringConverter::Flag::ConvertInitialBom);
+    QStringDecoder decoder(encoding == Encoding::Utf16Le ? QStringConverter::Utf16LE
+                                                         : QStringConverter::Utf16BE,
+                           QStringConverter::Flag::ConvertInitialBom);
     return hasCrLfLines(QString(decoder.decode(body)));
 }
 
@@ -70,7 +78,9 @@ void checkWrite(PrivateProfile profile, const QString &value)
 
     profile.writeInteger(Window, Left, -5);
     profile.writeString(QStringLiteral("New"), QStringLiteral("Key"), value);
-    check(profile.encoding() == before);
+    // Only a value that the code page cannot hold changes the encoding.
+    check(profile.encoding() == before ||
+          (before == Encoding::LegacyCodePage && profile.encoding() == Encoding::Utf16Le));
 
     const PrivateProfile written = parsed(profile.content());
     // A file whose every foreign byte was written over is plain UTF-8 now, and
@@ -105,6 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(again.encoding() == profile.encoding());
     check(again.content() == content);
 
+    // Shift-JIS holds the first value, not the second.
     checkWrite(profile, QStringLiteral("/srv/デモ"));
+    checkWrite(profile, QStringLiteral("/srv/데모"));
     return 0;
 }
