@@ -17,6 +17,8 @@ const QString DataPath = QStringLiteral("DataPath");
 const QString ItemIdx = QStringLiteral("ItemIdx");
 const QString Loop = QStringLiteral("Loop");
 const QString ItemNum = QStringLiteral("ItemNum");
+const QString Schedule = QStringLiteral("Schedule");
+const QString Enabled = QStringLiteral("Enabled");
 
 // "PrgPath" and the position in decimal, built in one piece: there is one such
 // key for every entry of the list.
@@ -86,6 +88,20 @@ QList<bool> SettingsStore::checkMarks(qsizetype entryCount) const
     return marks;
 }
 
+ScheduleTexts SettingsStore::schedule() const
+{
+    return readSchedule(m_profile);
+}
+
+ScheduleTexts SettingsStore::readSchedule(const PrivateProfile &profile)
+{
+    ScheduleTexts texts;
+    texts.enabled = profile.readBool(Schedule, Enabled, false);
+    for (int day = 0; day < OpeningHours::DayCount; ++day)
+        texts.days.at(day) = profile.readString(Schedule, OpeningHours::dayName(day), QString());
+    return texts;
+}
+
 void SettingsStore::save(const StoredSettings &settings, StoredList list) const
 {
     // Refused entries must not leave an INI file that counts them.
@@ -104,6 +120,13 @@ void SettingsStore::save(const StoredSettings &settings, StoredList list) const
         profile.writeInteger(WBCondition, ItemNum, int(settings.entries.size()));
         for (qsizetype i = 0; i < settings.entries.size(); ++i)
             profile.writeBool(WBCondition, checkMarkKey(i), settings.checkMarks.value(i));
+    }
+    // Written only when changed: a file without opening hours gets none.
+    if (settings.schedule != readSchedule(profile)) {
+        profile.writeBool(Schedule, Enabled, settings.schedule.enabled);
+        for (int day = 0; day < OpeningHours::DayCount; ++day)
+            profile.writeString(Schedule, OpeningHours::dayName(day),
+                                settings.schedule.days.at(day));
     }
     // Both new files are written before either takes its place, so a full disk
     // leaves both old ones; the list file then follows the INI file at once.

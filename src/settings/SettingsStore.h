@@ -1,5 +1,6 @@
 #pragma once
 
+#include "schedule/OpeningHours.h"
 #include "settings/PrivateProfile.h"
 #include "settings/SettingsLocation.h"
 
@@ -28,12 +29,13 @@ struct StoredSettings
     bool loop = false;
     QStringList entries;
     QList<bool> checkMarks; // one per entry; a missing one counts as unchecked
+    ScheduleTexts schedule;
 };
 
 // The settings kept from one run to the next: the window bounds, the display
-// mode, Loop, the add-dialog folder and the entries' check marks in the INI
-// file, the entries themselves in the list file. Read once at start-up, written
-// once at close.
+// mode, Loop, the add-dialog folder, the entries' check marks and the opening
+// hours in the INI file, the entries themselves in the list file. Read once at
+// start-up, written once at close.
 class SettingsStore
 {
 public:
@@ -69,6 +71,8 @@ public:
     // One check mark per entry: those stored for the first entries, up to the
     // number stored; the others unchecked.
     QList<bool> checkMarks(qsizetype entryCount) const;
+    // The opening hours' switch and weekday texts, as stored; off and empty by default.
+    ScheduleTexts schedule() const;
 
     // Close: reads the INI file again, so that keys no longer written stay,
     // writes the settings into it and saves it, then saves the list file. Each
@@ -77,6 +81,8 @@ public:
     void save(const StoredSettings &settings, StoredList list) const;
 
 private:
+    static ScheduleTexts readSchedule(const PrivateProfile &profile);
+
     SettingsLocation m_location;
     PrivateProfile m_profile;
 };

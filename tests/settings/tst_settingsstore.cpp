@@ -40,6 +40,7 @@ private Q_SLOTS:
     void listFailureKeepsBothFiles();
     void unreadableListIsKeptAtClose();
     void entryWithLineBreakTouchesNothing();
+    void scheduleRoundTrip();
 
 private:
     // The start-up reads in their order, as the window applies them.
@@ -481,6 +482,36 @@ void TestSettingsStore::entryWithLineBreakTouchesNothing()
     QCOMPARE(readTestFile(location.listFilePath), FiveEntryList);
 }
 
+void TestSettingsStore::scheduleRoundTrip()
+{
+    const QByteArray ini = FiveEntryIni + "[Schedule]\r\nEnabled=1\r\n"
+                                          "Mon=09:00-12:00,13:00-18:30\r\nTue=9-17\r\n"
+                                          "Fri=20:00-02:00\r\n";
+    const SettingsLocation location = storedFiles(ini, FiveEntryList);
+    SettingsStore store(location);
+    store.readIniFile();
+    StoredSettings settings = readAtStartUp(store, m_program);
+    QVERIFY(settings.schedule.enabled);
+    QCOMPARE(settings.schedule.days, (std::array<QString, 7>{"09:00-12:00,13:00-18:30", "9-17", "",
+                                                             "", "20:00-02:00", "", ""}));
+
+    // Unchanged hours leave the file as it was, the day that does not read included.
+    store.save(settings, SettingsStore::StoredList::Replace);
+    QCOMPARE(readTestFile(location.iniFilePath), ini);
+
+    // Changed ones write every key; the day that does not read keeps its text.
+    settings.schedule.enabled = false;
+    settings.schedule.days.at(6) = QStringLiteral("10:00-16:00");
+    store.save(settings, SettingsStore::StoredList::Replace);
+    QCOMPARE(readTestFile(location.iniFilePath),
+             FiveEntryIni + "[Schedule]\r\nEnabled=0\r\nMon=09:00-12:00,13:00-18:30\r\n"
+                            "Tue=9-17\r\nFri=20:00-02:00\r\nWed=\r\nThu=\r\nSat=\r\n"
+                            "Sun=10:00-16:00\r\n");
+    SettingsStore next(location);
+    next.readIniFile();
+    QCOMPARE(next.schedule(), settings.schedule);
+}
+
 StoredSettings TestSettingsStore::readAtStartUp(const SettingsStore &store,
                                                 const QString &applicationPath)
 {
@@ -491,6 +522,7 @@ StoredSettings TestSettingsStore::readAtStartUp(const SettingsStore &store,
     read.entries = store.loadEntries();
     read.loop = store.loop();
     read.checkMarks = store.checkMarks(read.entries.size());
+    read.schedule = store.schedule();
     return read;
 }
 
