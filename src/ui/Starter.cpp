@@ -3,14 +3,17 @@
 #include "ui_Starter.h"
 
 #include "housekeeping/TempSwfCleanup.h"
+#include "platform/WallClock.h"
 #include "run/ItemLauncher.h"
 #include "run/RunSequence.h"
 #include "run/UserMessages.h"
+#include "schedule/Scheduler.h"
 #include "settings/ListFile.h"
 #include "settings/SettingsLocation.h"
 #include "settings/SettingsStore.h"
 #include "ui/About.h"
 #include "ui/ActionLink.h"
+#include "ui/ScheduleDialog.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -74,6 +77,10 @@ TLTFrm::TLTFrm(QWidget *parent)
     m_launcher = std::make_unique<ItemLauncher>(m_flags, *m_messages,
                                                 [this] { return ui->RadioGroup1->itemIndex(); });
     m_run = std::make_unique<RunSequence>(*ui->CheckListBox1, *m_launcher, m_flags);
+    m_clock = std::make_unique<SystemWallClock>();
+    // A run with a stop pending counts as ending: the next opening takes it back.
+    m_scheduler = std::make_unique<Scheduler>(
+        *m_clock, [this] { return m_run->isRunning() && m_flags.RunEnabled != 0; });
 
     createActions();
     createTrayIcon();
@@ -103,6 +110,14 @@ void TLTFrm::createActions()
     connectHandler(About, &QAction::triggered, &TLTFrm::AboutExecute);
     connect(m_run.get(), &RunSequence::startEnabledChanged, Start, &QAction::setEnabled);
 
+    Schedule = newAction(this, "Schedule", QStringLiteral("スケジュール..."));
+    connectHandler(Schedule, &QAction::triggered, &TLTFrm::ScheduleExecute);
+    connectHandler(m_scheduler.get(), &Scheduler::startShow, &TLTFrm::startBySchedule);
+    connectHandler(m_scheduler.get(), &Scheduler::endShow, &TLTFrm::endBySchedule);
+    // Queued: a run that ends has counted itself out by the time the tip is made.
+    connectHandler(m_scheduler.get(), &Scheduler::changed, &TLTFrm::updateTrayToolTip);
+    connectHandler(m_run.get(), &RunSequence::startEnabledChanged, &TLTFrm::updateTrayToolTip);
+
     linkButtonToAction(ui->Button1, Start);
     linkButtonToAction(ui->Button2, Stop);
 }
@@ -127,6 +142,7 @@ void TLTFrm::createTrayIcon()
     Loop1->setCheckable(true);
     connectHandler(Loop1, &QAction::triggered, &TLTFrm::Loop1Click);
     PopupMenu1->addAction(Loop1);
+    addItem("Schedule1", QStringLiteral("スケジュール..."), Schedule);
     addSeparator("N7");
     addItem("about1", QStringLiteral("バージョン情報 (&A)"), About);
     addSeparator("N2");
@@ -154,6 +170,7 @@ void TLTFrm::FormCreate()
     setBounds(m_settings->windowBounds());
     DataPath = m_settings->dataPath(Application_Path);
     ui->RadioGroup1->setItemIndex(m_settings->itemIndex());
+    m_scheduleTexts = m_settings->schedule();
     ui->CheckListBox1->setTexts(m_settings->loadEntries());
     Loop1->setChecked(m_settings->loop());
     Loop1Click();
@@ -166,6 +183,8 @@ void TLTFrm::FormCreate()
     setAcceptDrops(true);
     m_startupCompleted = true;
     DeleteTempSwfFiles(QDir::tempPath());
+    // Started inside the opening hours (a reboot during the day): the show starts now.
+    applySchedule();
 }
 
 void TLTFrm::setBounds(const WindowBounds &bounds)
@@ -200,6 +219,7 @@ void TLTFrm::FormClose()
     settings.entries = ui->CheckListBox1->texts();
     for (int i = 0; i < ui->CheckListBox1->count(); ++i)
         settings.checkMarks << ui->CheckListBox1->isTicked(i);
+    settings.schedule = m_scheduleTexts;
     // After a start-up that did not read the list in full, the window's list is
     // not the stored one: keep the stored list and ticks rather than lose them.
     m_settings->save(settings, m_startupCompleted ? SettingsStore::StoredList::Replace
@@ -280,12 +300,63 @@ void TLTFrm::bringToFront()
 
 void TLTFrm::StartExecute()
 {
+    m_scheduler->startedByHand();
     m_run->start();
 }
 
 void TLTFrm::StopExecute()
 {
+    m_scheduler->stoppedByHand();
     m_run->stop();
+}
+
+void TLTFrm::startBySchedule()
+{
+    // A Stop chosen while nothing ran would end this run after its first entry.
+    if (!m_run->isRunning())
+        m_flags.RunEnabled = 1;
+    m_run->start();
+}
+
+void TLTFrm::endBySchedule()
+{
+    if (!m_run->isRunning())
+        return;
+    // The show ends with the entry that runs now, which is left to end by
+    // itself; a close of the running entry, once there is one, belongs here.
+    m_run->stop();
+}
+
+void TLTFrm::ScheduleExecute()
+{
+    ScheduleDialog dialog(m_scheduleTexts, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_scheduleTexts = dialog.texts();
+    applySchedule();
+}
+
+void TLTFrm::applySchedule()
+{
+    m_scheduler->setHours(m_scheduleTexts.enabled
+                              ? std::optional(OpeningHours::fromTexts(m_scheduleTexts))
+                              : std::nullopt);
+}
+
+QString TLTFrm::scheduleStatus() const
+{
+    return m_scheduler->statusText();
+}
+
+void TLTFrm::updateTrayToolTip()
+{
+    QString tip = QStringLiteral("Lantora");
+    if (const auto next = m_scheduler->nextChange()) {
+        tip += next->change == Scheduler::Change::Start ? QStringLiteral("\n次の開始: ")
+                                                        : QStringLiteral("\n次の終了: ");
+        tip += next->when.toString(QStringLiteral("M/d (ddd) HH:mm"));
+    }
+    TrayIcon1->setToolTip(tip);
 }
 
 void TLTFrm::Loop1Click()

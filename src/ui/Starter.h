@@ -1,6 +1,7 @@
 #pragma once
 
 #include "run/RunFlags.h"
+#include "schedule/OpeningHours.h"
 
 #include <QWidget>
 
@@ -12,9 +13,11 @@ class QMenu;
 class QMimeData;
 class QSystemTrayIcon;
 class RunSequence;
+class Scheduler;
 class SettingsStore;
 struct WindowBounds;
 class UserMessages;
+class WallClock;
 
 namespace Ui {
 class TLTFrm;
@@ -43,6 +46,8 @@ public:
     bool startupCompleted() const { return m_startupCompleted; }
     bool isTerminating() const { return m_flags.Terminating; }
     const RunFlags &runFlags() const { return m_flags; }
+    // The opening hours' part of a status line: "schedule=on next=… start|end" or "schedule=off".
+    QString scheduleStatus() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -76,6 +81,11 @@ private:
     void StopExecute();
     void PQuitExecute();
     void AboutExecute();
+    void ScheduleExecute();
+    void applySchedule();
+    void startBySchedule();
+    void endBySchedule();
+    void updateTrayToolTip();
     void Loop1Click();
     void Button3Click();
     void Button4Click();
@@ -91,6 +101,7 @@ private:
     QAction *Stop;
     QAction *PQuit;
     QAction *About;
+    QAction *Schedule;
     QMenu *PopupMenu1;
     QAction *Loop1;
     QSystemTrayIcon *TrayIcon1;
@@ -99,6 +110,7 @@ private:
     QString Application_Path;
     QString DataPath;
     QString m_lastChosenFile;
+    ScheduleTexts m_scheduleTexts;
     bool m_startupCompleted = false;
     bool m_closing = false;
 
@@ -107,4 +119,6 @@ private:
     std::unique_ptr<UserMessages> m_messages;
     std::unique_ptr<ItemLauncher> m_launcher;
     std::unique_ptr<RunSequence> m_run;
+    std::unique_ptr<WallClock> m_clock;
+    std::unique_ptr<Scheduler> m_scheduler;
 };

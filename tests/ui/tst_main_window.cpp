@@ -148,7 +148,7 @@ void TestMainWindow::trayMenu()
     for (QAction *item : menu->actions())
         items << (item->isSeparator() ? QStringLiteral("-") : item->text());
     QCOMPARE(items, (QStringList{"Lantora設定 (&C)", "-", "Start (&S)", "Stop (&P)", "Loop (&L)",
-                                 "-", "バージョン情報 (&A)", "-", "終了"}));
+                                 "スケジュール...", "-", "バージョン情報 (&A)", "-", "終了"}));
     QVERIFY(action("Loop1")->isCheckable());
     QVERIFY(!action("Loop1")->isChecked());
 

@@ -1,0 +1,86 @@
+#include "ui/ScheduleDialog.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString RangeHint = QStringLiteral("HH:MM-HH:MM をカンマで区切って入力してください");
+const QString InvalidStyle = QStringLiteral("QLineEdit { background: #ffd8d8; }");
+} // namespace
+
+ScheduleDialog::ScheduleDialog(const ScheduleTexts &texts, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ScheduleDialog"));
+    setWindowTitle(QStringLiteral("スケジュール"));
+
+    auto *layout = new QVBoxLayout(this);
+    m_enabled = new QCheckBox(QStringLiteral("スケジュールで開始・終了する"), this);
+    m_enabled->setObjectName(QStringLiteral("Enabled"));
+    m_enabled->setChecked(texts.enabled);
+    layout->addWidget(m_enabled);
+
+    QStringList ignored;
+    auto *days = new QFormLayout;
+    for (int day = 0; day < OpeningHours::DayCount; ++day) {
+        const QString name = OpeningHours::dayName(day);
+        QLineEdit *edit = m_days.at(day) = new QLineEdit(texts.days.at(day), this);
+        edit->setObjectName(name);
+        edit->setPlaceholderText(QStringLiteral("09:00-12:00,13:00-18:30"));
+        days->addRow(name, edit);
+        connect(edit, &QLineEdit::textChanged, this, &ScheduleDialog::checkDays);
+        if (!OpeningHours::parseDay(texts.days.at(day)))
+            ignored << name;
+    }
+    layout->addLayout(days);
+
+    auto *hint = new QLabel(
+        QStringLiteral("終了が開始より前の範囲 (20:00-02:00) は翌日まで続きます。"), this);
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
+    if (!ignored.isEmpty()) {
+        auto *note =
+            new QLabel(QStringLiteral("設定ファイルの次のキーは読めないため無視しました: %1")
+                           .arg(ignored.join(u", ")),
+                       this);
+        note->setObjectName(QStringLiteral("IgnoredKeys"));
+        note->setWordWrap(true);
+        layout->addWidget(note);
+    }
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_ok = buttons->button(QDialogButtonBox::Ok);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+
+    checkDays();
+}
+
+void ScheduleDialog::checkDays()
+{
+    bool allRead = true;
+    for (QLineEdit *edit : m_days) {
+        const bool reads = OpeningHours::parseDay(edit->text()).has_value();
+        edit->setStyleSheet(reads ? QString() : InvalidStyle);
+        edit->setToolTip(reads ? QString() : RangeHint);
+        allRead = allRead && reads;
+    }
+    m_ok->setEnabled(allRead);
+}
+
+ScheduleTexts ScheduleDialog::texts() const
+{
+    ScheduleTexts texts;
+    texts.enabled = m_enabled->isChecked();
+    for (int day = 0; day < OpeningHours::DayCount; ++day) {
+        const QString text = m_days.at(day)->text();
+        const auto ranges = OpeningHours::parseDay(text);
+        texts.days.at(day) = ranges ? OpeningHours::formatDay(*ranges) : text;
+    }
+    return texts;
+}
