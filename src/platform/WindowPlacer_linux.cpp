@@ -1,5 +1,6 @@
 #include "platform/WindowPlacer.h"
 
+#include "platform/EwmhDesktop_linux.h"
 #include "platform/Pidfd.h"
 
 #include <QDir>
@@ -100,12 +101,6 @@ bool descendsFrom(pid_t pid, const QSet<pid_t> &ancestors)
         pid = status->parent;
     }
     return false;
-}
-
-bool isX11Session()
-{
-    return !qEnvironmentVariableIsEmpty("DISPLAY") &&
-           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 bool containsAtom(const xcb_ewmh_get_atoms_reply_t &atoms, xcb_atom_t atom)
@@ -214,7 +209,6 @@ private:
     bool ensureConnection();
     bool openConnection();
     void closeConnection();
-    bool hasEwmhWindowManager();
     void startWatch(pid_t pid, int showValue, int watchMs);
     void endWatch(Watch *watch);
     void programEnded(Watch *watch);
@@ -255,7 +249,7 @@ void WindowPlacer::Private::place(pid_t pid, int showValue, int watchMs)
         return;
     if (!ensureConnection())
         return;
-    const bool watching = hasEwmhWindowManager();
+    const bool watching = ewmhWindowManagerSupports(&m_ewmh, m_screen, {m_ewmh._NET_CLIENT_LIST});
     if (watching)
         startWatch(pid, showValue, watchMs);
     // A very fast program may already show its window: look at the list now.
@@ -336,30 +330,6 @@ void WindowPlacer::Private::closeConnection()
     xcb_disconnect(m_connection);
     m_connection = nullptr;
     m_link = Link::Failed;
-}
-
-// An EWMH window manager publishes a check window that names itself, and lists
-// its clients. A check window left behind by a window manager that has gone
-// cannot be read any more.
-bool WindowPlacer::Private::hasEwmhWindowManager()
-{
-    const auto rootCheckCookie = xcb_ewmh_get_supporting_wm_check(&m_ewmh, m_root);
-    const auto supportedCookie = xcb_ewmh_get_supported(&m_ewmh, m_screen);
-    xcb_window_t checkWindow = XCB_WINDOW_NONE;
-    const bool hasCheck =
-        xcb_ewmh_get_supporting_wm_check_reply(&m_ewmh, rootCheckCookie, &checkWindow, nullptr);
-    xcb_ewmh_get_atoms_reply_t supported;
-    bool listsClients = false;
-    if (xcb_ewmh_get_supported_reply(&m_ewmh, supportedCookie, &supported, nullptr)) {
-        listsClients = containsAtom(supported, m_ewmh._NET_CLIENT_LIST);
-        xcb_ewmh_get_atoms_reply_wipe(&supported);
-    }
-    if (!hasCheck || !listsClients)
-        return false;
-    xcb_window_t named = XCB_WINDOW_NONE;
-    return xcb_ewmh_get_supporting_wm_check_reply(
-               &m_ewmh, xcb_ewmh_get_supporting_wm_check(&m_ewmh, checkWindow), &named, nullptr) &&
-           named == checkWindow;
 }
 
 void WindowPlacer::Private::startWatch(pid_t pid, int showValue, int watchMs)
