@@ -27,19 +27,39 @@ constexpr int ShowHidden = 0;
 class PauseClock
 {
 public:
-    explicit PauseClock(int pauseMs) : m_pauseMs(pauseMs), m_nextEnd(pauseMs) { m_start.start(); }
+    // seamless: read when the program ends, so a change made during the wait counts.
+    PauseClock(int pauseMs, const bool &seamless)
+        : m_pauseMs(pauseMs), m_nextEnd(pauseMs), m_seamless(seamless)
+    {
+        m_start.start();
+    }
 
     void waitForNextPause()
     {
-        PumpWait(int(std::max<qint64>(0, m_nextEnd - m_start.elapsed())));
+        m_pause.wait(int(std::max<qint64>(0, m_nextEnd - m_start.elapsed())));
         const qint64 now = m_start.elapsed();
         m_nextEnd = std::max(m_nextEnd + m_pauseMs, (now / m_pauseMs + 1) * m_pauseMs);
+    }
+
+    // Ends the pause under way when `sender` reports the program's end and
+    // the wait is to notice an end as it happens. For as long as the clock lives.
+    template <typename Sender, typename Signal>
+    void endPauseOn(const Sender *sender, Signal programEnded)
+    {
+        QObject::connect(sender, programEnded, &m_connections, [this] {
+            if (m_seamless)
+                m_pause.interrupt();
+        });
     }
 
 private:
     qint64 m_pauseMs;
     qint64 m_nextEnd;
     QElapsedTimer m_start;
+    const bool &m_seamless;
+    InterruptiblePause m_pause;
+    // Its end cuts the connections made for this wait.
+    QObject m_connections;
 };
 } // namespace
 
@@ -106,7 +126,7 @@ bool ItemLauncher::RunItem(const QString &path)
     if (!isDirectRoute(path))
         return RunByShell(path, shellShowValue(mode), failureNote);
 
-    PauseClock clock(m_pauseMs);
+    PauseClock clock(m_pauseMs, m_flags.Seamless);
     pid_t pid = -1;
     try {
         pid = JvCreateProcess1->run(path);
@@ -116,6 +136,7 @@ bool ItemLauncher::RunItem(const QString &path)
     }
     m_flags.ProcRunning = 1;
     m_windowPlacer->place(pid, JvCreateProcess1->showWindow());
+    clock.endPauseOn(JvCreateProcess1, &ProcessRunner::terminated);
 
     for (int pauses = 1;
          JvCreateProcess1->state() != ProcessRunner::psReady && m_flags.ProcRunning == 1;
@@ -133,7 +154,7 @@ bool ItemLauncher::RunItem(const QString &path)
 
 bool ItemLauncher::RunByShell(const QString &path, int showValue, const QString &failureNote)
 {
-    PauseClock clock(m_pauseMs);
+    PauseClock clock(m_pauseMs, m_flags.Seamless);
     const ShellLaunch launch = shellOpen(path);
     switch (launch.outcome) {
     case ShellLaunch::Failed:
@@ -148,6 +169,7 @@ bool ItemLauncher::RunByShell(const QString &path, int showValue, const QString 
     }
     const ProcessWatch watch(launch.pid);
     m_windowPlacer->place(launch.pid, showValue);
+    clock.endPauseOn(&watch, &ProcessWatch::ended);
     do {
         clock.waitForNextPause();
     } while (!watch.hasEnded() && !m_flags.Terminating);

@@ -13,7 +13,9 @@ class WindowPlacer;
 struct RunFlags;
 
 // Launches one entry and waits for its end: a program file directly (its
-// extension contains ".exe"), anything else through the desktop's "open".
+// extension contains ".exe"), anything else through the desktop's "open". The
+// wait notices the end at the end of the pause in which it came, or at once
+// while RunFlags::Seamless is set.
 class ItemLauncher : public QObject, public Launcher
 {
     Q_OBJECT

@@ -1,9 +1,15 @@
 #include "run/PumpWait.h"
 
 #include <QEventLoop>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 void PumpWait(int ms)
+{
+    InterruptiblePause().wait(ms);
+}
+
+void InterruptiblePause::wait(int ms)
 {
     // The loop handles what is pending before the timer can fire, also for 0 ms.
     QEventLoop loop;
@@ -13,5 +19,12 @@ void PumpWait(int ms)
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(ms);
+    const QScopedValueRollback current(m_loop, &loop);
     loop.exec();
+}
+
+void InterruptiblePause::interrupt()
+{
+    if (m_loop)
+        m_loop->quit();
 }

@@ -14,4 +14,7 @@ struct RunFlags
     bool LoopFlg = false;
     // The application is closing: launch nothing more, end every wait.
     bool Terminating = false;
+    // End the wait for a launched program as soon as it has ended, rather than
+    // at the end of the pause, so the next entry follows at once.
+    bool Seamless = false;
 };

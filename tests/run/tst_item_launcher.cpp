@@ -47,6 +47,8 @@ private Q_SLOTS:
     void failedLaunchesShowTheirMessage_data();
     void failedLaunchesShowTheirMessage();
     void closingEndsTheWait();
+    void seamlessWaitEndsWithTheProgram_data();
+    void seamlessWaitEndsWithTheProgram();
     void pumpWaitHandlesEventsAndSleeps();
 
 private:
@@ -264,6 +266,40 @@ void TestItemLauncher::closingEndsTheWait()
     QVERIFY(pid > 0);
     QCOMPARE(::kill(pid, 0), 0); // left running
     ::kill(pid, SIGTERM);
+}
+
+void TestItemLauncher::seamlessWaitEndsWithTheProgram_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("setDuringWait");
+    QTest::newRow("direct") << "quick.exe" << false;
+    QTest::newRow("through the desktop") << "quick-script" << false;
+    QTest::newRow("chosen while the program runs") << "quick.exe" << true;
+}
+
+// The end is noticed as it happens: with pauses of a minute, a program of
+// 0.3 s is followed at once, not a pause later.
+void TestItemLauncher::seamlessWaitEndsWithTheProgram()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, setDuringWait);
+    constexpr int LongPauseMs = 60000;
+    const QString marker = m_dir.filePath("quick-ran");
+    QFile::remove(marker);
+    const QString program = script(name, "sleep 0.3\ntouch '" + marker.toUtf8() + "'\n");
+    m_flags.Seamless = !setDuringWait;
+    if (setDuringWait)
+        QTimer::singleShot(100, this, [this] { m_flags.Seamless = true; });
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QVERIFY(makeLauncher(LongPauseMs)->RunItem(program));
+
+    QVERIFY(QFile::exists(marker));
+    QVERIFY2(elapsed.elapsed() < LongPauseMs / 2, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(m_flags.ProcRunning, 0);
+    QCOMPARE(m_launcher->runner().state(), ProcessRunner::psReady);
+    QVERIFY(m_messages.shown.isEmpty());
 }
 
 void TestItemLauncher::pumpWaitHandlesEventsAndSleeps()
