@@ -5,6 +5,8 @@
 #include "run/Launcher.h"
 #include "run/RunFlags.h"
 
+#include <QScopeGuard>
+
 namespace {
 // Counts an active run for as long as it lasts, also when an error ends it.
 class ActiveRun
@@ -34,7 +36,10 @@ void RunSequence::start()
         return;
     }
 
+    // Told once the run no longer counts as running, whichever way it ends.
+    const auto ended = qScopeGuard([this] { Q_EMIT runningChanged(false); });
     const ActiveRun active(m_activeRuns);
+    Q_EMIT runningChanged(true);
     // The count is taken once: entries added later lie outside this run.
     const int count = m_list.count();
     for (;;) {

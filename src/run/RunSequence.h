@@ -26,6 +26,8 @@ public:
 
 Q_SIGNALS:
     void startEnabledChanged(bool enabled);
+    // A run has begun, or it has ended (also when an error ended it).
+    void runningChanged(bool running);
 
 private:
     // One pass over the first `count` positions; true when it started anything.

@@ -24,6 +24,7 @@ private Q_SLOTS:
     void loopWithNothingTickedPausesBetweenPasses();
     void loopWhoseLaunchesAllFailPausesBetweenPasses();
     void closingApplicationLaunchesNothingMore();
+    void runningIsToldAtBeginAndEnd();
 
 private:
     void setEntries(const QList<FakeEntryList::Entry> &entries) { m_list->entries = entries; }
@@ -247,6 +248,27 @@ void TestRunSequence::closingApplicationLaunchesNothingMore()
     m_run->start();
 
     QCOMPARE(m_launcher->launched, QStringList{"A"});
+}
+
+// Once per run, also for a run an error ended; a start that takes a stop back
+// begins no run of its own.
+void TestRunSequence::runningIsToldAtBeginAndEnd()
+{
+    QSignalSpy running(m_run, &RunSequence::runningChanged);
+    setEntries({{"A", true}, {"B", true}});
+    m_launcher->whileRunning["A"] = [&] {
+        QCOMPARE(running.size(), 1);
+        m_run->stop();
+        m_run->start();
+    };
+    m_run->start();
+    QCOMPARE(m_launcher->launched, (QStringList{"A", "B"}));
+    QCOMPARE(running, (QList<QVariantList>{{true}, {false}}));
+
+    running.clear();
+    m_launcher->whileRunning["A"] = [&] { m_list->entries.resize(1); };
+    QVERIFY_THROWS_EXCEPTION(AppError, m_run->start());
+    QCOMPARE(running, (QList<QVariantList>{{true}, {false}}));
 }
 
 QTEST_GUILESS_MAIN(TestRunSequence)
