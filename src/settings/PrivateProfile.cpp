@@ -310,6 +310,11 @@ bool PrivateProfile::readBool(const QString &section, const QString &key, bool d
     return readInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
+bool PrivateProfile::contains(const QString &section, const QString &key) const
+{
+    return findValue(section, key).has_value();
+}
+
 void PrivateProfile::writeString(const QString &section, const QString &key, const QString &value)
 {
     const auto sectionAt = m_sectionIndex.constFind(Name(section));

@@ -79,6 +79,8 @@ public:
     int readInteger(const QString &section, const QString &key, int defaultValue) const;
     // An integer; true when not zero.
     bool readBool(const QString &section, const QString &key, bool defaultValue) const;
+    // Whether the section holds the key, whatever its value.
+    bool contains(const QString &section, const QString &key) const;
 
     void writeString(const QString &section, const QString &key, const QString &value);
     // Signed decimal.

@@ -19,6 +19,9 @@ const QString Loop = QStringLiteral("Loop");
 const QString ItemNum = QStringLiteral("ItemNum");
 const QString Schedule = QStringLiteral("Schedule");
 const QString Enabled = QStringLiteral("Enabled");
+const QString Backdrop = QStringLiteral("Backdrop");
+const QString BackdropImage = QStringLiteral("BackdropImage");
+const QString Seamless = QStringLiteral("Seamless");
 
 // "PrgPath" and the position in decimal, built in one piece: there is one such
 // key for every entry of the list.
@@ -35,6 +38,14 @@ QString checkMarkKey(qsizetype position)
     QChar *out = std::copy(prefix.begin(), prefix.end(), key.data());
     std::reverse_copy(digits, digits + count, out);
     return key;
+}
+
+// The options that came later are written once they have been on: an INI file
+// of a user who never chose them stays exactly as it was.
+void writeOption(PrivateProfile &profile, const QString &key, bool value)
+{
+    if (value || profile.contains(WBCondition, key))
+        profile.writeBool(WBCondition, key, value);
 }
 
 } // namespace
@@ -78,6 +89,21 @@ bool SettingsStore::loop() const
     return m_profile.readBool(WBCondition, Loop, false);
 }
 
+bool SettingsStore::backdrop() const
+{
+    return m_profile.readBool(WBCondition, Backdrop, false);
+}
+
+QString SettingsStore::backdropImage() const
+{
+    return m_profile.readString(WBCondition, BackdropImage, QString());
+}
+
+bool SettingsStore::seamless() const
+{
+    return m_profile.readBool(WBCondition, Seamless, false);
+}
+
 QList<bool> SettingsStore::checkMarks(qsizetype entryCount) const
 {
     QList<bool> marks(entryCount, false);
@@ -116,6 +142,8 @@ void SettingsStore::save(const StoredSettings &settings, StoredList list) const
     profile.writeString(WBCondition, DataPath, settings.dataPath);
     profile.writeInteger(WBCondition, ItemIdx, settings.itemIndex);
     profile.writeBool(WBCondition, Loop, settings.loop);
+    writeOption(profile, Backdrop, settings.backdrop);
+    writeOption(profile, Seamless, settings.seamless);
     if (list == StoredList::Replace) {
         profile.writeInteger(WBCondition, ItemNum, int(settings.entries.size()));
         for (qsizetype i = 0; i < settings.entries.size(); ++i)

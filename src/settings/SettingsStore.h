@@ -27,15 +27,17 @@ struct StoredSettings
     QString dataPath;
     int itemIndex = 0; // the display mode: -1 none, 0 normal, 1 maximized
     bool loop = false;
+    bool backdrop = false;
+    bool seamless = false;
     QStringList entries;
     QList<bool> checkMarks; // one per entry; a missing one counts as unchecked
     ScheduleTexts schedule;
 };
 
 // The settings kept from one run to the next: the window bounds, the display
-// mode, Loop, the add-dialog folder, the entries' check marks and the opening
-// hours in the INI file, the entries themselves in the list file. Read once at
-// start-up, written once at close.
+// mode, Loop, the backdrop and "next at once" options, the add-dialog folder,
+// the entries' check marks and the opening hours in the INI file, the entries
+// themselves in the list file. Read once at start-up, written once at close.
 class SettingsStore
 {
 public:
@@ -68,6 +70,13 @@ public:
     // when it exists but cannot be read or decoded.
     QStringList loadEntries() const;
     bool loop() const;
+    // Whether a run covers the screens with its backdrop; off by default.
+    bool backdrop() const;
+    // The backdrop's picture; empty (plain black) by default. Only read: the
+    // user sets it in the INI file.
+    QString backdropImage() const;
+    // Whether the next entry follows as soon as a program ends; off by default.
+    bool seamless() const;
     // One check mark per entry: those stored for the first entries, up to the
     // number stored; the others unchecked.
     QList<bool> checkMarks(qsizetype entryCount) const;

@@ -35,6 +35,8 @@ private Q_SLOTS:
     void firstStartAndClose();
     void shrunkListLeavesOldCheckValues();
     void listWrittenBackWithMarkAndCrLf();
+    void showOptions_data();
+    void showOptions();
     void iniFailureStopsClose_data();
     void iniFailureStopsClose();
     void listFailureKeepsBothFiles();
@@ -379,6 +381,57 @@ void TestSettingsStore::listWrittenBackWithMarkAndCrLf()
     QCOMPARE(readTestFile(location.listFilePath), QByteArray("\xEF\xBB\xBF/a\r\n\r\n/b\r\n"));
 }
 
+void TestSettingsStore::showOptions_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<bool>("chosen");
+    QTest::addColumn<QByteArray>("written");
+
+    QTest::newRow("never chosen: the file stays as before")
+        << QByteArray() << false << QString() << false << QByteArray();
+    QTest::newRow("chosen") << QByteArray() << false << QString() << true
+                            << QByteArray("Backdrop=1\r\nSeamless=1\r\n");
+    QTest::newRow("chosen before, now off")
+        << QByteArray("[WBCondition]\r\nBackdrop=1\r\nBackdropImage=/srv/展示.png\r\n"
+                      "Seamless=2\r\n")
+        << true << "/srv/展示.png" << false
+        << QByteArray("Backdrop=0\r\nBackdropImage=/srv/展示.png\r\nSeamless=0\r\n");
+}
+
+void TestSettingsStore::showOptions()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, stored);
+    QFETCH(QString, image);
+    QFETCH(bool, chosen);
+    QFETCH(QByteArray, written);
+    const SettingsLocation location = storedFiles(ini, QByteArray());
+    SettingsStore store(location);
+    store.readIniFile();
+    StoredSettings settings = readAtStartUp(store, m_program);
+    QCOMPARE(settings.backdrop, stored);
+    QCOMPARE(settings.seamless, stored);
+    QCOMPARE(store.backdropImage(), image);
+
+    settings.backdrop = chosen;
+    settings.seamless = chosen;
+    store.save(settings, SettingsStore::StoredList::Replace);
+    const QByteArray saved = readTestFile(location.iniFilePath);
+    if (written.isEmpty()) {
+        QVERIFY2(!saved.contains("Backdrop") && !saved.contains("Seamless"), saved.constData());
+    } else {
+        QVERIFY2(saved.contains(written), saved.constData());
+    }
+
+    SettingsStore next(location);
+    next.readIniFile();
+    QCOMPARE(next.backdrop(), chosen);
+    QCOMPARE(next.seamless(), chosen);
+    QCOMPARE(next.backdropImage(), image);
+}
+
 void TestSettingsStore::iniFailureStopsClose_data()
 {
     QTest::addColumn<QString>("kind");
@@ -521,6 +574,8 @@ StoredSettings TestSettingsStore::readAtStartUp(const SettingsStore &store,
     read.itemIndex = store.itemIndex();
     read.entries = store.loadEntries();
     read.loop = store.loop();
+    read.backdrop = store.backdrop();
+    read.seamless = store.seamless();
     read.checkMarks = store.checkMarks(read.entries.size());
     read.schedule = store.schedule();
     return read;
