@@ -1,4 +1,5 @@
 #include "platform/WindowPlacer.h"
+#include "X11Desktop.h"
 
 #include <QProcess>
 #include <QTest>
@@ -79,44 +80,22 @@ private:
     bool m_reaped = false;
 };
 
-// What the window manager shows, read from our own connection to the display.
-class Desktop
+// The desktop as the placement tests look at it.
+class Desktop : public X11Desktop
 {
 public:
     Desktop()
     {
-        m_connection = xcb_connect(nullptr, &m_screen);
-        if (xcb_connection_has_error(m_connection))
+        if (!X11Desktop::isOpen())
             return;
-        m_hasAtoms = xcb_ewmh_init_atoms_replies(
-            &m_ewmh, xcb_ewmh_init_atoms(m_connection, &m_ewmh), nullptr);
         static const char name[] = "WM_STATE";
         xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-            m_connection, xcb_intern_atom(m_connection, 0, sizeof name - 1, name), nullptr);
+            connection(), xcb_intern_atom(connection(), 0, sizeof name - 1, name), nullptr);
         m_wmState = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         free(reply);
     }
 
-    ~Desktop()
-    {
-        if (m_hasAtoms)
-            xcb_ewmh_connection_wipe(&m_ewmh);
-        xcb_disconnect(m_connection);
-    }
-
-    bool isOpen() const { return m_hasAtoms && m_wmState != XCB_ATOM_NONE; }
-
-    QList<xcb_window_t> clients()
-    {
-        QList<xcb_window_t> clients;
-        xcb_ewmh_get_windows_reply_t list;
-        if (xcb_ewmh_get_client_list_reply(&m_ewmh, xcb_ewmh_get_client_list(&m_ewmh, m_screen),
-                                           &list, nullptr)) {
-            clients = QList<xcb_window_t>(list.windows, list.windows + list.windows_len);
-            xcb_ewmh_get_windows_reply_wipe(&list);
-        }
-        return clients;
-    }
+    bool isOpen() const { return X11Desktop::isOpen() && m_wmState != XCB_ATOM_NONE; }
 
     // A window that the window manager took on after `before`; 0 while there is none.
     xcb_window_t newClient(const QList<xcb_window_t> &before)
@@ -133,7 +112,7 @@ public:
     {
         for (xcb_window_t window : clients()) {
             uint32_t owner = 0;
-            if (xcb_ewmh_get_wm_pid_reply(&m_ewmh, xcb_ewmh_get_wm_pid(&m_ewmh, window), &owner,
+            if (xcb_ewmh_get_wm_pid_reply(ewmh(), xcb_ewmh_get_wm_pid(ewmh(), window), &owner,
                                           nullptr) &&
                 pid_t(owner) == pid)
                 return window;
@@ -143,22 +122,12 @@ public:
 
     Shown shown(xcb_window_t window)
     {
-        bool maximizedVert = false, maximizedHorz = false, hidden = false;
-        xcb_ewmh_get_atoms_reply_t states;
-        if (xcb_ewmh_get_wm_state_reply(&m_ewmh, xcb_ewmh_get_wm_state(&m_ewmh, window), &states,
-                                        nullptr)) {
-            const auto has = [&](xcb_atom_t atom) {
-                return std::find(states.atoms, states.atoms + states.atoms_len, atom) !=
-                       states.atoms + states.atoms_len;
-            };
-            maximizedVert = has(m_ewmh._NET_WM_STATE_MAXIMIZED_VERT);
-            maximizedHorz = has(m_ewmh._NET_WM_STATE_MAXIMIZED_HORZ);
-            hidden = has(m_ewmh._NET_WM_STATE_HIDDEN);
-            xcb_ewmh_get_atoms_reply_wipe(&states);
-        }
-        if (hidden || isIconicState(window))
+        const QList<xcb_atom_t> current = states(window);
+        const bool maximized = current.contains(ewmh()->_NET_WM_STATE_MAXIMIZED_VERT) &&
+                               current.contains(ewmh()->_NET_WM_STATE_MAXIMIZED_HORZ);
+        if (current.contains(ewmh()->_NET_WM_STATE_HIDDEN) || isIconicState(window))
             return Shown::Iconic;
-        return maximizedVert && maximizedHorz ? Shown::Maximized : Shown::AsItCame;
+        return maximized ? Shown::Maximized : Shown::AsItCame;
     }
 
 private:
@@ -166,7 +135,7 @@ private:
     {
         constexpr uint32_t IconicState = 3;
         xcb_get_property_reply_t *reply = xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, 0, window, m_wmState, m_wmState, 0, 2),
+            connection(), xcb_get_property(connection(), 0, window, m_wmState, m_wmState, 0, 2),
             nullptr);
         const bool iconic = reply && xcb_get_property_value_length(reply) >= 4 &&
                             *static_cast<uint32_t *>(xcb_get_property_value(reply)) == IconicState;
@@ -174,10 +143,6 @@ private:
         return iconic;
     }
 
-    xcb_connection_t *m_connection = nullptr;
-    int m_screen = 0;
-    xcb_ewmh_connection_t m_ewmh{};
-    bool m_hasAtoms = false;
     xcb_atom_t m_wmState = XCB_ATOM_NONE;
 };
 
