@@ -13,6 +13,7 @@
 #include "settings/SettingsStore.h"
 #include "ui/About.h"
 #include "ui/ActionLink.h"
+#include "ui/Backdrop.h"
 #include "ui/ScheduleDialog.h"
 
 #include <QCloseEvent>
@@ -81,6 +82,8 @@ TLTFrm::TLTFrm(QWidget *parent)
     // A run with a stop pending counts as ending: the next opening takes it back.
     m_scheduler = std::make_unique<Scheduler>(
         *m_clock, [this] { return m_run->isRunning() && m_flags.RunEnabled != 0; });
+    m_backdrop = new Backdrop(this);
+    connect(m_run.get(), &RunSequence::runningChanged, m_backdrop, &Backdrop::setRunning);
 
     createActions();
     createTrayIcon();
@@ -134,14 +137,24 @@ void TLTFrm::createTrayIcon()
     const auto addSeparator = [this](const char *name) {
         PopupMenu1->addSeparator()->setObjectName(QLatin1String(name));
     };
+    // An item with a check mark that flips on each click before its handler runs.
+    const auto addCheckItem = [this](const char *name, const QString &caption,
+                                     void (TLTFrm::*handler)()) {
+        QAction *item = newAction(PopupMenu1, name, caption);
+        item->setCheckable(true);
+        connectHandler(item, &QAction::triggered, handler);
+        PopupMenu1->addAction(item);
+        return item;
+    };
     addItem("N5", QStringLiteral("Lantora設定 (&C)"), Setting);
     addSeparator("N6");
     addItem("N4", QStringLiteral("Start (&S)"), Start);
     addItem("N3", QStringLiteral("Stop (&P)"), Stop);
-    Loop1 = newAction(PopupMenu1, "Loop1", QStringLiteral("Loop (&L)"));
-    Loop1->setCheckable(true);
-    connectHandler(Loop1, &QAction::triggered, &TLTFrm::Loop1Click);
-    PopupMenu1->addAction(Loop1);
+    Loop1 = addCheckItem("Loop1", QStringLiteral("Loop (&L)"), &TLTFrm::Loop1Click);
+    m_showBackdrop =
+        addCheckItem("ShowBackdrop", QStringLiteral("背景を表示"), &TLTFrm::showBackdropClick);
+    m_nextAtOnce =
+        addCheckItem("NextAtOnce", QStringLiteral("すぐに次へ"), &TLTFrm::nextAtOnceClick);
     addItem("Schedule1", QStringLiteral("スケジュール..."), Schedule);
     addSeparator("N7");
     addItem("about1", QStringLiteral("バージョン情報 (&A)"), About);
@@ -174,6 +187,11 @@ void TLTFrm::FormCreate()
     ui->CheckListBox1->setTexts(m_settings->loadEntries());
     Loop1->setChecked(m_settings->loop());
     Loop1Click();
+    m_showBackdrop->setChecked(m_settings->backdrop());
+    m_backdrop->setImagePath(m_settings->backdropImage());
+    showBackdropClick();
+    m_nextAtOnce->setChecked(m_settings->seamless());
+    nextAtOnceClick();
     const QList<bool> checkMarks = m_settings->checkMarks(ui->CheckListBox1->count());
     for (int i = 0; i < checkMarks.size(); ++i)
         ui->CheckListBox1->setTicked(i, checkMarks.at(i));
@@ -216,6 +234,8 @@ void TLTFrm::FormClose()
     settings.itemIndex = ui->RadioGroup1->itemIndex();
     // A failed start-up never read Loop: keep the stored one.
     settings.loop = m_startupCompleted ? Loop1->isChecked() : m_settings->loop();
+    settings.backdrop = m_startupCompleted ? m_showBackdrop->isChecked() : m_settings->backdrop();
+    settings.seamless = m_startupCompleted ? m_nextAtOnce->isChecked() : m_settings->seamless();
     settings.entries = ui->CheckListBox1->texts();
     for (int i = 0; i < ui->CheckListBox1->count(); ++i)
         settings.checkMarks << ui->CheckListBox1->isTicked(i);
@@ -362,6 +382,16 @@ void TLTFrm::updateTrayToolTip()
 void TLTFrm::Loop1Click()
 {
     m_run->setLoop(Loop1->isChecked());
+}
+
+void TLTFrm::showBackdropClick()
+{
+    m_backdrop->setEnabled(m_showBackdrop->isChecked());
+}
+
+void TLTFrm::nextAtOnceClick()
+{
+    m_flags.Seamless = m_nextAtOnce->isChecked();
 }
 
 void TLTFrm::PQuitExecute()

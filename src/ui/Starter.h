@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class Backdrop;
 class ItemLauncher;
 class QAction;
 class QMenu;
@@ -87,6 +88,8 @@ private:
     void endBySchedule();
     void updateTrayToolTip();
     void Loop1Click();
+    void showBackdropClick();
+    void nextAtOnceClick();
     void Button3Click();
     void Button4Click();
     void Button5Click();
@@ -104,6 +107,8 @@ private:
     QAction *Schedule;
     QMenu *PopupMenu1;
     QAction *Loop1;
+    QAction *m_showBackdrop;
+    QAction *m_nextAtOnce;
     QSystemTrayIcon *TrayIcon1;
 
     std::unique_ptr<SettingsStore> m_settings;
@@ -121,4 +126,5 @@ private:
     std::unique_ptr<RunSequence> m_run;
     std::unique_ptr<WallClock> m_clock;
     std::unique_ptr<Scheduler> m_scheduler;
+    Backdrop *m_backdrop;
 };

@@ -1,9 +1,17 @@
 #include "TestFiles.h"
+#include "X11Desktop.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+constexpr int Timeout = 30000;
+const QString BackdropTitle = QStringLiteral("Lantora backdrop");
+const QString TestWindowTitle = QStringLiteral("test window");
+} // namespace
 
 // The real program on a real X server with a window manager: a prepared list,
 // Start pressed in the window, the window closed, the settings written back.
@@ -13,25 +21,83 @@ class TestEndToEnd : public QObject
 
 private Q_SLOTS:
     void runsTickedProgramsInOrderAndWritesSettingsBack();
+    void backdropLiesBeneathTheRunAndGoesWithIt();
+    void noBackdropWithoutWindowManager();
 
 private:
-    static QString xdotool(const QStringList &arguments);
+    // The settings folder in `home`, holding `ini` and a list of `entries`.
+    static QString writeSettings(const QTemporaryDir &home, const QByteArray &ini,
+                                 const QStringList &entries);
+    // Starts the program with its settings and runtime folders in `home`.
+    static void startLantora(QProcess &lantora, const QTemporaryDir &home,
+                             const QString &display = {});
+    // Finds the program's window and presses its Start button; the window's id.
+    static QString pressStart(const QString &display = {});
+    static void closeLantora(QProcess &lantora, const QString &window);
+    static QString xdotool(const QStringList &arguments, const QString &display = {});
 };
 
-QString TestEndToEnd::xdotool(const QStringList &arguments)
+QString TestEndToEnd::xdotool(const QStringList &arguments, const QString &display)
 {
     QProcess tool;
+    if (!display.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        tool.setProcessEnvironment(env);
+    }
     tool.start(QStringLiteral("xdotool"), arguments);
-    if (!tool.waitForFinished(30000))
+    if (!tool.waitForFinished(Timeout))
         return {};
     return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+}
+
+QString TestEndToEnd::writeSettings(const QTemporaryDir &home, const QByteArray &ini,
+                                    const QStringList &entries)
+{
+    const QString settings = home.filePath(QStringLiteral("config/Pelmora/Lantora"));
+    if (!QDir().mkpath(settings))
+        qFatal("cannot make %s", qPrintable(settings));
+    writeTestFile(settings + QStringLiteral("/lantora.ini"), ini);
+    writeTestFile(settings + QStringLiteral("/$Demo_List.Txt"),
+                  "\xEF\xBB\xBF" + entries.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+    return settings;
+}
+
+void TestEndToEnd::startLantora(QProcess &lantora, const QTemporaryDir &home,
+                                const QString &display)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    env.insert(QStringLiteral("TMPDIR"), home.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    if (!display.isEmpty())
+        env.insert(QStringLiteral("DISPLAY"), display);
+    lantora.setProcessEnvironment(env);
+    lantora.start(QStringLiteral(LANTORA_BINARY), {});
+    QVERIFY(lantora.waitForStarted());
+}
+
+QString TestEndToEnd::pressStart(const QString &display)
+{
+    const QString window =
+        xdotool({"search", "--sync", "--onlyvisible", "--name", "^Lantora$"}, display);
+    // The Start button, at the top left of the window.
+    if (!window.isEmpty())
+        xdotool({"mousemove", "--window", window, "28", "20", "click", "1"}, display);
+    return window;
+}
+
+void TestEndToEnd::closeLantora(QProcess &lantora, const QString &window)
+{
+    xdotool({"windowactivate", "--sync", window, "key", "--clearmodifiers", "alt+F4"});
+    QVERIFY(lantora.waitForFinished(20000));
+    QCOMPARE(lantora.exitCode(), 0);
 }
 
 void TestEndToEnd::runsTickedProgramsInOrderAndWritesSettingsBack()
 {
     QTemporaryDir home;
-    const QString settings = home.filePath(QStringLiteral("config/Pelmora/Lantora"));
-    QVERIFY(QDir().mkpath(settings));
     const QString log = home.filePath(QStringLiteral("programs.log"));
     QStringList programs;
     for (const char *name : {"first", "second", "third"}) {
@@ -39,41 +105,106 @@ void TestEndToEnd::runsTickedProgramsInOrderAndWritesSettingsBack()
         writeTestScript(programs.last(),
                         "echo " + QByteArray(name) + " >> '" + log.toUtf8() + "'\n");
     }
-    const QByteArray list =
-        "\xEF\xBB\xBF" + programs.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
-    writeTestFile(settings + QStringLiteral("/lantora.ini"),
-                  "[WBCondition]\r\nItemNum=3\r\nPrgPath0=1\r\nPrgPath1=0\r\nPrgPath2=1\r\n");
-    writeTestFile(settings + QStringLiteral("/$Demo_List.Txt"), list);
+    const QString settings = writeSettings(
+        home, "[WBCondition]\r\nItemNum=3\r\nPrgPath0=1\r\nPrgPath1=0\r\nPrgPath2=1\r\n", programs);
+    const QByteArray list = readTestFile(settings + QStringLiteral("/$Demo_List.Txt"));
 
     QProcess lantora;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    env.insert(QStringLiteral("TMPDIR"), home.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    lantora.setProcessEnvironment(env);
-    lantora.start(QStringLiteral(LANTORA_BINARY), {});
-    QVERIFY(lantora.waitForStarted());
-
-    const QString window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Lantora$"});
+    startLantora(lantora, home);
+    const QString window = pressStart();
     QVERIFY2(!window.isEmpty(), "the window did not show");
-    // The Start button, at the top left of the window.
-    xdotool({"mousemove", "--window", window, "28", "20", "click", "1"});
 
     QTRY_COMPARE_WITH_TIMEOUT(readTestFile(log), QByteArray("first\nthird\n"), 30000);
     // The run ends one pause after the last program.
     QTest::qWait(3000);
     QCOMPARE(readTestFile(log), QByteArray("first\nthird\n"));
 
-    xdotool({"windowactivate", "--sync", window, "key", "--clearmodifiers", "alt+F4"});
-    QVERIFY(lantora.waitForFinished(20000));
-    QCOMPARE(lantora.exitCode(), 0);
+    closeLantora(lantora, window);
 
     QCOMPARE(readTestFile(settings + QStringLiteral("/$Demo_List.Txt")), list);
     const QByteArray ini = readTestFile(settings + QStringLiteral("/lantora.ini"));
     QVERIFY2(ini.contains("ItemNum=3\r\nPrgPath0=1\r\nPrgPath1=0\r\nPrgPath2=1\r\n"),
              ini.constData());
     QVERIFY2(ini.contains("[Window]\r\nLeft="), ini.constData());
+}
+
+// The launched program's window stays above the backdrop, and so does the
+// program's own window; the backdrop never takes the focus and goes when the
+// run ends.
+void TestEndToEnd::backdropLiesBeneathTheRunAndGoesWithIt()
+{
+    QTemporaryDir home;
+    const QString program = home.filePath(QStringLiteral("window.exe"));
+    QVERIFY(QFile::link(QStringLiteral(TEST_WINDOW_PROGRAM), program));
+    const QString settings = writeSettings(
+        home, "[WBCondition]\r\nBackdrop=1\r\nItemNum=1\r\nPrgPath0=1\r\n", {program});
+
+    X11Desktop desktop;
+    QVERIFY2(desktop.isOpen(), "needs the test display with its window manager");
+    QProcess lantora;
+    startLantora(lantora, home);
+    const QString window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Lantora$"});
+    QVERIFY2(!window.isEmpty(), "the window did not show");
+    QCOMPARE(desktop.clientNamed(BackdropTitle), xcb_window_t(0)); // none before a run
+    pressStart();
+
+    xcb_window_t launched = 0;
+    xcb_window_t backdrop = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((launched = desktop.clientNamed(TestWindowTitle)) != 0, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT((backdrop = desktop.clientNamed(BackdropTitle)) != 0, Timeout);
+    const xcb_window_t own = window.toUInt();
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.stacking().indexOf(backdrop) == 0, Timeout);
+    QVERIFY(desktop.stacking().contains(launched));
+    QVERIFY(desktop.stacking().contains(own));
+
+    const xcb_rectangle_t frame = desktop.frame(backdrop);
+    const xcb_rectangle_t screen = desktop.screenArea();
+    QCOMPARE(QRect(frame.x, frame.y, frame.width, frame.height),
+             QRect(screen.x, screen.y, screen.width, screen.height));
+    const QList<xcb_atom_t> states = desktop.states(backdrop);
+    QVERIFY(states.contains(desktop.ewmh()->_NET_WM_STATE_BELOW));
+    QVERIFY(states.contains(desktop.ewmh()->_NET_WM_STATE_SKIP_TASKBAR));
+    QVERIFY(states.contains(desktop.ewmh()->_NET_WM_STATE_SKIP_PAGER));
+    QVERIFY(desktop.inputFocus() != backdrop);
+    QVERIFY(desktop.activeWindow() != backdrop);
+
+    // The program ends; without Loop the run ends with it, and the backdrop goes.
+    xdotool({"windowkill", QString::number(launched)});
+    QTRY_COMPARE_WITH_TIMEOUT(desktop.clientNamed(BackdropTitle), xcb_window_t(0), Timeout);
+    QVERIFY(desktop.clientNamed(QStringLiteral("Lantora")) != 0);
+
+    closeLantora(lantora, window);
+    QVERIFY(readTestFile(settings + QStringLiteral("/lantora.ini")).contains("Backdrop=1\r\n"));
+}
+
+// Without a window manager nothing keeps a backdrop below the programs: the run
+// goes on without one.
+void TestEndToEnd::noBackdropWithoutWindowManager()
+{
+    QProcess server;
+    server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                          QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    QVERIFY(server.waitForReadyRead(Timeout));
+    const QString display =
+        QLatin1Char(':') + QString::fromLatin1(server.readAllStandardOutput().trimmed());
+
+    QTemporaryDir home;
+    const QString log = home.filePath(QStringLiteral("programs.log"));
+    const QString program = home.filePath(QStringLiteral("show.exe"));
+    writeTestScript(program, "echo started >> '" + log.toUtf8() + "'\nsleep 3\n");
+    writeSettings(home, "[WBCondition]\r\nBackdrop=1\r\nItemNum=1\r\nPrgPath0=1\r\n", {program});
+
+    QProcess lantora;
+    startLantora(lantora, home, display);
+    const QString window = pressStart(display);
+    QVERIFY2(!window.isEmpty(), "the window did not show");
+    QTRY_COMPARE_WITH_TIMEOUT(readTestFile(log), QByteArray("started\n"), Timeout);
+    QCOMPARE(xdotool({"search", "--name", "^" + BackdropTitle + "$"}, display), QString());
+
+    lantora.terminate();
+    QVERIFY(lantora.waitForFinished(Timeout));
+    server.terminate();
+    server.waitForFinished();
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

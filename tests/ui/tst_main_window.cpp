@@ -35,6 +35,9 @@ private Q_SLOTS:
     void laterStartRestoresMinimizedWindow();
     void startIsDisabledDuringRunAndStopEnablesIt();
     void aboutShowsFreshBoxEachTime();
+    // Before the tests that close the window: once the application was told to
+    // end, no later wait in this process waits.
+    void showOptionsSurviveCloseAndRestart();
     void closeCleansUpWritesSettingsThenEnds();
     void closeStopsWhenSettingsCannotBeWritten();
     void failedStartupKeepsStoredList();
@@ -148,9 +151,12 @@ void TestMainWindow::trayMenu()
     for (QAction *item : menu->actions())
         items << (item->isSeparator() ? QStringLiteral("-") : item->text());
     QCOMPARE(items, (QStringList{"Lantora設定 (&C)", "-", "Start (&S)", "Stop (&P)", "Loop (&L)",
-                                 "スケジュール...", "-", "バージョン情報 (&A)", "-", "終了"}));
-    QVERIFY(action("Loop1")->isCheckable());
-    QVERIFY(!action("Loop1")->isChecked());
+                                 "背景を表示", "すぐに次へ", "スケジュール...", "-",
+                                 "バージョン情報 (&A)", "-", "終了"}));
+    for (const char *option : {"Loop1", "ShowBackdrop", "NextAtOnce"}) {
+        QVERIFY2(action(option)->isCheckable(), option);
+        QVERIFY2(!action(option)->isChecked(), option);
+    }
 
     // A menu item and a button of the same action always agree.
     auto *startButton = m_form->findChild<QPushButton *>(QStringLiteral("Button1"));
@@ -293,6 +299,42 @@ void TestMainWindow::closeCleansUpWritesSettingsThenEnds()
     QCOMPARE(readTestFile(listFile()), QByteArray("\xEF\xBB\xBF/show/a.exe\r\n/show/b.mp4\r\n"));
     QVERIFY(m_form->isTerminating());
     QVERIFY(!m_form->isVisible());
+}
+
+void TestMainWindow::showOptionsSurviveCloseAndRestart()
+{
+    QVERIFY(!m_form->runFlags().Seamless);
+    choose("ShowBackdrop");
+    choose("NextAtOnce");
+    QVERIFY(m_form->runFlags().Seamless);
+
+    // A run on a desktop that cannot keep a window below the others (here, no
+    // window system at all) goes without a backdrop.
+    const QString program = m_home.filePath(QStringLiteral("show.exe"));
+    writeTestScript(program, "sleep 0.2\n");
+    auto *list = m_form->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
+    list->appendEntry(program);
+    list->setTicked(0, true);
+    bool backdropShown = true;
+    QTimer::singleShot(100, this, [&] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        backdropShown = std::any_of(windows.cbegin(), windows.cend(), [](QWidget *window) {
+            return window->objectName() == QLatin1String("Backdrop");
+        });
+    });
+    choose("N4");
+    QVERIFY(!backdropShown);
+
+    choose("N1");
+    const QByteArray ini = readTestFile(iniFile());
+    QVERIFY2(ini.contains("Backdrop=1\r\n") && ini.contains("Seamless=1\r\n"), ini.constData());
+
+    delete m_form;
+    m_form = new TLTFrm;
+    m_form->FormCreate();
+    QVERIFY(action("ShowBackdrop")->isChecked());
+    QVERIFY(action("NextAtOnce")->isChecked());
+    QVERIFY(m_form->runFlags().Seamless);
 }
 
 void TestMainWindow::closeStopsWhenSettingsCannotBeWritten()

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+
+#include <memory>
+
+class QScreen;
+class QWidget;
+class StackingHints;
+
+// A frameless window over each whole screen, beneath every other window, for
+// as long as a run goes on while it is enabled: between two entries the
+// visitors see it instead of the desktop. Black, or a picture scaled to cover
+// each screen in proportion. It never takes the focus and hides the pointer
+// over itself. It is shown only where the desktop keeps it below the other
+// windows; elsewhere it stays away and nothing fails.
+class Backdrop : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Backdrop(QObject *parent = nullptr);
+    ~Backdrop() override;
+
+    void setEnabled(bool enabled);
+    void setRunning(bool running);
+    // An empty path, or a file that cannot be read as a picture, gives black.
+    void setImagePath(const QString &path);
+
+    bool isShown() const { return !m_windows.isEmpty(); }
+
+private:
+    void update();
+    void show();
+    void cover(QScreen *screen);
+    void uncover(QScreen *screen);
+    void hide();
+
+    bool m_enabled = false;
+    bool m_running = false;
+    QString m_imagePath;
+    // Read when the backdrop is shown, dropped when it goes.
+    QImage m_image;
+    std::unique_ptr<StackingHints> m_stacking;
+    QHash<QScreen *, QWidget *> m_windows;
+};
