@@ -1,8 +1,11 @@
 // What waiting for a launched program costs: CPU time used by Lantora while a
 // program sleeps for 10 s, and the delay from the program's exit to the end of
-// the wait beyond the documented pause.
+// the wait beyond the documented pause. Then, with "next at once" on, the time
+// from a program's exit to the next entry's start.
+#include "run/EntryList.h"
 #include "run/ItemLauncher.h"
 #include "run/RunFlags.h"
+#include "run/RunSequence.h"
 #include "run/UserMessages.h"
 
 #include <QCoreApplication>
@@ -13,10 +16,15 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
+constexpr int SeamlessRounds = 20;
+
 class PrintedMessages : public UserMessages
 {
 public:
@@ -38,20 +46,69 @@ qint64 nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
 }
-} // namespace
 
-int main(int argc, char *argv[])
+qint64 nowUs()
 {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+bool writeScript(const QString &path, const QByteArray &body)
+{
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return false;
+    script.write(body);
+    script.close();
+    return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// bash's clock in microseconds, written without starting another program.
+QByteArray stampInto(const QString &file)
+{
+    return "echo \"${EPOCHREALTIME/./}\" > '" + QFile::encodeName(file) + "'\n";
+}
+
+qint64 readStamp(const QString &file)
+{
+    QFile stamp(file);
+    return stamp.open(QIODevice::ReadOnly) ? stamp.readAll().trimmed().toLongLong() : 0;
+}
+
+// Two entries; notes when the run reaches the second, that is when the wait
+// for the first has ended.
+class TwoEntries : public EntryList
+{
+public:
+    QStringList paths;
+    mutable qint64 reachedSecondUs = 0;
+
+    int count() const override { return int(paths.size()); }
+    QString text(int index) const override
+    {
+        if (index == 1)
+            reachedSecondUs = nowUs();
+        return paths.at(index);
+    }
+    bool isTicked(int) const override { return true; }
+};
+
+double median(std::vector<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? double(values[middle])
+                             : double(values[middle - 1] + values[middle]) / 2.0;
+}
+
+int measureLongWait(const QTemporaryDir &dir)
+{
     const QString exitStamp = dir.filePath(QStringLiteral("exit"));
     const QString program = dir.filePath(QStringLiteral("sleeper.exe"));
-    QFile script(program);
-    if (!script.open(QIODevice::WriteOnly))
+    if (!writeScript(program,
+                     "#!/bin/sh\nsleep 10\ndate +%s%3N > '" + QFile::encodeName(exitStamp) + "'\n"))
         return 1;
-    QTextStream(&script) << "#!/bin/sh\nsleep 10\ndate +%s%3N > '" << exitStamp << "'\n";
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     RunFlags flags;
     flags.RunEnabled = 1;
@@ -80,4 +137,60 @@ int main(int argc, char *argv[])
     std::printf("delay beyond the documented pause: %lld ms (goal <= 10 ms)\n",
                 static_cast<long long>(waited - documented));
     return 0;
+}
+
+// A program that runs 0.3 s, then the next entry, with "next at once" on: from
+// the first one's exit to the run launching the next entry, and from that
+// launch to the next program running (its own start-up, not ours). `suffix`
+// chooses the route: ".exe" direct, none through the desktop.
+int measureNextAtOnce(const QTemporaryDir &dir, const char *route, const QString &suffix)
+{
+    const QString exitStamp = dir.filePath(QStringLiteral("first-exit"));
+    const QString startStamp = dir.filePath(QStringLiteral("second-start"));
+    TwoEntries list;
+    list.paths = {dir.filePath(QStringLiteral("first") + suffix),
+                  dir.filePath(QStringLiteral("second") + suffix)};
+    if (!writeScript(list.paths[0], "#!/bin/bash\nsleep 0.3\n" + stampInto(exitStamp)) ||
+        !writeScript(list.paths[1], "#!/bin/bash\n" + stampInto(startStamp)))
+        return 1;
+
+    RunFlags flags;
+    flags.RunEnabled = 1;
+    flags.Seamless = true;
+    PrintedMessages messages;
+    ItemLauncher launcher(flags, messages, [] { return 0; });
+    RunSequence run(list, launcher, flags);
+
+    std::vector<qint64> toLaunch;
+    std::vector<qint64> toRunning;
+    for (int round = 0; round < SeamlessRounds; ++round) {
+        QFile::remove(exitStamp);
+        QFile::remove(startStamp);
+        run.start();
+        const qint64 exitedUs = readStamp(exitStamp);
+        const qint64 startedUs = readStamp(startStamp);
+        if (exitedUs == 0 || startedUs == 0)
+            return 1;
+        toLaunch.push_back(list.reachedSecondUs - exitedUs);
+        toRunning.push_back(startedUs - list.reachedSecondUs);
+    }
+    const auto ms = [](double us) { return us / 1000.0; };
+    std::printf("next at once, %s, %d rounds: exit to next launch median %.2f ms, max %.2f ms "
+                "(goal <= 20 ms); launch to the next program running median %.2f ms\n",
+                route, SeamlessRounds, ms(median(toLaunch)),
+                ms(double(*std::max_element(toLaunch.begin(), toLaunch.end()))),
+                ms(median(toRunning)));
+    return 0;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (measureLongWait(dir) != 0)
+        return 1;
+    if (measureNextAtOnce(dir, "direct", QStringLiteral(".exe")) != 0)
+        return 1;
+    return measureNextAtOnce(dir, "through the desktop", QString());
 }
