@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -151,6 +152,9 @@ void TestEndToEnd::backdropLiesBeneathTheRunAndGoesWithIt()
     xcb_window_t launched = 0;
     xcb_window_t backdrop = 0;
     QTRY_VERIFY_WITH_TIMEOUT((launched = desktop.clientNamed(TestWindowTitle)) != 0, Timeout);
+    // The launched program outlives the program; a failed check must not leave it behind.
+    const auto endProgram = [launched] { xdotool({"windowkill", QString::number(launched)}); };
+    auto endProgramOnFailure = qScopeGuard(endProgram);
     QTRY_VERIFY_WITH_TIMEOUT((backdrop = desktop.clientNamed(BackdropTitle)) != 0, Timeout);
     const xcb_window_t own = window.toUInt();
     QTRY_VERIFY_WITH_TIMEOUT(desktop.stacking().indexOf(backdrop) == 0, Timeout);
@@ -169,7 +173,8 @@ void TestEndToEnd::backdropLiesBeneathTheRunAndGoesWithIt()
     QVERIFY(desktop.activeWindow() != backdrop);
 
     // The program ends; without Loop the run ends with it, and the backdrop goes.
-    xdotool({"windowkill", QString::number(launched)});
+    endProgramOnFailure.dismiss();
+    endProgram();
     QTRY_COMPARE_WITH_TIMEOUT(desktop.clientNamed(BackdropTitle), xcb_window_t(0), Timeout);
     QVERIFY(desktop.clientNamed(QStringLiteral("Lantora")) != 0);
 
