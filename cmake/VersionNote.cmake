@@ -1,7 +1,14 @@
 # lantora_add_version_note(<target> <version>)
 # Records a version of up to four numbers (each 0 to 65535, missing ones are 0)
-# in the program file of <target> as an ELF note, where the About box reads it.
-set(LANTORA_VERSION_NOTE_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/VersionNote.c.in)
+# in the program file of <target>, where the About box reads it: an ELF note on
+# Linux, the VERSIONINFO resource (compiled by windres) on Windows.
+if(WIN32)
+    set(LANTORA_VERSION_NOTE_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/VersionInfo.rc.in)
+    set(LANTORA_VERSION_NOTE_SUFFIX rc)
+else()
+    set(LANTORA_VERSION_NOTE_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/VersionNote.c.in)
+    set(LANTORA_VERSION_NOTE_SUFFIX c)
+endif()
 
 function(lantora_add_version_note target version)
     if(NOT version MATCHES "^[0-9]+(\\.[0-9]+)?(\\.[0-9]+)?(\\.[0-9]+)?$")
@@ -19,7 +26,8 @@ function(lantora_add_version_note target version)
         set(LANTORA_NOTE_V${n} ${number})
     endforeach()
     set(LANTORA_NOTE_VERSION "${version}")
-    set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_version_note.c)
+    set(LANTORA_NOTE_TARGET "${target}")
+    set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_version_note.${LANTORA_VERSION_NOTE_SUFFIX})
     configure_file(${LANTORA_VERSION_NOTE_TEMPLATE} ${source} @ONLY)
     target_sources(${target} PRIVATE ${source})
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)

@@ -6,13 +6,19 @@
 
 class QSocketNotifier;
 class QTimer;
+class QWinEventNotifier;
 
-// Waits for one child process of ours to end, without a thread and without
-// polling: a pidfd watched by the event loop. The child is reaped when it ends,
-// so its real exit is seen whatever its exit code. Where the system refuses a
-// pidfd, the child is looked at a few times a second instead. A watch destroyed
-// before its child ended leaves the reaping to a small background thread, so
-// the child never stays a zombie and the destructor never blocks.
+// Waits for one process that we launched to end, without a thread and without
+// polling, so its real exit is seen whatever its exit code.
+//
+// Linux: a pidfd watched by the event loop, and the child reaped when it ends.
+// Where the system refuses a pidfd, the child is looked at a few times a second
+// instead. A watch destroyed before its child ended leaves the reaping to a
+// small background thread, so the child never stays a zombie and the destructor
+// never blocks.
+//
+// Windows: the process handle, signalled when the process ends, watched by the
+// event loop.
 class ProcessWatch : public QObject
 {
     Q_OBJECT
@@ -26,16 +32,22 @@ public:
 
 Q_SIGNALS:
     // Delivered once, from the event loop of the thread that created the watch.
-    // exitCode: the exit status (0-255), 128 + the signal number for a process
-    // ended by a signal, -1 when the process was no child of ours to reap.
+    // exitCode: the exit status (0-255; on Windows the whole exit code), 128 +
+    // the signal number for a process ended by a signal, -1 when the process
+    // was no child of ours to reap (on Windows: already gone or not ours).
     void ended(int exitCode);
 
 private:
     void reap();
 
     pid_t m_pid;
-    int m_pidfd = -1;
     bool m_ended = false;
+#ifdef Q_OS_WIN
+    void *m_process = nullptr; // the process handle
+    QWinEventNotifier *m_notifier = nullptr;
+#else
+    int m_pidfd = -1;
     QSocketNotifier *m_notifier = nullptr;
     QTimer *m_pollTimer = nullptr;
+#endif
 };

@@ -20,4 +20,7 @@ struct ShellLaunch
 // Opens a file or folder as the desktop would on a double click: an executable
 // file is started itself; a .desktop file is launched as the application it
 // describes; anything else opens with the default application of its type.
-ShellLaunch shellOpen(const QString &path);
+// showValue: how the started program should show its window (1 normal, 3
+// maximized, 0 hidden). Windows hands it to the program; on Linux the window
+// placer applies it afterwards.
+ShellLaunch shellOpen(const QString &path, int showValue = 1);

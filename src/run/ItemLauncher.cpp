@@ -155,7 +155,7 @@ bool ItemLauncher::RunItem(const QString &path)
 bool ItemLauncher::RunByShell(const QString &path, int showValue, const QString &failureNote)
 {
     PauseClock clock(m_pauseMs, m_flags.Seamless);
-    const ShellLaunch launch = shellOpen(path);
+    const ShellLaunch launch = shellOpen(path, showValue);
     switch (launch.outcome) {
     case ShellLaunch::Failed:
         showFailure(QStringLiteral("プログラムが起動できませんでした"), failureNote);

@@ -1,0 +1,33 @@
+#include "platform/ShellOpen.h"
+
+#include "platform/ComInit_win.h"
+#include "platform/ProcessHandles_win.h"
+
+#include <QDir>
+
+#include <shellapi.h>
+
+#include <string>
+
+ShellLaunch shellOpen(const QString &path, int showValue)
+{
+    // Some handlers the shell runs are COM objects.
+    ensureComInitialised();
+    const std::wstring file = QDir::toNativeSeparators(path).toStdWString();
+    // The file type's default verb, no parameters, our current folder. No
+    // SEE_MASK_FLAG_NO_UI: the shell may tell the user itself why it failed.
+    SHELLEXECUTEINFOW request = {};
+    request.cbSize = sizeof request;
+    request.fMask = SEE_MASK_NOCLOSEPROCESS;
+    request.lpFile = file.c_str();
+    request.nShow = showValue;
+    if (!ShellExecuteExW(&request))
+        return {};
+    // A document handed to a program that is already running, a folder shown in
+    // an open window: the shell started nothing of ours to wait for.
+    if (!request.hProcess)
+        return {ShellLaunch::StartedWithoutProcess, -1};
+    const pid_t pid = pid_t(GetProcessId(request.hProcess));
+    keepProcessHandle(request.hProcess);
+    return {ShellLaunch::Started, pid};
+}
