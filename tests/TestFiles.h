@@ -3,8 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
-
-#include <unistd.h>
+#include <QTemporaryFile>
 
 // Writes `content` to `path` with the given permissions; a test cannot go on
 // without its files, so a failure ends it.
@@ -31,8 +30,18 @@ inline QByteArray readTestFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Permission bits do not stop root.
+// Permission bits do not stop root, nor a Windows program that Wine runs as
+// root: a file without write permission that still opens for writing says so.
 inline bool runningAsRoot()
 {
-    return geteuid() == 0;
+    QTemporaryFile probe;
+    if (!probe.open())
+        return false;
+    probe.close();
+    QFile::setPermissions(probe.fileName(), QFile::ReadOwner);
+    QFile file(probe.fileName());
+    const bool writable = file.open(QIODevice::WriteOnly | QIODevice::Append);
+    file.close();
+    QFile::setPermissions(probe.fileName(), QFile::ReadOwner | QFile::WriteOwner);
+    return writable;
 }

@@ -1,5 +1,23 @@
 #pragma once
 
+#include <QtGlobal>
+
+#ifdef Q_OS_WIN
+
+// Windows has no limit on the size of a process's files: a full disk cannot be
+// made up there, and the cases that need one are skipped.
+using rlim_t = quint64;
+constexpr rlim_t RLIM_INFINITY = ~rlim_t(0);
+
+class FileSizeLimit
+{
+public:
+    static constexpr bool IsAvailable = false;
+    explicit FileSizeLimit(rlim_t) {}
+};
+
+#else
+
 #include <sys/resource.h>
 
 #include <csignal>
@@ -9,6 +27,8 @@
 class FileSizeLimit
 {
 public:
+    static constexpr bool IsAvailable = true;
+
     explicit FileSizeLimit(rlim_t bytes)
     {
         getrlimit(RLIMIT_FSIZE, &m_old);
@@ -28,3 +48,5 @@ private:
     rlimit m_old{};
     void (*m_oldHandler)(int) = nullptr;
 };
+
+#endif

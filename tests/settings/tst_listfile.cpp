@@ -154,6 +154,8 @@ void TestListFile::writeFailureKeepsOldFile()
             QSKIP("permission bits do not stop root");
         QFile::setPermissions(path, QFile::ReadOwner);
     }
+    if (kind == QLatin1String("full") && !FileSizeLimit::IsAvailable)
+        QSKIP("this system cannot limit the size of a file");
     try {
         const FileSizeLimit limit(kind == QLatin1String("full") ? 4096 : RLIM_INFINITY);
         ListFile::write(path, entries);

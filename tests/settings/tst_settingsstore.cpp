@@ -1,5 +1,4 @@
 #include "platform/AppError.h"
-#include "platform/SystemFolders.h"
 #include "settings/FileSizeLimit.h"
 #include "settings/SettingsLocation.h"
 #include "settings/SettingsStore.h"
@@ -22,8 +21,6 @@ class TestSettingsStore : public QObject
 private Q_SLOTS:
     void init();
     void cleanup();
-    void configFolders_data();
-    void configFolders();
     void folderOrder_data();
     void folderOrder();
     void iniFileNamedAfterProgram_data();
@@ -55,12 +52,10 @@ private:
     QString m_program; // the program's folder, with a trailing "/"
     QString m_user;    // the user's settings folder
     QString m_common;  // the shared settings folder
-    QByteArray m_oldEnvironment[3];
 };
 
 namespace {
 
-const char *const EnvironmentNames[] = {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "HOME"};
 const QString ProgramFileName = QStringLiteral("lantora");
 
 const QByteArray FiveEntryIni("[Window]\r\nLeft=10\r\nTop=20\r\nWidth=640\r\nHeight=480\r\n"
@@ -89,51 +84,17 @@ QStringList filesIn(const QString &folder)
 
 void TestSettingsStore::init()
 {
-    for (int i = 0; i < 3; ++i)
-        m_oldEnvironment[i] = qgetenv(EnvironmentNames[i]);
     m_home = std::make_unique<QTemporaryDir>();
     m_program = m_home->filePath(QStringLiteral("opt/lantora/"));
     m_user = m_home->filePath(QStringLiteral(".config"));
     m_common = m_home->filePath(QStringLiteral("etc/xdg"));
     makeFolder(m_program);
-    qputenv("XDG_CONFIG_HOME", m_user.toUtf8());
-    qputenv("XDG_CONFIG_DIRS", (m_common + QStringLiteral(":/etc/xdg")).toUtf8());
 }
 
 void TestSettingsStore::cleanup()
 {
-    for (int i = 0; i < 3; ++i)
-        qputenv(EnvironmentNames[i], m_oldEnvironment[i]);
     allowEverything(m_program);
     m_home.reset();
-}
-
-void TestSettingsStore::configFolders_data()
-{
-    QTest::addColumn<QByteArray>("configHome");
-    QTest::addColumn<QByteArray>("configDirs");
-    QTest::addColumn<QString>("user");
-    QTest::addColumn<QString>("common");
-    QTest::newRow("set") << QByteArray("/x/cfg/") << QByteArray("/a/b/:/c") << "/x/cfg"
-                         << "/a/b";
-    QTest::newRow("unset") << QByteArray() << QByteArray() << "/home/u/.config"
-                           << "/etc/xdg";
-    QTest::newRow("relative paths are ignored")
-        << QByteArray("cfg") << QByteArray("rel:/c") << "/home/u/.config"
-        << "/c";
-}
-
-void TestSettingsStore::configFolders()
-{
-    QFETCH(QByteArray, configHome);
-    QFETCH(QByteArray, configDirs);
-    QFETCH(QString, user);
-    QFETCH(QString, common);
-    qputenv("HOME", "/home/u/");
-    qputenv("XDG_CONFIG_HOME", configHome);
-    qputenv("XDG_CONFIG_DIRS", configDirs);
-    QCOMPARE(userConfigFolder(), user);
-    QCOMPARE(commonConfigFolder(), common);
 }
 
 void TestSettingsStore::folderOrder_data()
@@ -163,6 +124,8 @@ void TestSettingsStore::folderOrder()
         makeFolder(m_home->filePath(QStringLiteral("elsewhere")));
         makeFolder(m_user + QStringLiteral("/Pelmora"));
         QVERIFY(QFile::link(m_home->filePath(QStringLiteral("elsewhere")), user));
+        if (!QFileInfo(user).isDir())
+            QSKIP("this system makes no symbolic links to folders");
     } else if (userFolder == QLatin1String("file")) {
         makeFolder(m_user + QStringLiteral("/Pelmora"));
         writeTestFile(user, "");
@@ -446,6 +409,8 @@ void TestSettingsStore::iniFailureStopsClose()
     QFETCH(QString, kind);
     if (kind.startsWith(QLatin1String("read-only")) && runningAsRoot())
         QSKIP("permission bits do not stop root; the other rows cover the failure");
+    if (kind == QLatin1String("full") && !FileSizeLimit::IsAvailable)
+        QSKIP("this system cannot limit the size of a file");
     const bool folderInPlace = kind == QLatin1String("folder in place");
     const SettingsLocation location =
         storedFiles(folderInPlace ? QByteArray() : FiveEntryIni, FiveEntryList);
@@ -583,7 +548,7 @@ StoredSettings TestSettingsStore::readAtStartUp(const SettingsStore &store,
 
 SettingsLocation TestSettingsStore::chooseLocation() const
 {
-    return chooseSettingsLocation(m_program, ProgramFileName);
+    return chooseSettingsLocation(m_program, ProgramFileName, m_user, m_common);
 }
 
 SettingsLocation TestSettingsStore::storedFiles(const QByteArray &ini, const QByteArray &list) const

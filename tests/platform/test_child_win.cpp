@@ -1,0 +1,63 @@
+// A small Windows program the tests launch. It appends one line to the file
+// that LANTORA_TEST_LOG names: its own file name without the extension, the
+// show value it was started with, and its whole command line, separated by
+// "|". Then it waits LANTORA_TEST_SLEEP_MS milliseconds and ends with the exit
+// code LANTORA_TEST_EXIT_CODE (0 when unset).
+#include <windows.h>
+
+#include <string>
+
+namespace {
+std::wstring environmentValue(const wchar_t *name)
+{
+    wchar_t value[1024] = {};
+    const DWORD size = GetEnvironmentVariableW(name, value, 1024);
+    return size > 0 && size < 1024 ? std::wstring(value, size) : std::wstring();
+}
+
+std::string utf8(const std::wstring &text)
+{
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0,
+                                         nullptr, nullptr);
+    std::string bytes(size_t(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), bytes.data(), size, nullptr,
+                        nullptr);
+    return bytes;
+}
+
+std::wstring ownName()
+{
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring name(path);
+    name = name.substr(name.find_last_of(L"\\/") + 1);
+    return name.substr(0, name.find_last_of(L'.'));
+}
+} // namespace
+
+int main()
+{
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    GetStartupInfoW(&startup);
+    const int show = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : -1;
+
+    const std::wstring log = environmentValue(L"LANTORA_TEST_LOG");
+    if (!log.empty()) {
+        const std::string line =
+            utf8(ownName()) + '|' + std::to_string(show) + '|' + utf8(GetCommandLineW()) + '\n';
+        const HANDLE file =
+            CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            DWORD written = 0;
+            WriteFile(file, line.data(), DWORD(line.size()), &written, nullptr);
+            CloseHandle(file);
+        }
+    }
+    const std::wstring sleepMs = environmentValue(L"LANTORA_TEST_SLEEP_MS");
+    if (!sleepMs.empty())
+        Sleep(DWORD(std::stoul(sleepMs)));
+    const std::wstring exitCode = environmentValue(L"LANTORA_TEST_EXIT_CODE");
+    return exitCode.empty() ? 0 : int(std::stoul(exitCode));
+}

@@ -1,0 +1,403 @@
+#include "platform/AppError.h"
+#include "platform/DirectoryWalk.h"
+#include "platform/FileVersion.h"
+#include "platform/OsInfo.h"
+#include "platform/ProcessRunner.h"
+#include "platform/ProcessWatch.h"
+#include "platform/ShellOpen.h"
+#include "platform/ShortcutReader.h"
+#include "platform/SingleInstance.h"
+#include "platform/SystemFolders.h"
+
+#include "TestFiles.h"
+#include "TestLinkFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <qt_windows.h>
+
+#include <winioctl.h>
+
+#include <thread>
+
+// The Windows services of the platform layer, on the real system calls.
+class TestPlatformWindows : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void runnerStartsProgramAndReportsItsEnd_data();
+    void runnerStartsProgramAndReportsItsEnd();
+    void runnerRefusesWhatItCannotStart();
+    void shellOpensDocumentWithItsHandler();
+    void shortcutTarget_data();
+    void shortcutTarget();
+    void unreadableShortcut();
+    void mutexRefusesSecondInstanceAndActivationArrives();
+    void cleanupDoesNotFollowJunctions();
+    void cleanupPassesOverReadOnlyFiles();
+    void versionResourceReadBack_data();
+    void versionResourceReadBack();
+    void systemValues();
+
+private:
+    // The launched programs' lines in the log, each "name|show|command line".
+    QStringList logLines() const;
+    // A copy of the test program under `name` in the test's folder.
+    QString childProgram(const QString &name) const;
+
+    QTemporaryDir m_dir;
+    QString m_log;
+};
+
+namespace {
+const wchar_t DocumentClassKey[] = L"Lantora.TestDocument";
+const wchar_t DocumentExtensionKey[] = L".lantoratest";
+
+void setRegistryText(const wchar_t *key, const wchar_t *name, const QString &value)
+{
+    const std::wstring text = value.toStdWString();
+    RegSetKeyValueW(HKEY_CLASSES_ROOT, key, name, REG_SZ, text.c_str(),
+                    DWORD((text.size() + 1) * sizeof(wchar_t)));
+}
+
+// Answers the message boxes that this thread shows (the shell's own error
+// messages) with OK, a few times a second while it lives, and counts them.
+class MessageBoxAnswerer
+{
+public:
+    MessageBoxAnswerer()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            EnumThreadWindows(
+                GetCurrentThreadId(),
+                [](HWND window, LPARAM data) -> BOOL {
+                    wchar_t className[16] = {};
+                    GetClassNameW(window, className, 16);
+                    if (QString::fromWCharArray(className) == QLatin1String("#32770") &&
+                        IsWindowVisible(window)) {
+                        PostMessageW(window, WM_COMMAND, IDOK, 0);
+                        ++*reinterpret_cast<int *>(data);
+                    }
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&m_answered));
+        });
+        m_timer.start(200);
+    }
+    int answered() const { return m_answered; }
+
+private:
+    QTimer m_timer;
+    int m_answered = 0;
+};
+
+// A junction (a mount point reparse point) at `link` to the folder `target`.
+bool makeJunction(const QString &link, const QString &target)
+{
+    if (!QDir().mkdir(link))
+        return false;
+    const std::wstring substitute = L"\\??\\" + QDir::toNativeSeparators(target).toStdWString();
+    const std::wstring print = QDir::toNativeSeparators(target).toStdWString();
+    // REPARSE_DATA_BUFFER for a mount point: header, four offsets, both names NUL-terminated.
+    QByteArray buffer(8 + 8, '\0');
+    const USHORT substituteBytes = USHORT(substitute.size() * 2);
+    const USHORT printBytes = USHORT(print.size() * 2);
+    buffer.append(reinterpret_cast<const char *>(substitute.c_str()), substituteBytes + 2);
+    buffer.append(reinterpret_cast<const char *>(print.c_str()), printBytes + 2);
+    auto setU16 = [&buffer](int at, USHORT value) { memcpy(buffer.data() + at, &value, 2); };
+    const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+    memcpy(buffer.data(), &tag, 4);
+    setU16(4, USHORT(buffer.size() - 8)); // ReparseDataLength
+    setU16(8, 0);                         // SubstituteNameOffset
+    setU16(10, substituteBytes);
+    setU16(12, USHORT(substituteBytes + 2)); // PrintNameOffset
+    setU16(14, printBytes);
+
+    const std::wstring path = QDir::toNativeSeparators(link).toStdWString();
+    const HANDLE folder =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (folder == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD returned = 0;
+    const bool made = DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, buffer.data(),
+                                      DWORD(buffer.size()), nullptr, 0, &returned, nullptr);
+    CloseHandle(folder);
+    return made;
+}
+
+bool hasSwfExtension(const QString &name)
+{
+    return name.endsWith(QLatin1String(".swf"), Qt::CaseInsensitive);
+}
+
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        files << name;
+    return files;
+}
+} // namespace
+
+void TestPlatformWindows::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_log = m_dir.filePath(QStringLiteral("programs.log"));
+    qputenv("LANTORA_TEST_LOG", QDir::toNativeSeparators(m_log).toUtf8());
+    // A document type of our own, opened by the test program.
+    setRegistryText(DocumentExtensionKey, nullptr, QStringLiteral("Lantora.TestDocument"));
+    setRegistryText(L"Lantora.TestDocument\\shell\\open\\command", nullptr,
+                    QLatin1Char('"') + QDir::toNativeSeparators(childProgram("handler")) +
+                        QStringLiteral("\" \"%1\""));
+}
+
+void TestPlatformWindows::cleanupTestCase()
+{
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, DocumentExtensionKey);
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, DocumentClassKey);
+}
+
+void TestPlatformWindows::init()
+{
+    QFile::remove(m_log);
+    qunsetenv("LANTORA_TEST_EXIT_CODE");
+    qunsetenv("LANTORA_TEST_SLEEP_MS");
+}
+
+QStringList TestPlatformWindows::logLines() const
+{
+    return QString::fromUtf8(readTestFile(m_log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString TestPlatformWindows::childProgram(const QString &name) const
+{
+    const QString path = m_dir.filePath(name + QStringLiteral(".exe"));
+    if (!QFile::exists(path) && !QFile::copy(QStringLiteral(TEST_CHILD_PROGRAM), path))
+        qFatal("cannot copy the test program to %s", qPrintable(path));
+    return path;
+}
+
+void TestPlatformWindows::runnerStartsProgramAndReportsItsEnd_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("showWindow");
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("normal window, exit 0") << "plain" << 1 << 0;
+    QTest::newRow("maximized, path with a blank") << "with blank" << 3 << 7;
+    // STILL_ACTIVE: the handle says the program has ended, whatever the code.
+    QTest::newRow("exit code 259 is an ordinary end") << "still active" << 1 << 259;
+}
+
+void TestPlatformWindows::runnerStartsProgramAndReportsItsEnd()
+{
+    QFETCH(QString, name);
+    QFETCH(int, showWindow);
+    QFETCH(int, exitCode);
+    const QString program = childProgram(name);
+    qputenv("LANTORA_TEST_EXIT_CODE", QByteArray::number(exitCode));
+    qputenv("LANTORA_TEST_SLEEP_MS", "300");
+
+    ProcessRunner runner;
+    runner.setShowWindow(showWindow);
+    QSignalSpy terminated(&runner, &ProcessRunner::terminated);
+    QVERIFY(runner.run(program) > 0);
+    QCOMPARE(runner.state(), ProcessRunner::psWaiting);
+    QVERIFY(terminated.wait(20000));
+    QCOMPARE(terminated.first().first().toInt(), exitCode);
+    QCOMPARE(runner.state(), ProcessRunner::psReady);
+    // The quoted path is the whole command line.
+    const QString quoted = QLatin1Char('"') + QDir::toNativeSeparators(program) + QLatin1Char('"');
+    QCOMPARE(logLines(), QStringList(name + QLatin1Char('|') + QString::number(showWindow) +
+                                     QLatin1Char('|') + quoted));
+}
+
+void TestPlatformWindows::runnerRefusesWhatItCannotStart()
+{
+    ProcessRunner runner;
+    QVERIFY_THROWS_EXCEPTION(AppError, runner.run(m_dir.filePath(QStringLiteral("missing.exe"))));
+    QCOMPARE(runner.state(), ProcessRunner::psReady);
+
+    qputenv("LANTORA_TEST_SLEEP_MS", "2000");
+    QSignalSpy terminated(&runner, &ProcessRunner::terminated);
+    runner.run(childProgram(QStringLiteral("long")));
+    QVERIFY_THROWS_EXCEPTION(AppError, runner.run(childProgram(QStringLiteral("second"))));
+    QCOMPARE(runner.state(), ProcessRunner::psWaiting);
+    QVERIFY(terminated.wait(20000));
+    QCOMPARE(logLines().size(), 1);
+}
+
+void TestPlatformWindows::shellOpensDocumentWithItsHandler()
+{
+    const QString document = m_dir.filePath(QStringLiteral("show.lantoratest"));
+    writeTestFile(document, "demo");
+    const ShellLaunch launch = shellOpen(document, 3);
+    QCOMPARE(launch.outcome, ShellLaunch::Started);
+    ProcessWatch watch(launch.pid);
+    QSignalSpy ended(&watch, &ProcessWatch::ended);
+    QVERIFY(ended.wait(20000));
+    const QStringList lines = logLines();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith(QStringLiteral("handler|3|")), qPrintable(lines.first()));
+    QVERIFY2(lines.first().contains(QDir::toNativeSeparators(document), Qt::CaseInsensitive),
+             qPrintable(lines.first()));
+
+    // The shell tells the user itself why it failed (a message box), then we hear of it.
+    const MessageBoxAnswerer answerer;
+    QCOMPARE(shellOpen(m_dir.filePath(QStringLiteral("missing.lantoratest")), 1).outcome,
+             ShellLaunch::Failed);
+    QCOMPARE(answerer.answered(), 1);
+}
+
+void TestPlatformWindows::shortcutTarget_data()
+{
+    QTest::addColumn<QByteArray>("link");
+    QTest::addColumn<QString>("target");
+
+    QTest::newRow("local path") << TestLink{.localPath = "C:\\Apps\\Viewer.exe"}.bytes()
+                                << "C:\\Apps\\Viewer.exe";
+    QTest::newRow("arguments and working folder left out")
+        << TestLink{.localPath = "C:\\Demo\\run.exe",
+                    .workingFolder = "C:\\Demo",
+                    .arguments = "--fullscreen --loop"}
+               .bytes()
+        << "C:\\Demo\\run.exe";
+    QTest::newRow("no file-system target") << TestLink{}.bytes() << "";
+}
+
+// Windows reads the link itself: the stored target as it is, never looked for.
+void TestPlatformWindows::shortcutTarget()
+{
+    QFETCH(QByteArray, link);
+    QFETCH(QString, target);
+    const QString path = m_dir.filePath(QStringLiteral("Show.LnK"));
+    writeTestFile(path, link);
+    const std::optional<ShortcutTarget> shortcut = readShortcut(path);
+    QVERIFY(shortcut);
+    QCOMPARE(shortcut->path, target);
+    QVERIFY(shortcut->missingTarget.isEmpty());
+}
+
+void TestPlatformWindows::unreadableShortcut()
+{
+    const QString garbage = m_dir.filePath(QStringLiteral("garbage.lnk"));
+    writeTestFile(garbage, "this is not a shortcut at all, just text\n");
+    QVERIFY(!readShortcut(garbage));
+    QVERIFY(!readShortcut(m_dir.filePath(QStringLiteral("missing.lnk"))));
+}
+
+void TestPlatformWindows::mutexRefusesSecondInstanceAndActivationArrives()
+{
+    const QString name = QStringLiteral("Lantora_Test_%1").arg(GetCurrentProcessId());
+    SingleInstance first(name);
+    QVERIFY(first.tryAcquire());
+    QVERIFY(first.listen());
+    QSignalSpy activation(&first, &SingleInstance::activationRequested);
+
+    // Another thread stands for another process: only the owner's thread holds the mutex.
+    bool secondAcquired = true;
+    bool secondAsked = false;
+    std::thread later([&] {
+        SingleInstance second(name);
+        secondAcquired = second.tryAcquire();
+        secondAsked = second.requestActivation("token-1");
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(activation.size() == 1, 20000);
+    later.join();
+    QVERIFY(!secondAcquired);
+    QVERIFY(secondAsked);
+    QCOMPARE(activation.first().first().toByteArray(), QByteArray("token-1"));
+    first.stopListening();
+}
+
+void TestPlatformWindows::cleanupDoesNotFollowJunctions()
+{
+    const QString outside = m_dir.filePath(QStringLiteral("outside"));
+    const QString inside = m_dir.filePath(QStringLiteral("inside"));
+    QVERIFY(QDir().mkpath(outside));
+    QVERIFY(QDir().mkpath(inside + QStringLiteral("/sub")));
+    writeTestFile(outside + QStringLiteral("/a.swf"), "x");
+    writeTestFile(inside + QStringLiteral("/sub/b.swf"), "x");
+    if (!makeJunction(inside + QStringLiteral("/junction"), outside))
+        QSKIP("this system makes no junctions (Wine 8 does not)");
+
+    removeFilesInTree(inside, hasSwfExtension, [] {});
+    QCOMPARE(filesBelow(outside), QStringList{"a.swf"});
+    QVERIFY(filesBelow(inside + QStringLiteral("/sub")).isEmpty());
+    QVERIFY(QFileInfo(inside + QStringLiteral("/junction")).exists());
+}
+
+void TestPlatformWindows::cleanupPassesOverReadOnlyFiles()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("temp"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/inner")));
+    for (const char *name : {"a.swf", "hidden.swf", "locked.swf", "inner/c.SWF", "keep.txt"})
+        writeTestFile(folder + QLatin1Char('/') + QLatin1String(name), "x");
+    const std::wstring hidden =
+        QDir::toNativeSeparators(folder + QStringLiteral("/hidden.swf")).toStdWString();
+    SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    const QString locked = folder + QStringLiteral("/locked.swf");
+    QFile::setPermissions(locked, QFile::ReadOwner);
+
+    removeFilesInTree(folder, hasSwfExtension, [] {});
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(filesBelow(folder), (QStringList{"keep.txt", "locked.swf"}));
+    QVERIFY(filesBelow(folder + QStringLiteral("/inner")).isEmpty());
+}
+
+void TestPlatformWindows::versionResourceReadBack_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("version");
+
+    QTest::newRow("this test program") << QCoreApplication::applicationFilePath() << "1.2.3.4";
+    QTest::newRow("the program") << QStringLiteral(LANTORA_BINARY)
+                                 << QStringLiteral(LANTORA_PROJECT_VERSION);
+    QTest::newRow("program without a version") << QStringLiteral(TEST_CHILD_PROGRAM) << "0.0.0.0";
+    QTest::newRow("missing file") << QStringLiteral("C:/no/such/file.exe") << "0.0.0.0";
+}
+
+void TestPlatformWindows::versionResourceReadBack()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, version);
+    const FileVersionNumbers numbers = readFileVersion(file);
+    QCOMPARE(QStringLiteral("%1.%2.%3.%4")
+                 .arg(numbers.major1)
+                 .arg(numbers.major2)
+                 .arg(numbers.minor1)
+                 .arg(numbers.minor2),
+             version);
+}
+
+void TestPlatformWindows::systemValues()
+{
+    QCOMPARE(userConfigFolder(), QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA")));
+    QCOMPARE(commonConfigFolder(), QDir::fromNativeSeparators(qEnvironmentVariable("ProgramData")));
+
+    const OsInfo os = currentOsInfo();
+    QVERIFY(!os.ProductName.isEmpty());
+    QVERIFY(os.VersionMajor >= 6);
+    // Vista and later take the About box's text formats.
+    QVERIFY(os.OSVersion >= 15);
+    QVERIFY2(os.WinVersionBuildStr.startsWith(QStringLiteral("%1.%2.%3")
+                                                  .arg(os.VersionMajor)
+                                                  .arg(os.VersionMinor)
+                                                  .arg(os.VersionBuild)),
+             qPrintable(os.WinVersionBuildStr));
+    QVERIFY(!os.WinCSDBuildStr.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestPlatformWindows)
+#include "tst_platform_win.moc"
