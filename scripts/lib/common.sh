@@ -13,17 +13,29 @@ LANTORA_PACKAGES=(
     fonts-noto-cjk tzdata
 )
 
+# What the Windows program needs besides: the mingw-w64 cross compilers (the
+# -posix ones, for std::thread), windres, Wine to run the tests, zip for the
+# package. Qt for Windows itself comes from $LANTORA_QT_MINGW.
+LANTORA_WINDOWS_PACKAGES=(
+    cmake ninja-build qt6-base-dev qt6-base-dev-tools
+    g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
+    wine wine64 xvfb xauth x11-utils xdotool fonts-noto-cjk zip unzip
+)
+
+# lantora_install_missing [PACKAGE...]: the given packages, LANTORA_PACKAGES by default.
 lantora_install_missing() {
-    local missing=() pkg
-    for pkg in "${LANTORA_PACKAGES[@]}"; do
+    local wanted=("$@") missing=() pkg
+    [ $# -gt 0 ] || wanted=("${LANTORA_PACKAGES[@]}")
+    for pkg in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     local sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
     echo "Installing: ${missing[*]}"
-    "${sudo[@]}" apt-get update -q
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+    "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q \
+        --no-install-recommends "${missing[@]}"
 }
 
 lantora_build() {
