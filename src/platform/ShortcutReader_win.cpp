@@ -11,6 +11,7 @@
 #include <shlobj.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 struct ComRelease
@@ -24,29 +25,30 @@ template <typename Interface> using ComPtr = std::unique_ptr<Interface, ComRelea
 constexpr int TargetBufferSize = MAX_PATH + 1;
 } // namespace
 
-QString shortcutTargetPath(const QString &linkFile)
+std::optional<ShortcutTarget> readShortcut(const QString &linkFile, const QStringList &)
 {
     // Only a plain file: a pipe or a device named *.lnk is not opened.
     if (!QFileInfo(linkFile).isFile())
-        return {};
+        return std::nullopt;
     ensureComInitialised();
 
     IShellLinkW *rawLink = nullptr;
     if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                 reinterpret_cast<void **>(&rawLink))))
-        return {};
+        return std::nullopt;
     const ComPtr<IShellLinkW> link(rawLink);
     IPersistFile *rawFile = nullptr;
     if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void **>(&rawFile))))
-        return {};
+        return std::nullopt;
     const ComPtr<IPersistFile> file(rawFile);
-
-    // A link that cannot be loaded, or has no file-system target, leaves the
-    // buffer empty; only the target path is read, the link is never resolved.
     const std::wstring path = QDir::toNativeSeparators(linkFile).toStdWString();
-    file->Load(path.c_str(), STGM_READ);
+    if (FAILED(file->Load(path.c_str(), STGM_READ)))
+        return std::nullopt;
+
+    // Only the stored target path is read, as it is: the link is never resolved,
+    // and a link without a file-system target leaves the buffer empty.
     wchar_t target[TargetBufferSize] = {};
     WIN32_FIND_DATAW findData;
     link->GetPath(target, MAX_PATH, &findData, SLGP_UNCPRIORITY);
-    return QString::fromWCharArray(target);
+    return ShortcutTarget{QString::fromWCharArray(target), {}};
 }

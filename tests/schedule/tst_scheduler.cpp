@@ -112,9 +112,13 @@ public:
     QStringList events;
 
 private:
+    // The zone named by its offset: systems spell its abbreviation differently
+    // (Windows says "W. Europe Standard Time").
     QString whenText() const
     {
-        return clock.time.toTimeZone(Berlin).toString(QStringLiteral("ddd HH:mm t"));
+        const QDateTime local = clock.time.toTimeZone(Berlin);
+        return local.toString(QStringLiteral("ddd HH:mm ")) +
+               (local.offsetFromUtc() == 3600 ? QStringLiteral("CET") : QStringLiteral("CEST"));
     }
 };
 
