@@ -17,6 +17,11 @@
 // folder walks that folder. A subfolder on another file system (a mount), or
 // more than 255 levels down, is not entered: one folder is held open per level.
 //
+// On Windows the links are reparse points (junctions, symbolic links, mount
+// points): never entered, and one whose name is unwanted is removed itself. A
+// subfolder is held open while it is walked, so it cannot be swapped for one,
+// and a path longer than the system's limit is not listed.
+//
 // Nothing is reported: a folder that cannot be opened or listed and an entry
 // that cannot be removed are passed over, and the walk goes on. A missing
 // `folder`, or one that is not a folder, does nothing.

@@ -14,6 +14,7 @@ struct FileVersionNumbers
     friend bool operator==(const FileVersionNumbers &, const FileVersionNumbers &) = default;
 };
 
-// The version that the build recorded in the program file at `path`; 0.0.0.0
+// The version that the build recorded in the program file at `path` (an ELF
+// note on Linux, the VERSIONINFO resource's file version on Windows); 0.0.0.0
 // when the file has none or cannot be read.
 FileVersionNumbers readFileVersion(const QString &path);

@@ -8,7 +8,8 @@
 
 // Gives a launched program's windows the show value it was launched with, as
 // far as the desktop lets us: 3 maximized, 0 minimized (iconic), 1 as they come.
-// Only X11 with an EWMH window manager; elsewhere it does nothing.
+// Only X11 with an EWMH window manager; elsewhere it does nothing, and on
+// Windows there is nothing to do: the program gets the show value at its start.
 class WindowPlacer : public QObject
 {
     Q_OBJECT
