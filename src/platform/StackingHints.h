@@ -8,7 +8,7 @@
 // Asks the desktop to keep a window beneath every other window and out of the
 // taskbar and the pager, as a full-screen backdrop needs. Only where the
 // desktop honours the request (X11 with an EWMH window manager that supports
-// it); elsewhere canKeepBelow() says no and nothing is asked.
+// it, and Windows); elsewhere canKeepBelow() says no and nothing is asked.
 class StackingHints
 {
 public:
