@@ -435,15 +435,21 @@ void TestSettingsStore::showOptions()
 void TestSettingsStore::iniFailureStopsClose_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("a folder in the INI file's place") << "folder in place";
-    QTest::newRow("disk full half-way") << "full";
-    QTest::newRow("read-only INI file") << "read-only file";
-    QTest::newRow("read-only settings folder") << "read-only folder";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder in the INI file's place") << "folder in place"
+                                                      << "Is a directory";
+    QTest::newRow("disk full half-way") << "full"
+                                        << "File too large";
+    QTest::newRow("read-only INI file") << "read-only file"
+                                        << "Permission denied";
+    QTest::newRow("read-only settings folder") << "read-only folder"
+                                               << "Permission denied";
 }
 
 void TestSettingsStore::iniFailureStopsClose()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, reason);
     if (kind.startsWith(QLatin1String("read-only")) && runningAsRoot())
         QSKIP("permission bits do not stop root; the other rows cover the failure");
     const bool folderInPlace = kind == QLatin1String("folder in place");
@@ -467,7 +473,8 @@ void TestSettingsStore::iniFailureStopsClose()
         store.save(settings, SettingsStore::StoredList::Replace);
         QFAIL("saved");
     } catch (const AppError &error) {
-        QCOMPARE(error.message(), location.iniFilePath + QStringLiteral(" に書き込めません"));
+        QCOMPARE(error.message(),
+                 QStringLiteral("%1 に書き込めません\n%1: %2").arg(location.iniFilePath, reason));
     }
     allowEverything(location.myAppDataPath);
     if (!folderInPlace)
@@ -491,10 +498,9 @@ void TestSettingsStore::listFailureKeepsBothFiles()
         store.save(settings, SettingsStore::StoredList::Replace);
         QFAIL("saved");
     } catch (const AppError &error) {
-        QVERIFY2(
-            error.message().startsWith(
-                QStringLiteral("ファイル \"%1\" を作成できません。 ").arg(location.listFilePath)),
-            qPrintable(error.message()));
+        QCOMPARE(error.message(),
+                 QStringLiteral("ファイル \"%1\" を作成できません。\n%1: Is a directory")
+                     .arg(location.listFilePath));
     }
     QCOMPARE(readTestFile(location.iniFilePath), storedIni);
 }
