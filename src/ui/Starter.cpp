@@ -3,6 +3,8 @@
 #include "ui_Starter.h"
 
 #include "housekeeping/TempSwfCleanup.h"
+#include "platform/FileNames.h"
+#include "platform/ShortcutReader.h"
 #include "platform/WallClock.h"
 #include "run/ItemLauncher.h"
 #include "run/RunSequence.h"
@@ -47,6 +49,24 @@ QAction *newAction(QObject *parent, const char *name, const QString &text)
     auto *action = new QAction(text, parent);
     action->setObjectName(QLatin1String(name));
     return action;
+}
+
+// Where a picked file leads, as an open dialog follows links: a symbolic link
+// to its final target, a shortcut file (.lnk) to its target on this machine. A
+// shortcut that cannot be read, that has no file-system target, or whose target
+// is not on this machine stays as picked; the run tells why it cannot start.
+QString linkTarget(const QString &picked)
+{
+    QString path = picked;
+    // As many links as the system follows in one path.
+    for (int hop = 0; hop < 40 && QFileInfo(path).isSymLink(); ++hop)
+        path = QFileInfo(path).symLinkTarget();
+    if (fileExtension(path).compare(QLatin1String(".lnk"), Qt::CaseInsensitive) == 0) {
+        const std::optional<ShortcutTarget> target = readShortcut(path);
+        if (target && !target->path.isEmpty() && target->missingTarget.isEmpty())
+            return target->path;
+    }
+    return path;
 }
 
 QFont fontOf(const QStringList &families, int pixelSize)
@@ -435,7 +455,7 @@ void TLTFrm::Button7Click()
     QFileDialog OpenDialog1(this);
     OpenDialog1.setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1.setFileMode(QFileDialog::ExistingFile);
-    // A link or a .desktop file is kept as picked; the run resolves what it must.
+    // The dialog shows links as links; what they lead to is taken below.
     OpenDialog1.setOption(QFileDialog::DontResolveSymlinks);
     OpenDialog1.setDirectory(QDir(DataPath).exists() ? DataPath : Application_Path);
     if (!m_lastChosenFile.isEmpty())
@@ -443,7 +463,7 @@ void TLTFrm::Button7Click()
     if (OpenDialog1.exec() != QDialog::Accepted || OpenDialog1.selectedFiles().isEmpty())
         return;
     m_lastChosenFile = OpenDialog1.selectedFiles().constFirst();
-    const QStringList refused = appendPaths({m_lastChosenFile});
+    const QStringList refused = appendPaths({linkTarget(m_lastChosenFile)});
     if (!refused.isEmpty())
         showRefusedPaths(refused);
 }
