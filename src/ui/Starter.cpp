@@ -16,6 +16,7 @@
 #include "ui/About.h"
 #include "ui/ActionLink.h"
 #include "ui/Backdrop.h"
+#include "ui/DesktopFit.h"
 #include "ui/ScheduleDialog.h"
 
 #include <QCloseEvent>
@@ -23,10 +24,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -225,8 +228,14 @@ void TLTFrm::FormCreate()
     applySchedule();
 }
 
-void TLTFrm::setBounds(const WindowBounds &bounds)
+void TLTFrm::setBounds(const WindowBounds &stored)
 {
+    QList<QRect> availableAreas;
+    for (const QScreen *screen : QGuiApplication::screens())
+        availableAreas << screen->availableGeometry();
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    const WindowBounds bounds = fitToDesktop(stored, minimumSize(), availableAreas,
+                                             primary ? primary->availableGeometry() : QRect());
     // Left and top place the window's frame; width and height are the window's
     // own size, which is known before the window manager adds its frame.
     move(bounds.left, bounds.top);

@@ -39,6 +39,8 @@ private Q_SLOTS:
     // end, no later wait in this process waits.
     void showOptionsSurviveCloseAndRestart();
     void closeCleansUpWritesSettingsThenEnds();
+    void storedBoundsFitTheDesktop_data();
+    void storedBoundsFitTheDesktop();
     void closeStopsWhenSettingsCannotBeWritten();
     void failedStartupKeepsStoredList();
     void sessionEndCleansUpWithoutWritingSettings();
@@ -335,6 +337,46 @@ void TestMainWindow::showOptionsSurviveCloseAndRestart()
     QVERIFY(action("ShowBackdrop")->isChecked());
     QVERIFY(action("NextAtOnce")->isChecked());
     QVERIFY(m_form->runFlags().Seamless);
+}
+
+void TestMainWindow::storedBoundsFitTheDesktop_data()
+{
+    // The test screen is 800 x 800.
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QRect>("shown");
+    QTest::newRow("fits: exactly as stored")
+        << QByteArray("Left=10\r\nTop=20\r\nWidth=640\r\nHeight=480") << QRect(10, 20, 640, 480);
+    QTest::newRow("huge size") << QByteArray("Left=100\r\nTop=100\r\nWidth=100000\r\nHeight=100000")
+                               << QRect(100, 100, 800, 800);
+    QTest::newRow("largest size") << QByteArray(
+                                         "Left=0\r\nTop=0\r\nWidth=2147483647\r\nHeight=2147483647")
+                                  << QRect(0, 0, 800, 800);
+    QTest::newRow("far off the screen")
+        << QByteArray("Left=-5000\r\nTop=-5000\r\nWidth=300\r\nHeight=200")
+        << QRect(250, 300, 300, 200);
+}
+
+void TestMainWindow::storedBoundsFitTheDesktop()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QRect, shown);
+    writeTestFile(iniFile(), "[Window]\r\n" + stored + "\r\n");
+
+    TLTFrm form;
+    form.FormCreate();
+    QCOMPARE(QRect(form.pos(), form.size()), shown);
+
+    // The close stores what the window was given.
+    QVERIFY(form.close());
+    const QByteArray ini = readTestFile(iniFile());
+    const QByteArray bounds =
+        QStringLiteral("[Window]\r\nLeft=%1\r\nTop=%2\r\nWidth=%3\r\nHeight=%4\r\n")
+            .arg(shown.x())
+            .arg(shown.y())
+            .arg(shown.width())
+            .arg(shown.height())
+            .toUtf8();
+    QVERIFY2(ini.startsWith(bounds), ini.constData());
 }
 
 void TestMainWindow::closeStopsWhenSettingsCannotBeWritten()
