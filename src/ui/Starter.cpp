@@ -17,6 +17,7 @@
 #include "ui/ActionLink.h"
 #include "ui/Backdrop.h"
 #include "ui/DesktopFit.h"
+#include "ui/MessageBox.h"
 #include "ui/ScheduleDialog.h"
 
 #include <QCloseEvent>
@@ -43,7 +44,7 @@ class MessageBoxes : public UserMessages
 public:
     void showMessage(const QString &text) override
     {
-        QMessageBox::information(nullptr, QStringLiteral("Lantora"), text);
+        showMessageBox(QMessageBox::Information, text);
     }
 };
 

@@ -1,7 +1,9 @@
 #include "platform/AppError.h"
+#include "ModalAnswer.h"
 #include "RecordingApplication.h"
 #include "TestFiles.h"
 #include "ui/CheckListBox.h"
+#include "ui/MessageBox.h"
 #include "ui/RadioGroup.h"
 #include "ui/Starter.h"
 
@@ -35,6 +37,7 @@ private Q_SLOTS:
     void laterStartRestoresMinimizedWindow();
     void startIsDisabledDuringRunAndStopEnablesIt();
     void aboutShowsFreshBoxEachTime();
+    void shortMessageLeavesRoomForCaption();
     // Before the tests that close the window: once the application was told to
     // end, no later wait in this process waits.
     void showOptionsSurviveCloseAndRestart();
@@ -279,6 +282,20 @@ void TestMainWindow::aboutShowsFreshBoxEachTime()
         QVERIFY(m_form->findChildren<QDialog *>().isEmpty());
     }
     QCOMPARE(shown, (QStringList{"TAboutBox", "TAboutBox"}));
+}
+
+void TestMainWindow::shortMessageLeavesRoomForCaption()
+{
+    int width = 0;
+    whenModalOpens(m_form, [&](QWidget *box) {
+        width = box->width();
+        box->close();
+    });
+    showMessageBox(QMessageBox::Information, QStringLiteral("Error"));
+    // The caption, and beside it the title bar's icon and three buttons.
+    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    QVERIFY2(width >= title.horizontalAdvance(QStringLiteral("Lantora")) + 4 * 24,
+             qPrintable(QString::number(width)));
 }
 
 void TestMainWindow::closeCleansUpWritesSettingsThenEnds()
