@@ -1,7 +1,7 @@
 #include "app/LantoraApplication.h"
 
 #include "app/DefaultErrorBox.h"
-#include "platform/AppError.h"
+#include "ui/Starter.h"
 
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -25,14 +25,15 @@ LantoraApplication::LantoraApplication(int &argc, char **argv) : QApplication(ar
 
 bool LantoraApplication::notify(QObject *receiver, QEvent *event)
 {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const AppError &error) {
-        reportError(error.message());
-    } catch (const std::exception &error) {
-        reportError(QString::fromLocal8Bit(error.what()));
-    }
-    return false;
+    bool handled = false;
+    runHandler([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
+}
+
+void LantoraApplication::startUp(TLTFrm &window)
+{
+    if (!runHandler([&window] { window.FormCreate(); }))
+        window.revealAfterFailedStartUp();
 }
 
 bool LantoraApplication::event(QEvent *event)

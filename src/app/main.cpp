@@ -37,7 +37,8 @@ int main(int argc, char *argv[])
 
     // Start-up runs from the event loop, so an error in it reaches the default
     // error box like any handler's; later starts are answered once it is over.
-    QMetaObject::invokeMethod(&LTFrm, &TLTFrm::FormCreate, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &LTFrm, [&app, &LTFrm] { app.startUp(LTFrm); }, Qt::QueuedConnection);
     QMetaObject::invokeMethod(
         &instance,
         [&instance, &LTFrm] {

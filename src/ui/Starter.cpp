@@ -229,6 +229,12 @@ void TLTFrm::FormCreate()
     applySchedule();
 }
 
+void TLTFrm::revealAfterFailedStartUp()
+{
+    if (!m_flags.Terminating && !QSystemTrayIcon::isSystemTrayAvailable())
+        SettingExecute();
+}
+
 void TLTFrm::setBounds(const WindowBounds &stored)
 {
     QList<QRect> availableAreas;

@@ -36,6 +36,10 @@ public:
 
     // Start-up: reads the settings and the list, shows the window, then cleans up.
     void FormCreate();
+    // After a start-up that failed part-way the window stays hidden, for the
+    // notification area's Setting command to show; where there is no
+    // notification area, this shows it.
+    void revealAfterFailedStartUp();
 
     // A later start of the program asked this instance to come forward.
     void comeForward(const QByteArray &activationToken);

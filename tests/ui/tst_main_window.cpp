@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void storedBoundsFitTheDesktop();
     void closeStopsWhenSettingsCannotBeWritten();
     void failedStartupKeepsStoredList();
+    void failedStartupShowsWindowWithoutNotificationArea();
     void sessionEndCleansUpWithoutWritingSettings();
 
 private:
@@ -443,6 +445,28 @@ void TestMainWindow::failedStartupKeepsStoredList()
     const QByteArray ini = readTestFile(iniFile());
     QVERIFY(ini.contains("Loop=1\r\nItemNum=1\r\nPrgPath0=1\r\n"));
     QVERIFY(ini.contains("[Window]\r\nLeft=100\r\n"));
+}
+
+void TestMainWindow::failedStartupShowsWindowWithoutNotificationArea()
+{
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        QSKIP("the test screen has a notification area");
+    writeTestFile(listFile(), "/show/\xff\xfe broken.exe\r\n");
+    RecordingApplication *app = RecordingApplication::instance();
+    app->errors.clear();
+    TLTFrm form;
+    bool shownWithError = true;
+    app->whileReporting = [&] { shownWithError = form.isVisible(); };
+
+    app->startUp(form);
+    app->whileReporting = nullptr;
+
+    QCOMPARE(app->errors.size(), 1);
+    QVERIFY2(app->errors.constFirst().contains(listFile()), qPrintable(app->errors.constFirst()));
+    // Shown after the error, not with it.
+    QVERIFY(!shownWithError);
+    QVERIFY(form.isVisible());
+    QVERIFY(!form.startupCompleted());
 }
 
 void TestMainWindow::sessionEndCleansUpWithoutWritingSettings()
