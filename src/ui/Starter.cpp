@@ -3,6 +3,7 @@
 #include "ui_Starter.h"
 
 #include "housekeeping/TempSwfCleanup.h"
+#include "platform/AppError.h"
 #include "platform/FileNames.h"
 #include "platform/ShortcutReader.h"
 #include "platform/WallClock.h"
@@ -282,24 +283,45 @@ void TLTFrm::FormClose()
                                                   : SettingsStore::StoredList::Keep);
 }
 
+bool TLTFrm::writeSettingsOrAskToQuit()
+{
+    try {
+        FormClose();
+        return true;
+    } catch (const AppError &error) {
+        // At the end of the session nobody is there to answer.
+        if (m_flags.Terminating) {
+            qWarning("%s", qUtf8Printable(error.message()));
+            return true;
+        }
+        const bool quit =
+            showMessageBox(QMessageBox::Critical,
+                           error.message() + QStringLiteral("\n\n保存せずに終了しますか?"),
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+        // The session may have ended while the question was open.
+        return quit || m_flags.Terminating;
+    }
+}
+
 void TLTFrm::closeEvent(QCloseEvent *event)
 {
-    // The session is ending: the window goes without writing the settings.
+    // The program is ending: the window just goes.
     if (m_flags.Terminating) {
         event->accept();
         return;
     }
-    // Until the settings are written the close is off: an error on the way
-    // leaves the program running, and a later close tries again. A second close
-    // asked for while this one cleans up is not run twice.
+    // Until the settings are written the close is off: a failed write leaves
+    // the program running unless the user chooses to end without saving, and a
+    // later close tries again. A second close asked for while this one is under
+    // way is not run twice.
     event->ignore();
     if (m_closing)
         return;
     m_closing = true;
     const auto closed = qScopeGuard([this] { m_closing = false; });
     FormCloseQuery();
-    if (!m_flags.Terminating)
-        FormClose();
+    if (!writeSettingsOrAskToQuit())
+        return;
     event->accept();
     terminate();
 }

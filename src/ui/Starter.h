@@ -81,6 +81,9 @@ private:
     void FormCloseQuery();
     void DeleteTempSwfFiles(const QString &folder);
     void FormClose();
+    // Writes the settings. Should that fail, asks whether to end without saving;
+    // true when the program may end.
+    bool writeSettingsOrAskToQuit();
     void SettingExecute();
     void StartExecute();
     void StopExecute();

@@ -1,6 +1,7 @@
-#include "platform/AppError.h"
 #include "ModalAnswer.h"
+#include "platform/AppError.h"
 #include "RecordingApplication.h"
+#include "settings/FileSizeLimit.h"
 #include "TestFiles.h"
 #include "ui/CheckListBox.h"
 #include "ui/MessageBox.h"
@@ -10,7 +11,9 @@
 #include <QAction>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -45,7 +48,8 @@ private Q_SLOTS:
     void closeCleansUpWritesSettingsThenEnds();
     void storedBoundsFitTheDesktop_data();
     void storedBoundsFitTheDesktop();
-    void closeStopsWhenSettingsCannotBeWritten();
+    void failedWriteAsksWhetherToQuitWithoutSaving_data();
+    void failedWriteAsksWhetherToQuitWithoutSaving();
     void failedStartupKeepsStoredList();
     void failedStartupShowsWindowWithoutNotificationArea();
     void sessionEndCleansUpWithoutWritingSettings();
@@ -93,6 +97,10 @@ void TestMainWindow::init()
 void TestMainWindow::cleanup()
 {
     delete m_form;
+    // A window that ended the program told the event loop to quit, which every
+    // later modal box would obey at once; the application's own loop takes that back.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 void TestMainWindow::startupShowsNormalWindowReadyToRun()
@@ -398,27 +406,78 @@ void TestMainWindow::storedBoundsFitTheDesktop()
     QVERIFY2(ini.startsWith(bounds), ini.constData());
 }
 
-void TestMainWindow::closeStopsWhenSettingsCannotBeWritten()
+void TestMainWindow::failedWriteAsksWhetherToQuitWithoutSaving_data()
 {
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<bool>("fromTray");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::newRow("folder in the INI file's place, stay")
+        << "folder in place" << false << QMessageBox::No;
+    QTest::newRow("folder in the INI file's place, quit")
+        << "folder in place" << false << QMessageBox::Yes;
+    QTest::newRow("disk full, Quit from the tray, stay") << "full" << true << QMessageBox::No;
+    QTest::newRow("disk full, Quit from the tray, quit") << "full" << true << QMessageBox::Yes;
+}
+
+void TestMainWindow::failedWriteAsksWhetherToQuitWithoutSaving()
+{
+    QFETCH(QString, failure);
+    QFETCH(bool, fromTray);
+    QFETCH(QMessageBox::StandardButton, answer);
+    const bool folderInPlace = failure == QLatin1String("folder in place");
+    const QByteArray storedIni = "[WBCondition]\r\nItemNum=1\r\nPrgPath0=1\r\n";
+    const QByteArray storedList = "\xEF\xBB\xBF/show/kept.exe\r\n";
     // A folder where the INI file should be: no write can replace it, root or not.
-    QVERIFY(QDir().mkpath(iniFile()));
-    writeTestFile(m_home.filePath(QStringLiteral("late.swf")), "flash");
+    if (folderInPlace)
+        QVERIFY(QDir().mkpath(iniFile()));
+    else
+        writeTestFile(iniFile(), storedIni);
+    writeTestFile(listFile(), storedList);
+    // Enough to go past the size limit.
+    auto *list = m_form->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
+    for (int i = 0; i < 500; ++i)
+        list->appendEntry(QStringLiteral("/show/program.exe"));
 
-    RecordingApplication::instance()->errors.clear();
+    QString question;
+    QStringList buttons;
+    whenModalOpens(m_form, [&](QWidget *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        question = box->text();
+        for (QAbstractButton *button : box->buttons())
+            buttons << button->text();
+        QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+        box->button(answer)->click();
+    });
+    {
+        const FileSizeLimit limit(folderInPlace ? RLIM_INFINITY : 4096);
+        if (fromTray)
+            choose("N1");
+        else
+            m_form->close();
+    }
 
-    QVERIFY(!m_form->close());
+    const QString reason = folderInPlace ? "Is a directory" : "File too large";
+    QCOMPARE(question, QStringLiteral("%1 に書き込めません\n%1: %2\n\n保存せずに終了しますか?")
+                           .arg(iniFile(), reason));
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{"いいえ(&N)", "はい(&Y)"}));
+    QVERIFY(RecordingApplication::instance()->errors.isEmpty());
+    // Either way the stored files are as they were.
+    QCOMPARE(QFileInfo(iniFile()).isDir(), folderInPlace);
+    if (!folderInPlace)
+        QCOMPARE(readTestFile(iniFile()), storedIni);
+    QCOMPARE(readTestFile(listFile()), storedList);
+    QCOMPARE(QDir(settingsFolder()).entryList(QDir::Files | QDir::Hidden).size(),
+             folderInPlace ? 1 : 2);
+    QCOMPARE(m_form->isTerminating(), answer == QMessageBox::Yes);
+    QCOMPARE(m_form->isVisible(), answer == QMessageBox::No);
+    if (answer == QMessageBox::Yes)
+        return;
 
-    QCOMPARE(RecordingApplication::instance()->errors,
-             QStringList{iniFile() + QStringLiteral(" に書き込めません")});
-    QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("late.swf"))));
-    QVERIFY(!QFile::exists(listFile()));
-    QVERIFY(m_form->isVisible());
-    QVERIFY(!m_form->isTerminating());
-
-    // A later close tries again.
-    QVERIFY(QDir(iniFile()).removeRecursively());
+    // Staying, a later close tries again.
+    QVERIFY(QDir(iniFile()).removeRecursively() || !folderInPlace);
     QVERIFY(m_form->close());
-    QVERIFY(QFile::exists(iniFile()));
+    QVERIFY(readTestFile(iniFile()).contains("ItemNum=500\r\n"));
     QVERIFY(m_form->isTerminating());
 }
 
