@@ -26,9 +26,9 @@ int main(int argc, char *argv[])
 
     LantoraApplication app(argc, argv);
     TLTFrm LTFrm;
-    // The end of the session cleans up but does not write the settings: the
-    // session manager's query runs the cleanup, and its request to quit, SIGTERM
-    // or SIGHUP end the program.
+    // The end of the session: the session manager's query runs the cleanup, and
+    // its request to quit, SIGTERM or SIGHUP write the settings as a close does
+    // and end the program.
     const TerminationSignal termination;
     QObject::connect(&termination, &TerminationSignal::received, &LTFrm, &TLTFrm::endSession);
     QObject::connect(&app, &LantoraApplication::quitRequested, &LTFrm, &TLTFrm::endSession);

@@ -335,11 +335,14 @@ void TLTFrm::endSession()
 {
     if (m_flags.Terminating)
         return;
-    // Set first: a run stops launching, and a close whose cleanup is under way
-    // ends without writing the settings.
+    // Set first: a run stops launching, and a close under way neither asks
+    // questions nor waits for answers.
     m_flags.Terminating = true;
-    if (!m_closing)
+    // A close under way writes the settings itself; any box it has open closes.
+    if (!m_closing) {
         FormCloseQuery();
+        writeSettingsOrAskToQuit();
+    }
     terminate();
 }
 

@@ -45,7 +45,8 @@ public:
     void comeForward(const QByteArray &activationToken);
     // The desktop session asks whether it may end: clean up, as a close would.
     void querySessionEnd();
-    // The desktop session is ending: clean up and go, without writing the settings.
+    // The desktop session is ending: clean up, write the settings as a close
+    // does, and go.
     void endSession();
 
     bool startupCompleted() const { return m_startupCompleted; }

@@ -52,7 +52,8 @@ private Q_SLOTS:
     void failedWriteAsksWhetherToQuitWithoutSaving();
     void failedStartupKeepsStoredList();
     void failedStartupShowsWindowWithoutNotificationArea();
-    void sessionEndCleansUpWithoutWritingSettings();
+    void sessionEndWritesSettingsAsACloseDoes_data();
+    void sessionEndWritesSettingsAsACloseDoes();
 
 private:
     QAction *action(const char *name) const
@@ -528,18 +529,50 @@ void TestMainWindow::failedStartupShowsWindowWithoutNotificationArea()
     QVERIFY(!form.startupCompleted());
 }
 
-void TestMainWindow::sessionEndCleansUpWithoutWritingSettings()
+void TestMainWindow::sessionEndWritesSettingsAsACloseDoes_data()
 {
+    QTest::addColumn<QString>("state");
+    QTest::newRow("started") << "started";
+    QTest::newRow("start-up failed part-way") << "failed start-up";
+    QTest::newRow("settings cannot be written") << "write fails";
+}
+
+void TestMainWindow::sessionEndWritesSettingsAsACloseDoes()
+{
+    QFETCH(QString, state);
+    const QByteArray storedList = "/show/\xff\xfe broken.exe\r\n";
+    if (state == QLatin1String("failed start-up"))
+        writeTestFile(listFile(), storedList);
+    if (state == QLatin1String("write fails"))
+        QVERIFY(QDir().mkpath(iniFile()));
+    TLTFrm form;
+    RecordingApplication::instance()->startUp(form);
+    auto *list = form.findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
+    list->appendEntry(QStringLiteral("/show/added.exe"));
+    list->setTicked(0, true);
     writeTestFile(m_home.filePath(QStringLiteral("late.swf")), "flash");
+    RecordingApplication::instance()->errors.clear();
 
-    m_form->endSession();
+    form.endSession();
     // The desktop closes the windows as the session goes.
-    QVERIFY(m_form->close());
+    QVERIFY(form.close());
 
+    // Nothing asked, nothing shown: nobody is there to answer.
+    QVERIFY(RecordingApplication::instance()->errors.isEmpty());
     QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("late.swf"))));
-    QVERIFY(!QFile::exists(iniFile()));
-    QVERIFY(!QFile::exists(listFile()));
-    QVERIFY(m_form->isTerminating());
+    QVERIFY(form.isTerminating());
+    const QByteArray ini = readTestFile(iniFile());
+    if (state == QLatin1String("started")) {
+        QVERIFY2(ini.contains("ItemNum=1\r\nPrgPath0=1\r\n"), ini.constData());
+        QCOMPARE(readTestFile(listFile()), QByteArray("\xEF\xBB\xBF/show/added.exe\r\n"));
+    } else if (state == QLatin1String("failed start-up")) {
+        QVERIFY2(ini.startsWith("[Window]\r\nLeft=100\r\n"), ini.constData());
+        QVERIFY(!ini.contains("ItemNum"));
+        QCOMPARE(readTestFile(listFile()), storedList);
+    } else {
+        QVERIFY(QFileInfo(iniFile()).isDir());
+        QVERIFY(!QFile::exists(listFile()));
+    }
 }
 
 LANTORA_TEST_MAIN(TestMainWindow)
