@@ -2,7 +2,9 @@
 # Kills Lantora with SIGKILL at random moments while it writes its settings,
 # and counts what the kills leave in the settings folder: both old files, both
 # new ones, a mixed pair (a new INI file beside the old list file, or the other
-# way round) or a truncated file. Goal: no mixed pair, no truncated file.
+# way round) or a truncated file. Counted twice: right after the kill, and as
+# the next start finds them once it has completed a save cut off between its
+# two renames. Goal: no mixed pair, no truncated file at the next start.
 #
 # The write is asked for with SIGTERM, which writes the settings through the
 # same code as closing the window, and needs no window manager. The program
@@ -12,7 +14,7 @@
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 kills=${2:-200}
-entries=${3:-20000}
+entries=${3:-10000}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -46,13 +48,16 @@ start() {
 
 now_us() { echo $(($(date +%s%N) / 1000)); }
 
-# One close without a kill: the new files, and how long the close takes.
-reset_files
-start
-began=$(now_us)
-kill -TERM "$pid"
-wait "$pid" || true
-close_us=$(($(now_us) - began))
+# Closes without a kill: the new files, and how long a close takes (the median of three).
+for _ in 1 2 3; do
+    reset_files
+    start
+    began=$(now_us)
+    kill -TERM "$pid"
+    wait "$pid" || true
+    echo $(($(now_us) - began))
+done | sort -n | sed -n 2p >"$work/close_us"
+close_us=$(cat "$work/close_us")
 cp "$settings/lantora.ini" "$work/new.ini"
 cp "$settings/\$Demo_List.Txt" "$work/new.list"
 cmp -s "$work/old.ini" "$work/new.ini" && { echo "the close left the INI file as it was" >&2; exit 1; }
@@ -63,7 +68,23 @@ state() {
     if cmp -s "$1" "$2"; then echo old; elif cmp -s "$1" "$3"; then echo new; else echo truncated; fi
 }
 
-landed=0 tries=0 both_old=0 both_new=0 mixed=0 truncated=0 leftovers=0
+# Counts the pair in the settings folder under the name $1.
+count_pair() {
+    local ini list kind
+    ini=$(state "$settings/lantora.ini" "$work/old.ini" "$work/new.ini")
+    list=$(state "$settings/\$Demo_List.Txt" "$work/old.list" "$work/new.list")
+    if [ "$ini" = truncated ] || [ "$list" = truncated ]; then
+        kind=truncated
+    elif [ "$ini" != "$list" ]; then
+        kind=mixed
+    else
+        kind=$ini
+    fi
+    count[$1 $kind]=$((${count[$1 $kind]:-0} + 1))
+}
+
+declare -A count
+landed=0 tries=0 leftovers=0
 while [ "$landed" -lt "$kills" ]; do
     reset_files
     start
@@ -77,24 +98,23 @@ while [ "$landed" -lt "$kills" ]; do
     # Only a kill that found the program still closing counts.
     [ "$status" -eq 137 ] || continue
     landed=$((landed + 1))
-    ini=$(state "$settings/lantora.ini" "$work/old.ini" "$work/new.ini")
-    list=$(state "$settings/\$Demo_List.Txt" "$work/old.list" "$work/new.list")
-    if [ "$ini" = truncated ] || [ "$list" = truncated ]; then
-        truncated=$((truncated + 1))
-    elif [ "$ini" != "$list" ]; then
-        mixed=$((mixed + 1))
-    elif [ "$ini" = old ]; then
-        both_old=$((both_old + 1))
-    else
-        both_new=$((both_new + 1))
-    fi
+    count_pair killed
+    # The next start, killed in its turn once it is up so that it writes nothing.
+    start
+    kill -KILL "$pid"
+    { wait "$pid"; } 2>/dev/null || true
+    count_pair restarted
     [ "$(find "$settings" -type f | wc -l)" -gt 2 ] && leftovers=$((leftovers + 1))
 done
 
 echo "close of $entries entries: $((close_us / 1000)) ms from SIGTERM to exit"
 echo "$landed kills during the close (of $tries tries; the others came after the program had ended)"
-echo "  both files old: $both_old"
-echo "  both files new: $both_new"
-echo "  mixed pairs:    $mixed (goal 0)"
-echo "  truncated:      $truncated (goal 0)"
-echo "  kills that left a temporary file beside them: $leftovers"
+for when in killed restarted; do
+    [ $when = killed ] && echo "right after the kill:" || echo "as the next start finds them:"
+    echo "  both files old: ${count[$when old]:-0}"
+    echo "  both files new: ${count[$when new]:-0}"
+    echo "  mixed pairs:    ${count[$when mixed]:-0}"
+    echo "  truncated:      ${count[$when truncated]:-0}"
+done
+echo "goal: no mixed pair and no truncated file as the next start finds them"
+echo "kills that left a temporary file beside the settings: $leftovers"

@@ -46,6 +46,41 @@ QString AtomicFile::folder() const
     return QFileInfo(m_path).absolutePath();
 }
 
+bool RenameLog::note(const QList<const AtomicFile *> &files, QString *reason) const
+{
+    // Each prepared file, then the file it replaces; NUL after each, as no path holds one.
+    QByteArray content;
+    for (const AtomicFile *file : files)
+        content +=
+            QFile::encodeName(file->stagedPath()) + '\0' + QFile::encodeName(file->path()) + '\0';
+    return writeFileAtomically(m_path, content, reason);
+}
+
+void RenameLog::remove() const
+{
+    QFile::remove(m_path);
+}
+
+void RenameLog::completeLeftOver(const QStringList &ownFiles) const
+{
+    QFile log(m_path);
+    if (!log.open(QIODevice::ReadOnly))
+        return;
+    const QList<QByteArray> paths = log.readAll().split('\0');
+    for (qsizetype i = 0; i + 1 < paths.size(); i += 2) {
+        const QString staged = QFile::decodeName(paths.at(i));
+        const QString target = QFile::decodeName(paths.at(i + 1));
+        // Never more than a prepared file of ours replacing one of our files.
+        const bool ours = ownFiles.contains(target) &&
+                          staged.startsWith(target + QLatin1Char('.')) &&
+                          staged.indexOf(QLatin1Char('/'), target.size()) < 0;
+        QString error;
+        if (ours && QFileInfo::exists(staged) && renameOver(staged, target, &error))
+            syncFolder(QFileInfo(target).absolutePath());
+    }
+    remove();
+}
+
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *reason)
 {
     AtomicFile file(path);

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <utility>
 
 // A file replaced as a whole: the new content is written to a temporary file
 // beside it and synced to the disk (prepare), which then takes the old file's
@@ -20,6 +24,9 @@ public:
 
     bool prepare(const QByteArray &data);
     bool commit();
+    // The file replaced (a link's target), and the prepared file that replaces it.
+    const QString &path() const { return m_path; }
+    const QString &stagedPath() const { return m_staged; }
     // The system's reason after a failure.
     const QString &errorString() const { return m_error; }
     // The folder that holds the file: sync it once the commits into it are done.
@@ -34,3 +41,25 @@ private:
 // Prepares and commits at once, then syncs the folder. On failure puts the
 // system's reason in *reason.
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *reason);
+
+// A note of the renames that commit several prepared files together, kept on
+// the disk while they are under way. Each rename replaces one file whole, but
+// a kill or a power cut can still fall between two of them; the next start
+// then completes the renames from the note, so the files never part.
+class RenameLog
+{
+public:
+    explicit RenameLog(QString path) : m_path(std::move(path)) {}
+
+    // Notes, durably, that each prepared file is to take its file's place. On
+    // failure puts the system's reason in *reason.
+    bool note(const QList<const AtomicFile *> &files, QString *reason) const;
+    // The renames are done: the note goes.
+    void remove() const;
+    // Completes the renames of a note left behind, for files among `ownFiles`
+    // only, each from a prepared file beside it; then the note goes.
+    void completeLeftOver(const QStringList &ownFiles) const;
+
+private:
+    QString m_path;
+};

@@ -42,6 +42,8 @@ private Q_SLOTS:
     void listFailureKeepsBothFiles();
     void unreadableListIsKeptAtClose();
     void entryWithLineBreakTouchesNothing();
+    void saveCutOffBetweenRenamesIsCompleted_data();
+    void saveCutOffBetweenRenamesIsCompleted();
     void scheduleRoundTrip();
 
 private:
@@ -527,6 +529,59 @@ void TestSettingsStore::unreadableListIsKeptAtClose()
                         "ItemNum=5\r\nPrgPath0=1\r\nPrgPath1=0\r\nPrgPath2=1\r\n"
                         "PrgPath3=0\r\nPrgPath4=1\r\n"));
     QCOMPARE(readTestFile(location.listFilePath), badList);
+}
+
+void TestSettingsStore::saveCutOffBetweenRenamesIsCompleted_data()
+{
+    // What a save leaves when a kill falls between its renames: the prepared
+    // files beside the old ones, and the note of the renames naming them.
+    QTest::addColumn<bool>("iniRenamed");
+    QTest::addColumn<QString>("notedTarget"); // empty: the list file
+    QTest::newRow("cut off between the renames") << true << "";
+    QTest::newRow("cut off before the first rename") << false << "";
+    QTest::newRow("note naming another file") << false << "other.txt";
+}
+
+void TestSettingsStore::saveCutOffBetweenRenamesIsCompleted()
+{
+    QFETCH(bool, iniRenamed);
+    QFETCH(QString, notedTarget);
+    const QByteArray newIni = "[WBCondition]\r\nItemNum=1\r\nPrgPath0=1\r\n";
+    const QByteArray newList = "\xEF\xBB\xBF/new\r\n";
+    const SettingsLocation location = storedFiles(FiveEntryIni, FiveEntryList);
+    const QString folder = location.myAppDataPath;
+    const bool ours = notedTarget.isEmpty();
+    const QString listTarget = ours ? location.listFilePath : folder + u'/' + notedTarget;
+    const QString stagedIni = location.iniFilePath + QStringLiteral(".k3x");
+    const QString stagedList = listTarget + QStringLiteral(".p9q");
+    writeTestFile(stagedIni, newIni);
+    writeTestFile(stagedList, newList);
+    if (iniRenamed) {
+        QVERIFY(QFile::remove(location.iniFilePath));
+        QVERIFY(QFile::rename(stagedIni, location.iniFilePath));
+    }
+    QByteArray note;
+    for (const QString &path : {stagedIni, location.iniFilePath, stagedList, listTarget})
+        note += QFile::encodeName(path) + '\0';
+    if (!ours)
+        note = note.mid(note.indexOf(QFile::encodeName(stagedList)));
+    writeTestFile(location.iniFilePath + QStringLiteral(".renaming"), note);
+
+    SettingsStore store(location);
+    store.readIniFile();
+
+    const StoredSettings read = readAtStartUp(store, m_program);
+    QVERIFY(!QFile::exists(location.iniFilePath + QStringLiteral(".renaming")));
+    if (ours) {
+        QCOMPARE(read.entries, QStringList{"/new"});
+        QCOMPARE(read.checkMarks, QList<bool>{true});
+        QCOMPARE(filesIn(folder), QStringList({"$Demo_List.Txt", "lantora.ini"}));
+    } else {
+        // Only a prepared file of ours ever replaces one of our files.
+        QCOMPARE(read.entries.size(), 5);
+        QVERIFY(!QFile::exists(listTarget));
+        QVERIFY(QFile::exists(stagedList));
+    }
 }
 
 void TestSettingsStore::entryWithLineBreakTouchesNothing()
