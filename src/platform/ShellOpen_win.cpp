@@ -30,8 +30,8 @@ ShellLaunch shellOpen(const QString &path, int showValue)
     // A document handed to a program that is already running, a folder shown in
     // an open window: the shell started nothing of ours to wait for.
     if (!request.hProcess)
-        return {ShellLaunch::StartedWithoutProcess, -1};
+        return {ShellLaunch::StartedWithoutProcess, -1, {}};
     const pid_t pid = pid_t(GetProcessId(request.hProcess));
     keepProcessHandle(request.hProcess);
-    return {ShellLaunch::Started, pid};
+    return {ShellLaunch::Started, pid, {}};
 }
