@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 // Entries are written as "*A" for a ticked A and "A" for an unticked one.
 namespace {
@@ -36,8 +37,14 @@ QStringList contents(const CheckListBox *list)
 
 int selectedRow(const CheckListBox *list)
 {
-    const QList<QListWidgetItem *> selected = list->selectedItems();
-    return selected.isEmpty() ? -1 : list->row(selected.first());
+    const QModelIndexList selected = list->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+// Selects an entry as a click on it does.
+void select(CheckListBox *list, int row)
+{
+    list->setCurrentIndex(list->model()->index(row, 0));
 }
 } // namespace
 
@@ -57,6 +64,8 @@ private Q_SLOTS:
     void dropAppendsLocalPathsInOrder();
     void dropRefusesPathWithLineBreak();
     void addDialogOpensInDataPathAndRemembersChoice();
+    void pathTooLongForTheListIsShownWholeInTooltip_data();
+    void pathTooLongForTheListIsShownWholeInTooltip();
 
 private:
     void press(const char *button);
@@ -140,7 +149,7 @@ void TestListEditing::buttons()
 
     fill(m_list, before);
     if (selected >= 0)
-        m_list->item(selected)->setSelected(true);
+        select(m_list, selected);
 
     press(button.toLatin1().constData());
 
@@ -151,7 +160,7 @@ void TestListEditing::buttons()
 void TestListEditing::repeatedUpCarriesEntryToTheTop()
 {
     fill(m_list, {"A", "B", "C", "*D"});
-    m_list->item(3)->setSelected(true);
+    select(m_list, 3);
     for (int i = 0; i < 4; ++i)
         press("Button3");
     QCOMPARE(contents(m_list), (QStringList{"*D", "A", "B", "C"}));
@@ -267,6 +276,32 @@ void TestListEditing::addDialogOpensInDataPathAndRemembersChoice()
     QCOMPARE(m_list->count(), 2);
     // No folder stored: the dialog opens in the program's folder.
     QCOMPARE(firstFolder, QDir(QCoreApplication::applicationDirPath()).absolutePath());
+}
+
+void TestListEditing::pathTooLongForTheListIsShownWholeInTooltip_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("tooltip");
+
+    const QString longPath = QStringLiteral("/media/usb/showroom/2024/autumn/") +
+                             QString(200, QLatin1Char('n')) + QStringLiteral("/start.exe");
+    QTest::newRow("short") << QStringLiteral("/srv/a.exe") << QString();
+    QTest::newRow("long") << longPath << longPath;
+}
+
+void TestListEditing::pathTooLongForTheListIsShownWholeInTooltip()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, tooltip);
+
+    fill(m_list, {path});
+    QCoreApplication::processEvents();
+    QToolTip::hideText();
+    const QRect line = m_list->visualRect(m_list->model()->index(0, 0));
+    QCOMPARE(line.width(), m_list->viewport()->width()); // as wide as the list, never wider
+    QHelpEvent help(QEvent::ToolTip, line.center(), m_list->viewport()->mapToGlobal(line.center()));
+    QCoreApplication::sendEvent(m_list->viewport(), &help);
+    QCOMPARE(QToolTip::text(), tooltip);
 }
 
 LANTORA_TEST_MAIN(TestListEditing)

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -42,6 +44,7 @@ private Q_SLOTS:
     void closeStopsWhenSettingsCannotBeWritten();
     void failedStartupKeepsStoredList();
     void sessionEndCleansUpWithoutWritingSettings();
+    void longListIsLoadedEditedAndSaved();
 
 private:
     QAction *action(const char *name) const
@@ -398,6 +401,82 @@ void TestMainWindow::sessionEndCleansUpWithoutWritingSettings()
     QVERIFY(!QFile::exists(iniFile()));
     QVERIFY(!QFile::exists(listFile()));
     QVERIFY(m_form->isTerminating());
+}
+
+namespace {
+struct ShownEntry
+{
+    QString text;
+    bool ticked;
+    bool operator==(const ShownEntry &) const = default;
+};
+
+// Found by QCOMPARE for its failure message.
+char *toString(const ShownEntry &entry)
+{
+    return QTest::toString((entry.ticked ? QStringLiteral("*") : QString()) + entry.text);
+}
+
+QList<ShownEntry> shownEntries(const TLTFrm &form)
+{
+    const auto *list = form.findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
+    QList<ShownEntry> entries;
+    for (int i = 0; i < list->count(); ++i)
+        entries.append({list->text(i), list->isTicked(i)});
+    return entries;
+}
+} // namespace
+
+// A list far longer than any test list: read whole, edited in the middle and at
+// both ends, and written back exactly.
+void TestMainWindow::longListIsLoadedEditedAndSaved()
+{
+    constexpr int Count = 20000;
+    QList<ShownEntry> expected;
+    QByteArray listBytes = "\xEF\xBB\xBF";
+    QByteArray ini = "[WBCondition]\r\nItemNum=" + QByteArray::number(Count) + "\r\n";
+    for (int i = 0; i < Count; ++i) {
+        expected.append({QStringLiteral("/show/デモ%1.exe").arg(i), i % 3 == 0});
+        listBytes += expected.last().text.toUtf8() + "\r\n";
+        ini += "PrgPath" + QByteArray::number(i) + (i % 3 == 0 ? "=1\r\n" : "=0\r\n");
+    }
+    writeTestFile(iniFile(), ini);
+    writeTestFile(listFile(), listBytes);
+
+    auto form = std::make_unique<TLTFrm>();
+    form->FormCreate();
+    QCOMPARE(shownEntries(*form), expected);
+
+    auto *list = form->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
+    const auto press = [&form](const char *button) {
+        form->findChild<QPushButton *>(QLatin1String(button))->click();
+        QCoreApplication::processEvents();
+    };
+    list->setCurrentIndex(list->model()->index(10000, 0));
+    press("Button3"); // UP: 10000 and 9999 change places, the selection follows
+    expected.swapItemsAt(10000, 9999);
+    press("Button4"); // DOWN twice: back, and one further
+    press("Button4");
+    expected.swapItemsAt(9999, 10000);
+    expected.swapItemsAt(10000, 10001);
+    press("Button5"); // Del of the selected entry, then of the first one
+    expected.removeAt(10001);
+    press("Button5");
+    expected.removeFirst();
+    list->setCurrentIndex(list->model()->index(Count - 3, 0));
+    press("Button4"); // DOWN on the last entry does nothing
+    press("Button5");
+    expected.removeLast();
+    QCOMPARE(shownEntries(*form), expected);
+
+    QVERIFY(form->close());
+    form = std::make_unique<TLTFrm>();
+    form->FormCreate();
+    QCOMPARE(shownEntries(*form), expected);
+    listBytes = "\xEF\xBB\xBF";
+    for (const ShownEntry &entry : expected)
+        listBytes += entry.text.toUtf8() + "\r\n";
+    QCOMPARE(readTestFile(listFile()), listBytes);
 }
 
 LANTORA_TEST_MAIN(TestMainWindow)
