@@ -24,11 +24,7 @@
 //
 // Nothing is reported: a folder that cannot be opened or listed and an entry
 // that cannot be removed are passed over, and the walk goes on. A missing
-// `folder`, or one that is not a folder, does nothing.
-//
-// `afterEntry` runs after each entry that is not a folder and after each
-// subfolder (once its tree is finished or could not be opened). It may run
-// anything, another walk included: each walk keeps its state to itself.
+// `folder`, or one that is not a folder, does nothing. The walk keeps its state
+// to itself: walks may run side by side on any threads.
 void removeFilesInTree(const QString &folder,
-                       const std::function<bool(const QString &fileName)> &isUnwanted,
-                       const std::function<void()> &afterEntry);
+                       const std::function<bool(const QString &fileName)> &isUnwanted);

@@ -70,8 +70,7 @@ bool isFolder(int parentFd, const dirent &entry)
 } // namespace
 
 void removeFilesInTree(const QString &folder,
-                       const std::function<bool(const QString &fileName)> &isUnwanted,
-                       const std::function<void()> &afterEntry)
+                       const std::function<bool(const QString &fileName)> &isUnwanted)
 {
     OpenFolder root = listingOf(
         ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -88,8 +87,6 @@ void removeFilesInTree(const QString &folder,
         const dirent *entry = readdir(dir);
         if (!entry) {
             levels.pop_back();
-            if (!levels.empty())
-                afterEntry();
             continue;
         }
         if (isDotOrDotDot(entry->d_name))
@@ -106,6 +103,5 @@ void removeFilesInTree(const QString &folder,
             // Never AT_REMOVEDIR: an entry that has become a folder meanwhile stays.
             unlinkat(fd, entry->d_name, 0);
         }
-        afterEntry();
     }
 }

@@ -59,7 +59,7 @@ QFont fontOf(const QStringList &families, int pixelSize)
 } // namespace
 
 TLTFrm::TLTFrm(QWidget *parent)
-    : QWidget(parent), ui(std::make_unique<Ui::TLTFrm>()),
+    : QWidget(parent), ui(std::make_unique<Ui::TLTFrm>()), m_cleanup(new TempSwfCleanup(this)),
       m_messages(std::make_unique<MessageBoxes>())
 {
     ui->setupUi(this);
@@ -215,13 +215,15 @@ void TLTFrm::setBounds(const WindowBounds &bounds)
 
 void TLTFrm::FormCloseQuery()
 {
+    // Also waits for a start-up cleanup still running; the window keeps painting.
     DeleteTempSwfFiles(QDir::tempPath());
+    m_cleanup->waitForFinished();
 }
 
 void TLTFrm::DeleteTempSwfFiles(const QString &folder)
 {
-    // The window stays responsive while a large temporary folder is walked.
-    deleteTempSwfFiles(folder, [] { QCoreApplication::processEvents(); });
+    // On a worker thread: the window answers while a large temporary folder is walked.
+    m_cleanup->start(folder);
 }
 
 void TLTFrm::FormClose()

@@ -109,7 +109,7 @@ void TestHousekeepingPosix::undeletableFileIsPassedOver()
         const DeletionBlocker blocker(root / "locked");
         if (!blocker.isBlocked())
             QSKIP("This file system cannot make a folder immutable for root");
-        deleteTempSwfFiles(tree.path(), processEvents);
+        cleanUp(tree.path());
     }
     QCOMPARE(treeListing(root), (QByteArrayList{"b/", "locked/", "locked/d.swf", "locked/e.txt",
                                                 "locked/inner/", "z/"}));
@@ -124,36 +124,34 @@ void TestHousekeepingPosix::unlistableFolderIsPassedOver()
     const fs::path &root = tree.root;
     makeTree(root, {"a.swf", "closed/b.swf", "open/c.swf"});
     fs::permissions(root / "closed", fs::perms::none);
-    deleteTempSwfFiles(tree.path(), processEvents);
+    cleanUp(tree.path());
     fs::permissions(root / "closed", fs::perms::owner_all);
     QCOMPARE(treeListing(root), (QByteArrayList{"closed/", "closed/b.swf", "open/"}));
 }
 
-// The folders are listed before the first entry is finished; the swap comes
-// after that, so the walk finds links where the listing said folders.
-
+// The folders are listed before the first file inside one of them is judged;
+// the swap comes then, so the walk finds links where the listing said folders.
 void TestHousekeepingPosix::folderSwappedForLinkIsNotEntered()
 {
     const TempTree tree;
     QVERIFY(tree.dir.isValid());
     const fs::path &root = tree.root;
-    QByteArrayList entries{"outside/a.swf", "walked/"};
+    QByteArrayList entries{"outside/a.swf"};
     for (int folder = 0; folder < 10; ++folder)
-        entries << "walked/d" + QByteArray::number(folder) + '/';
+        entries << "walked/d" + QByteArray::number(folder) + "/f";
     makeTree(root, entries);
 
     bool swapped = false;
-    removeFilesInTree(
-        tree.dir.filePath(QStringLiteral("walked")), [](const QString &) { return true; },
-        [&] {
-            if (std::exchange(swapped, true))
-                return;
+    removeFilesInTree(tree.dir.filePath(QStringLiteral("walked")), [&](const QString &) {
+        if (!std::exchange(swapped, true)) {
             for (int folder = 0; folder < 10; ++folder) {
                 const fs::path path = root / "walked" / ("d" + std::to_string(folder));
                 fs::rename(path, path.string() + ".moved");
                 fs::create_symlink("../outside", path);
             }
-        });
+        }
+        return true;
+    });
 
     QVERIFY(swapped);
     QVERIFY(fs::exists(root / "outside/a.swf"));
@@ -175,7 +173,7 @@ void TestHousekeepingPosix::treeDeeperThanTheLimitIsNotFollowedDown()
     std::ofstream(shallow) << "x";
     std::ofstream(deep) << "x";
 
-    deleteTempSwfFiles(tree.path(), processEvents);
+    cleanUp(tree.path());
 
     QVERIFY(!fs::exists(shallow));
     QVERIFY(fs::exists(deep));

@@ -1,3 +1,4 @@
+#include "housekeeping/TempSwfCleanup.h"
 #include "platform/AppError.h"
 #include "RecordingApplication.h"
 #include "TestFiles.h"
@@ -8,6 +9,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -42,6 +44,7 @@ private Q_SLOTS:
     void showOptionsSurviveCloseAndRestart();
     void closeCleansUpWritesSettingsThenEnds();
     void closeStopsWhenSettingsCannotBeWritten();
+    void closeWaitsForCleanupStillRunning();
     void failedStartupKeepsStoredList();
     void sessionEndCleansUpWithoutWritingSettings();
     void longListIsLoadedEditedAndSaved();
@@ -99,7 +102,8 @@ void TestMainWindow::startupShowsNormalWindowReadyToRun()
     QCOMPARE(m_form->runFlags().RunEnabled, 1);
     QVERIFY(m_form->acceptDrops());
     QVERIFY(m_form->startupCompleted());
-    QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("left.swf")))); // cleaned up last
+    // Cleaned up last, off the window's thread.
+    QTRY_VERIFY(!QFile::exists(m_home.filePath(QStringLiteral("left.swf"))));
     QCOMPARE(m_form->minimumSize(), QSize(300, 200));
     QCOMPARE(m_form->findChild<RadioGroup *>(QStringLiteral("RadioGroup1"))->itemIndex(), 0);
 }
@@ -362,6 +366,36 @@ void TestMainWindow::closeStopsWhenSettingsCannotBeWritten()
     QVERIFY(m_form->close());
     QVERIFY(QFile::exists(iniFile()));
     QVERIFY(m_form->isTerminating());
+}
+
+void TestMainWindow::closeWaitsForCleanupStillRunning()
+{
+    QDir many(m_home.filePath(QStringLiteral("many")));
+    for (int folder = 0; folder < 20; ++folder) {
+        const QString name = QString::number(folder);
+        QVERIFY(many.mkpath(name));
+        for (int file = 0; file < 100; ++file)
+            writeTestFile(many.filePath(name + QStringLiteral("/%1.swf").arg(file)), "flash");
+    }
+    TLTFrm form;
+    form.FormCreate();
+    auto *cleanup = form.findChild<TempSwfCleanup *>();
+    QVERIFY(cleanup->isRunning());
+    bool settingsWrittenBeforeCleanupEnded = false;
+    connect(cleanup, &TempSwfCleanup::finished, this,
+            [&] { settingsWrittenBeforeCleanupEnded = QFile::exists(iniFile()); });
+    bool eventsHandled = false;
+    QTimer::singleShot(0, this, [&] { eventsHandled = true; });
+
+    QVERIFY(form.close());
+
+    QVERIFY(!cleanup->isRunning());
+    QVERIFY(!settingsWrittenBeforeCleanupEnded);
+    QVERIFY(QFile::exists(iniFile()));
+    QVERIFY(eventsHandled); // the window kept answering while the close waited
+    QDirIterator left(many.path(), {QStringLiteral("*.swf")}, QDir::Files,
+                      QDirIterator::Subdirectories);
+    QVERIFY(!left.hasNext());
 }
 
 void TestMainWindow::failedStartupKeepsStoredList()
