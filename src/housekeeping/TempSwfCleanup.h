@@ -13,7 +13,8 @@ class QThread;
 // below it: a.swf, B.SWF, c.Swf, d.swfx and .swf go; e.aswf, f.sw, g.swf.txt
 // and swf stay. Hidden files count like any other. Folders are never deleted,
 // whatever their name, and symbolic links are never followed: a link with a
-// matching name is removed itself, its target is left alone.
+// matching name is removed itself, its target is left alone. Only the files of
+// the user the program runs as are deleted, and a read-only file stays.
 //
 // Nothing is reported and nothing stops the walk: a folder that cannot be
 // listed and a file that cannot be deleted are passed over. A missing `folder`,

@@ -67,6 +67,14 @@ bool isFolder(int parentFd, const dirent &entry)
     return fstatat(parentFd, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
            S_ISDIR(status.st_mode);
 }
+
+// The entry itself, never through a link: the user's, and not made read-only by its owner.
+bool isOwnedAndWritable(int parentFd, const char *name, uid_t user)
+{
+    struct stat status;
+    return fstatat(parentFd, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && status.st_uid == user &&
+           (status.st_mode & S_IWUSR);
+}
 } // namespace
 
 void removeFilesInTree(const QString &folder,
@@ -77,6 +85,7 @@ void removeFilesInTree(const QString &folder,
     if (!root)
         return;
     const dev_t device = deviceOf(dirfd(root.get()));
+    const uid_t user = geteuid();
 
     // The folders being listed, outermost first: one open listing per level, no recursion.
     std::vector<OpenFolder> levels;
@@ -99,7 +108,8 @@ void removeFilesInTree(const QString &folder,
                 levels.push_back(std::move(subfolder));
                 continue;
             }
-        } else if (isUnwanted(QFile::decodeName(entry->d_name))) {
+        } else if (isUnwanted(QFile::decodeName(entry->d_name)) &&
+                   isOwnedAndWritable(fd, entry->d_name, user)) {
             // Never AT_REMOVEDIR: an entry that has become a folder meanwhile stays.
             unlinkat(fd, entry->d_name, 0);
         }

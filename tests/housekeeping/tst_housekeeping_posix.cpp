@@ -62,6 +62,8 @@ class TestHousekeepingPosix : public QObject
 private Q_SLOTS:
     void walk_data();
     void walk();
+    void onlyTheUsersOwnWritableFilesGo_data();
+    void onlyTheUsersOwnWritableFilesGo();
     void undeletableFileIsPassedOver();
     void unlistableFolderIsPassedOver();
     void folderSwappedForLinkIsNotEntered();
@@ -96,6 +98,48 @@ void TestHousekeepingPosix::walk()
     QFETCH(QByteArray, start);
     QFETCH(QByteArrayList, remaining);
     QCOMPARE(treeAfterCleanup(entries, start), remaining);
+}
+
+void TestHousekeepingPosix::onlyTheUsersOwnWritableFilesGo_data()
+{
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<int>("mode"); // of a file; a link's own mode is always 0777
+    QTest::addColumn<bool>("otherUsers");
+    QTest::addColumn<bool>("deleted");
+
+    QTest::newRow("own file") << QByteArray("a.swf") << 0644 << false << true;
+    QTest::newRow("only the owner may write") << QByteArray("a.swf") << 0200 << false << true;
+    QTest::newRow("read-only") << QByteArray("a.swf") << 0444 << false << false;
+    QTest::newRow("others may write, the owner may not")
+        << QByteArray("a.swf") << 0466 << false << false;
+    QTest::newRow("own link to a read-only file")
+        << QByteArray("a.swf -> kept") << 0444 << false << true;
+    QTest::newRow("another user's file") << QByteArray("a.swf") << 0666 << true << false;
+    QTest::newRow("another user's link") << QByteArray("a.swf -> kept") << 0644 << true << false;
+}
+
+void TestHousekeepingPosix::onlyTheUsersOwnWritableFilesGo()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(int, mode);
+    QFETCH(bool, otherUsers);
+    QFETCH(bool, deleted);
+    if (otherUsers && geteuid() != 0)
+        QSKIP("Only root can give a file to another user");
+
+    const TempTree tree;
+    QVERIFY(tree.dir.isValid());
+    makeTree(tree.root, {"kept", entry});
+    const fs::path made = tree.root / "a.swf";
+    // The mode of the file itself, or of the link's target.
+    fs::permissions(tree.root / (fs::is_symlink(made) ? "kept" : "a.swf"), fs::perms(mode));
+    if (otherUsers)
+        QCOMPARE(lchown(made.c_str(), 4242, 4242), 0);
+
+    cleanUp(tree.path());
+
+    QCOMPARE(fs::exists(fs::symlink_status(made)), !deleted);
+    QVERIFY(fs::exists(tree.root / "kept"));
 }
 
 void TestHousekeepingPosix::undeletableFileIsPassedOver()
