@@ -16,6 +16,7 @@
 #include "ui/Backdrop.h"
 #include "ui/ScheduleDialog.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -73,6 +74,10 @@ TLTFrm::TLTFrm(QWidget *parent)
         fontOf({QStringLiteral("MS UI Gothic"), QStringLiteral("Noto Sans CJK JP"),
                 QStringLiteral("Sans Serif")},
                12));
+    // A font's first use loads it, which takes tens of milliseconds: done here,
+    // before the window is mapped, so that its first paint follows at once.
+    for (const QAbstractButton *button : findChildren<QAbstractButton *>())
+        button->fontMetrics().horizontalAdvance(button->text());
     setMinimumSize(300, 200);
 
     m_launcher = std::make_unique<ItemLauncher>(m_flags, *m_messages,
