@@ -93,7 +93,12 @@ int main(int argc, char *argv[])
         for (int round = 0; round < (entries > 10000 ? 3 : Rounds); ++round) {
             list.clear();
             settle();
-            costs.push_back(measure([&] { list.setTexts(texts); }));
+            // As at start-up: the entries, then their ticks, two in three ticked.
+            costs.push_back(measure([&] {
+                list.setTexts(texts);
+                for (int i = 0; i < entries; ++i)
+                    list.setTicked(i, i % 3 != 0);
+            }));
         }
         report(qPrintable(QStringLiteral("fill %1 entries").arg(entries)), costs);
     }
