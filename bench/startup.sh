@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Start-up of Lantora beside two yardsticks, each started RUNS times in turn on
 # a private Xvfb display and watched from outside by window_probe: the time
-# from the process start to the map of its window and to its first answer to
+# from the process start to the map of its window, the processor time used by
+# then (which a busy machine does not stretch), the time to its first answer to
 # a ping, and its peak memory. The yardsticks are a bare Qt window and one that
 # shows the main window's texts in its fonts; Lantora starts with an empty list
 # and with lists of 1,000, 10,000 and 100,000 entries.
@@ -44,17 +45,19 @@ for _ in $(seq "$runs"); do
 done
 
 figure() { probe_field "$2" <"$work/$1" | median; }
-ratio() { echo "scale=2; $1 / $2" | bc; }
-texts_map=$(figure texts map_ms) texts_ready=$(figure texts ready_ms) texts_kib=$(figure texts peak_kib)
+ratio() { printf "%.2f" "$(echo "scale=3; $1 / $2" | bc)"; }
+columns="map_ms map_cpu_ms ready_ms peak_kib"
 echo "Medians of $runs runs (load average at the end: $(cut -d' ' -f1-3 /proc/loadavg))"
-printf '%-34s %8s %9s %9s   %s\n' "program" "map ms" "ready ms" "peak KiB" "against the window with the same texts"
+printf '%-34s %8s %8s %9s %9s   %s\n' "program" "map ms" "cpu ms" "ready ms" "peak KiB" \
+    "against the window with the same texts"
 row() {
-    local label=$1 file=$2 map ready kib
-    map=$(figure "$file" map_ms) ready=$(figure "$file" ready_ms) kib=$(figure "$file" peak_kib)
-    printf '%-34s %8s %9s %9s' "$label" "$map" "$ready" "$kib"
-    [ "$file" = bare ] || [ "$file" = texts ] ||
-        printf '   map %sx, ready %sx, memory %sx' "$(ratio "$map" "$texts_map")" \
-            "$(ratio "$ready" "$texts_ready")" "$(ratio "$kib" "$texts_kib")"
+    local label=$1 file=$2 column values=() ratios=()
+    for column in $columns; do
+        values+=("$(figure "$file" "$column")")
+        ratios+=("$(ratio "${values[-1]}" "$(figure texts "$column")")x")
+    done
+    printf '%-34s %8s %8s %9s %9s' "$label" "${values[@]}"
+    [ "$file" = bare ] || [ "$file" = texts ] || printf '   %s %s %s %s' "${ratios[@]}"
     echo
 }
 row "bare Qt window" bare

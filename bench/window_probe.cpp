@@ -8,6 +8,8 @@
 //
 // Prints one line of name=value pairs:
 //   map_ms     process start to MapNotify of its window (matched by _NET_WM_PID)
+//   map_cpu_ms the processor time the program had used by then, which a busy
+//              machine does not stretch
 //   ready_ms   process start to the first answer to a ping; pings go every
 //              5 ms from the map on
 //   peak_kib   VmHWM, read MS milliseconds (default 500) after the first answer
@@ -77,6 +79,22 @@ long peakKib(pid_t pid)
             return std::atol(line.c_str() + 6);
     }
     return -1;
+}
+
+// Processor time of the process's threads so far, from the scheduler's
+// nanosecond counts; threads that have ended are not counted.
+double processorMs(pid_t pid)
+{
+    double ns = 0;
+    std::error_code error;
+    for (const auto &task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        double running = 0;
+        if (schedstat >> running)
+            ns += running;
+    }
+    return ns / 1e6;
 }
 
 bool threadRuns(pid_t pid, const std::string &name)
@@ -243,6 +261,7 @@ int main(int argc, char *argv[])
 
     std::optional<xcb_window_t> window;
     double mapMs = 0;
+    double mapProcessorMs = 0;
     while (!window) {
         xcb_generic_event_t *event = nextEvent(x, std::chrono::milliseconds(30000));
         if (!event)
@@ -253,6 +272,7 @@ int main(int argc, char *argv[])
             if (!map->override_redirect && windowPid(x, map->window, pidAtom) == pid) {
                 window = map->window;
                 mapMs = ms;
+                mapProcessorMs = processorMs(pid);
             }
         }
         std::free(event);
@@ -269,8 +289,8 @@ int main(int argc, char *argv[])
             during = pingDuring(pinger, pid, threadName);
         }
         if (pinger.firstAnswer) {
-            std::printf("map_ms=%.1f ready_ms=%.1f%s", mapMs, msBetween(start, *pinger.firstAnswer),
-                        during.c_str());
+            std::printf("map_ms=%.1f map_cpu_ms=%.1f ready_ms=%.1f%s", mapMs, mapProcessorMs,
+                        msBetween(start, *pinger.firstAnswer), during.c_str());
             if (threadName.empty()) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
                 std::printf(" peak_kib=%ld", peakKib(pid));
