@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -64,6 +65,8 @@ private Q_SLOTS:
     void dropAppendsLocalPathsInOrder();
     void dropRefusesPathWithLineBreak();
     void addDialogOpensInDataPathAndRemembersChoice();
+    void userTicksEntry_data();
+    void userTicksEntry();
     void pathTooLongForTheListIsShownWholeInTooltip_data();
     void pathTooLongForTheListIsShownWholeInTooltip();
 
@@ -276,6 +279,41 @@ void TestListEditing::addDialogOpensInDataPathAndRemembersChoice()
     QCOMPARE(m_list->count(), 2);
     // No folder stored: the dialog opens in the program's folder.
     QCOMPARE(firstFolder, QDir(QCoreApplication::applicationDirPath()).absolutePath());
+}
+
+void TestListEditing::userTicksEntry_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QStringList>("after");
+
+    QTest::newRow("space bar on the selected entry") << "space" << QStringList{"A", "*B", "*C"};
+    QTest::newRow("space bar on a ticked entry") << "space on B" << QStringList{"A", "B", "C"};
+    QTest::newRow("click on the check box") << "check box" << QStringList{"A", "*B", "*C"};
+    QTest::newRow("click on the text") << "text" << QStringList{"A", "*B", "C"};
+}
+
+void TestListEditing::userTicksEntry()
+{
+    QFETCH(QString, how);
+    QFETCH(QStringList, after);
+
+    fill(m_list, {"A", "*B", "C"});
+    QCoreApplication::processEvents();
+    const int row = how == QLatin1String("space on B") ? 1 : 2;
+    const QRect line = m_list->visualRect(m_list->model()->index(row, 0));
+    // The check box comes first on the line, after the style's margin.
+    const int margin = m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+    const QPoint checkBox(line.left() + margin +
+                              m_list->style()->pixelMetric(QStyle::PM_IndicatorWidth) / 2,
+                          line.center().y());
+    if (how.startsWith(QLatin1String("space"))) {
+        select(m_list, row);
+        QTest::keyClick(m_list, Qt::Key_Space);
+    } else {
+        QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {},
+                          how == QLatin1String("text") ? line.center() : checkBox);
+    }
+    QCOMPARE(contents(m_list), after);
 }
 
 void TestListEditing::pathTooLongForTheListIsShownWholeInTooltip_data()
