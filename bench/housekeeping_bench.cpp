@@ -1,15 +1,20 @@
-// Times the temporary-file cleanup against find(1) on two identical trees and
-// measures the longest stretch without event processing during the cleanup.
+// Times the temporary-file cleanup against find(1) on two identical trees, and
+// measures the longest stretch in which the calling thread's event loop did not
+// run while the cleanup walked on its worker thread.
 //
 // bench_housekeeping [entries] [folders] [repeats] [parent folder]
+// bench_housekeeping --make-tree FOLDER [entries] [folders]
+//     only makes the tree the rounds walk, in FOLDER
 
 #include "housekeeping/TempSwfCleanup.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -96,37 +101,43 @@ struct CleanupRun
 {
     Timing time;
     double longestGapMs = 0;
-    double longestGapCpuMs = 0; // of it, spent working rather than waiting or preempted
-    int calls = 0;
+    int ticks = 0;
 };
 
-// The gap counts from the start of the walk to the first round of events and
-// from the last round to the end, too.
+// The cleanup as the window runs it, while this thread runs an event loop with
+// a 1 ms timer: the longest time between two ticks is the longest the window
+// could not have answered. It counts from the start to the first tick and from
+// the last tick to the end, too.
 CleanupRun runCleanup(const fs::path &root)
 {
     CleanupRun run;
+    TempSwfCleanup cleanup;
+    QEventLoop loop;
+    QObject::connect(&cleanup, &TempSwfCleanup::finished, &loop, &QEventLoop::quit);
     QElapsedTimer clock;
-    qint64 lastRound = 0;
-    double lastRoundCpu = threadCpuMs();
+    qint64 lastTick = 0;
     const auto endOfGap = [&] {
-        const double gapMs = (clock.nsecsElapsed() - lastRound) / 1e6;
-        if (gapMs > run.longestGapMs) {
-            run.longestGapMs = gapMs;
-            run.longestGapCpuMs = threadCpuMs() - lastRoundCpu;
-        }
+        const qint64 now = clock.nsecsElapsed();
+        run.longestGapMs = std::max(run.longestGapMs, (now - lastTick) / 1e6);
+        lastTick = now;
     };
-    const double cpuBefore = cpuMs(RUSAGE_SELF);
-    clock.start();
-    deleteTempSwfFiles(QString::fromStdString(root.string()), [&] {
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
         endOfGap();
-        ++run.calls;
-        QCoreApplication::processEvents();
-        lastRound = clock.nsecsElapsed();
-        lastRoundCpu = threadCpuMs();
+        ++run.ticks;
     });
+
+    const double cpuBefore = cpuMs(RUSAGE_SELF);
+    const double tickingCpuBefore = threadCpuMs();
+    clock.start();
+    ticker.start(1);
+    cleanup.start(QString::fromStdString(root.string()));
+    loop.exec();
     endOfGap();
-    const qint64 end = clock.nsecsElapsed();
-    run.time = {end / 1e6, cpuMs(RUSAGE_SELF) - cpuBefore};
+    const double elapsed = clock.nsecsElapsed() / 1e6;
+    // The walk's processor time: the process's, less this thread's ticking.
+    run.time = {elapsed, cpuMs(RUSAGE_SELF) - cpuBefore - (threadCpuMs() - tickingCpuBefore)};
     return run;
 }
 
@@ -154,6 +165,13 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() > 2 && args.at(1) == QLatin1String("--make-tree")) {
+        const Tree tree =
+            generate(args.at(2).toStdString(), args.size() > 3 ? args.at(3).toInt() : 100000,
+                     args.size() > 4 ? args.at(4).toInt() : 300);
+        std::printf("%d files, %d of them matching\n", tree.files, tree.matching);
+        return 0;
+    }
     const int entries = args.size() > 1 ? args.at(1).toInt() : 100000;
     const int folders = args.size() > 2 ? args.at(2).toInt() : 300;
     const int repeats = args.size() > 3 ? args.at(3).toInt() : 5;
@@ -161,9 +179,8 @@ int main(int argc, char *argv[])
 
     std::printf("%d entries (%d folders, one file in ten matching) in %s, %d rounds\n", entries,
                 folders, qPrintable(parent), repeats);
-    std::printf("       elapsed ms              processor ms            longest gap ms\n"
-                "round  cleanup    find  ratio   cleanup    find  ratio   elapsed  working  "
-                "event rounds\n");
+    std::printf("       elapsed ms              processor ms            event loop\n"
+                "round  cleanup    find  ratio   cleanup    find  ratio   longest gap ms  ticks\n");
     std::vector<double> ratios, cpuRatios, gaps;
     bool sameResult = true;
     for (int round = 0; round < repeats; ++round) {
@@ -190,15 +207,14 @@ int main(int argc, char *argv[])
         ratios.push_back(cleanup.time.ms / find.ms);
         cpuRatios.push_back(cleanup.time.cpuMs / find.cpuMs);
         gaps.push_back(cleanup.longestGapMs);
-        std::printf("%5d  %7.1f  %6.1f  %5.2f   %7.1f  %6.1f  %5.2f   %7.2f  %7.2f  %12d\n",
-                    round + 1, cleanup.time.ms, find.ms, ratios.back(), cleanup.time.cpuMs,
-                    find.cpuMs, cpuRatios.back(), cleanup.longestGapMs, cleanup.longestGapCpuMs,
-                    cleanup.calls);
+        std::printf("%5d  %7.1f  %6.1f  %5.2f   %7.1f  %6.1f  %5.2f   %14.2f  %5d\n", round + 1,
+                    cleanup.time.ms, find.ms, ratios.back(), cleanup.time.cpuMs, find.cpuMs,
+                    cpuRatios.back(), cleanup.longestGapMs, cleanup.ticks);
     }
     std::printf("median ratio cleanup/find: %.2f elapsed, %.2f processor time (goal <= 1.30)\n",
                 median(ratios), median(cpuRatios));
-    std::printf("median longest gap: %.2f ms, worst: %.2f ms (goal <= 50)\n", median(gaps),
-                *std::max_element(gaps.begin(), gaps.end()));
+    std::printf("event loop beside the cleanup, longest gap: median %.2f ms, worst %.2f ms\n",
+                median(gaps), *std::max_element(gaps.begin(), gaps.end()));
     if (!sameResult) {
         std::printf("the two trees were not left alike\n");
         return 1;

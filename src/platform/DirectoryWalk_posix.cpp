@@ -67,17 +67,25 @@ bool isFolder(int parentFd, const dirent &entry)
     return fstatat(parentFd, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
            S_ISDIR(status.st_mode);
 }
+
+// The entry itself, never through a link: the user's, and not made read-only by its owner.
+bool isOwnedAndWritable(int parentFd, const char *name, uid_t user)
+{
+    struct stat status;
+    return fstatat(parentFd, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && status.st_uid == user &&
+           (status.st_mode & S_IWUSR);
+}
 } // namespace
 
 void removeFilesInTree(const QString &folder,
-                       const std::function<bool(const QString &fileName)> &isUnwanted,
-                       const std::function<void()> &afterEntry)
+                       const std::function<bool(const QString &fileName)> &isUnwanted)
 {
     OpenFolder root = listingOf(
         ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root)
         return;
     const dev_t device = deviceOf(dirfd(root.get()));
+    const uid_t user = geteuid();
 
     // The folders being listed, outermost first: one open listing per level, no recursion.
     std::vector<OpenFolder> levels;
@@ -88,8 +96,6 @@ void removeFilesInTree(const QString &folder,
         const dirent *entry = readdir(dir);
         if (!entry) {
             levels.pop_back();
-            if (!levels.empty())
-                afterEntry();
             continue;
         }
         if (isDotOrDotDot(entry->d_name))
@@ -102,10 +108,10 @@ void removeFilesInTree(const QString &folder,
                 levels.push_back(std::move(subfolder));
                 continue;
             }
-        } else if (isUnwanted(QFile::decodeName(entry->d_name))) {
+        } else if (isUnwanted(QFile::decodeName(entry->d_name)) &&
+                   isOwnedAndWritable(fd, entry->d_name, user)) {
             // Never AT_REMOVEDIR: an entry that has become a folder meanwhile stays.
             unlinkat(fd, entry->d_name, 0);
         }
-        afterEntry();
     }
 }

@@ -81,8 +81,7 @@ bool isDotOrDotDot(const wchar_t *name)
 } // namespace
 
 void removeFilesInTree(const QString &folder,
-                       const std::function<bool(const QString &fileName)> &isUnwanted,
-                       const std::function<void()> &afterEntry)
+                       const std::function<bool(const QString &fileName)> &isUnwanted)
 {
     auto root = std::make_unique<Level>();
     root->base = QDir::toNativeSeparators(folder).toStdWString();
@@ -104,8 +103,6 @@ void removeFilesInTree(const QString &folder,
                 haveEntry = true;
             } else {
                 levels.pop_back();
-                if (!levels.empty())
-                    afterEntry();
                 continue;
             }
         }
@@ -133,6 +130,5 @@ void removeFilesInTree(const QString &folder,
             else
                 DeleteFileW(path.c_str());
         }
-        afterEntry();
     }
 }

@@ -1,85 +1,96 @@
 #include "ui/CheckListBox.h"
 
 #include "platform/AppError.h"
+#include "ui/CheckListBoxDelegate.h"
+#include "ui/CheckListBoxModel.h"
 
-CheckListBox::CheckListBox(QWidget *parent) : QListWidget(parent)
+CheckListBox::CheckListBox(QWidget *parent)
+    : QListView(parent), m_model(new CheckListBoxModel(this))
 {
+    setModel(m_model);
+    setItemDelegate(new CheckListBoxDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+    // The start and the file name tell most about a path.
+    setTextElideMode(Qt::ElideMiddle);
 }
 
-QListWidgetItem *CheckListBox::entry(int index) const
+int CheckListBox::count() const
 {
-    QListWidgetItem *found = item(index);
-    if (!found)
+    return m_model->rowCount();
+}
+
+void CheckListBox::requireEntry(int index) const
+{
+    if (index < 0 || index >= count())
         throw AppError(listIndexErrorText(index));
-    return found;
 }
 
 QString CheckListBox::text(int index) const
 {
-    return entry(index)->text();
+    requireEntry(index);
+    return m_model->entry(index).text;
 }
 
 bool CheckListBox::isTicked(int index) const
 {
-    return entry(index)->checkState() == Qt::Checked;
+    requireEntry(index);
+    return m_model->entry(index).ticked;
 }
 
 void CheckListBox::setTicked(int index, bool ticked)
 {
-    entry(index)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+    requireEntry(index);
+    m_model->setTicked(index, ticked);
 }
 
 QStringList CheckListBox::texts() const
 {
-    QStringList result;
-    result.reserve(count());
-    for (int i = 0; i < count(); ++i)
-        result << item(i)->text();
-    return result;
+    return m_model->texts();
 }
 
 void CheckListBox::setTexts(const QStringList &texts)
 {
-    clear();
-    for (const QString &text : texts)
-        appendEntry(text);
+    m_model->setTexts(texts);
 }
 
 void CheckListBox::appendEntry(const QString &text)
 {
-    auto *newEntry = new QListWidgetItem(text, this);
-    newEntry->setFlags((newEntry->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsUserTristate);
-    newEntry->setCheckState(Qt::Unchecked);
+    m_model->append(text);
 }
 
 void CheckListBox::exchange(int a, int b)
 {
-    QListWidgetItem *first = entry(a);
-    QListWidgetItem *second = entry(b);
-    const QList<QListWidgetItem *> selected = selectedItems();
-    const int selectedRow = selected.isEmpty() ? -1 : row(selected.first());
-    const QString text = first->text();
-    const Qt::CheckState tick = first->checkState();
-    first->setText(second->text());
-    first->setCheckState(second->checkState());
-    second->setText(text);
-    second->setCheckState(tick);
-
-    if (selectedRow == a)
-        setCurrentRow(b, QItemSelectionModel::ClearAndSelect);
-    else if (selectedRow == b)
-        setCurrentRow(a, QItemSelectionModel::ClearAndSelect);
+    requireEntry(a);
+    requireEntry(b);
+    const std::optional<int> selected = selectedEntry();
+    m_model->exchange(a, b);
+    if (selected == a || selected == b)
+        selectionModel()->setCurrentIndex(m_model->index(*selected == a ? b : a),
+                                          QItemSelectionModel::ClearAndSelect);
 }
 
 void CheckListBox::deleteEntry(int index)
 {
-    delete entry(index);
+    requireEntry(index);
+    m_model->remove(index);
     clearSelection();
+}
+
+void CheckListBox::clear()
+{
+    m_model->setTexts({});
+}
+
+std::optional<int> CheckListBox::selectedEntry() const
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return std::nullopt;
+    return selected.constFirst().row();
 }
 
 int CheckListBox::selectedOrFirst() const
 {
-    const QList<QListWidgetItem *> selected = selectedItems();
-    return selected.isEmpty() ? 0 : row(selected.first());
+    return selectedEntry().value_or(0);
 }

@@ -2,33 +2,45 @@
 
 #include "run/EntryList.h"
 
-#include <QListWidget>
+#include <QListView>
+
+#include <optional>
+
+class CheckListBoxModel;
 
 // The list of entries: a path text and a tick each, in run order, at most one
 // selected. The run reads it by position while the user may still edit it.
-class CheckListBox : public QListWidget, public EntryList
+// Every line has the same height, so that a long list is filled and edited
+// without measuring its texts.
+class CheckListBox : public QListView, public EntryList
 {
     Q_OBJECT
 
 public:
     explicit CheckListBox(QWidget *parent = nullptr);
 
-    int count() const override { return QListWidget::count(); }
+    int count() const override;
     // Both throw the list's index error for a position beyond the end.
     QString text(int index) const override;
     bool isTicked(int index) const override;
     void setTicked(int index, bool ticked);
 
     QStringList texts() const;
+    // Replaces the list with these entries, unticked.
     void setTexts(const QStringList &texts);
     void appendEntry(const QString &text);
     // Swaps two entries whole, tick included; the selection moves with its entry.
     void exchange(int a, int b);
     void deleteEntry(int index);
+    void clear();
 
     // The selected entry, or entry 0 when none is selected.
     int selectedOrFirst() const;
 
 private:
-    QListWidgetItem *entry(int index) const;
+    // Throws the list's index error unless `index` is an entry's position.
+    void requireEntry(int index) const;
+    std::optional<int> selectedEntry() const;
+
+    CheckListBoxModel *m_model;
 };

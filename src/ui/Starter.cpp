@@ -21,6 +21,7 @@
 #include "ui/MessageBox.h"
 #include "ui/ScheduleDialog.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -84,7 +85,7 @@ QFont fontOf(const QStringList &families, int pixelSize)
 } // namespace
 
 TLTFrm::TLTFrm(QWidget *parent)
-    : QWidget(parent), ui(std::make_unique<Ui::TLTFrm>()),
+    : QWidget(parent), ui(std::make_unique<Ui::TLTFrm>()), m_cleanup(new TempSwfCleanup(this)),
       m_messages(std::make_unique<MessageBoxes>())
 {
     ui->setupUi(this);
@@ -98,6 +99,10 @@ TLTFrm::TLTFrm(QWidget *parent)
         fontOf({QStringLiteral("MS UI Gothic"), QStringLiteral("Noto Sans CJK JP"),
                 QStringLiteral("Sans Serif")},
                12));
+    // A font's first use loads it, which takes tens of milliseconds: done here,
+    // before the window is mapped, so that its first paint follows at once.
+    for (const QAbstractButton *button : findChildren<QAbstractButton *>())
+        button->fontMetrics().horizontalAdvance(button->text());
     setMinimumSize(300, 200);
 
     m_launcher = std::make_unique<ItemLauncher>(m_flags, *m_messages,
@@ -252,13 +257,15 @@ void TLTFrm::setBounds(const WindowBounds &stored)
 
 void TLTFrm::FormCloseQuery()
 {
+    // Also waits for a start-up cleanup still running; the window keeps painting.
     DeleteTempSwfFiles(QDir::tempPath());
+    m_cleanup->waitForFinished();
 }
 
 void TLTFrm::DeleteTempSwfFiles(const QString &folder)
 {
-    // The window stays responsive while a large temporary folder is walked.
-    deleteTempSwfFiles(folder, [] { QCoreApplication::processEvents(); });
+    // On a worker thread: the window answers while a large temporary folder is walked.
+    m_cleanup->start(folder);
 }
 
 void TLTFrm::FormClose()

@@ -16,6 +16,7 @@ class QSystemTrayIcon;
 class RunSequence;
 class Scheduler;
 class SettingsStore;
+class TempSwfCleanup;
 struct WindowBounds;
 class UserMessages;
 class WallClock;
@@ -119,6 +120,7 @@ private:
     QAction *m_nextAtOnce;
     QSystemTrayIcon *TrayIcon1;
 
+    TempSwfCleanup *m_cleanup;
     std::unique_ptr<SettingsStore> m_settings;
     QString Application_Path;
     QString DataPath;

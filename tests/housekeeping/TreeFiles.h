@@ -3,7 +3,6 @@
 #include "housekeeping/TempSwfCleanup.h"
 
 #include <QByteArrayList>
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -65,9 +64,12 @@ public:
     const fs::path root;
 };
 
-inline void processEvents()
+// The cleanup as the window runs it: on its worker thread, waited for.
+inline void cleanUp(const QString &folder)
 {
-    QCoreApplication::processEvents();
+    TempSwfCleanup cleanup;
+    cleanup.start(folder);
+    cleanup.waitForFinished();
 }
 
 // The tree that `entries` make, after a cleanup started at `start` (a path
@@ -78,6 +80,6 @@ inline QByteArrayList treeAfterCleanup(const QByteArrayList &entries, const QByt
     if (!tree.dir.isValid())
         qFatal("cannot make a temporary folder");
     makeTree(tree.root, entries);
-    deleteTempSwfFiles(tree.dir.filePath(QFile::decodeName(start)), processEvents);
+    cleanUp(tree.dir.filePath(QFile::decodeName(start)));
     return treeListing(tree.root);
 }

@@ -1,5 +1,6 @@
 #include "TreeFiles.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -12,7 +13,8 @@ class TestHousekeeping : public QObject
 private Q_SLOTS:
     void walk_data();
     void walk();
-    void eventsAreProcessedDuringWalkAndMayStartAnotherWalk();
+    void waitHandlesEventsAndRunsCleanupAskedMeanwhile();
+    void endFinishesTheCleanupsAskedFor();
 };
 
 void TestHousekeeping::walk_data()
@@ -51,13 +53,11 @@ void TestHousekeeping::walk()
     QCOMPARE(treeAfterCleanup(entries, start), remaining);
 }
 
-void TestHousekeeping::eventsAreProcessedDuringWalkAndMayStartAnotherWalk()
+namespace {
+// 20,000 files in 100 folders, every other one matching: a walk that lasts
+// many rounds of event processing. Returns what the cleanup leaves, sorted.
+QByteArrayList makeLargeTree(const fs::path &root)
 {
-    const TempTree tree;
-    QVERIFY(tree.dir.isValid());
-    const fs::path &root = tree.root;
-    // 20,000 files, half of them matching: the walk lasts many times the few
-    // milliseconds between two rounds of events.
     QByteArrayList entries;
     QByteArrayList remaining;
     for (int folder = 0; folder < 100; ++folder) {
@@ -72,19 +72,46 @@ void TestHousekeeping::eventsAreProcessedDuringWalkAndMayStartAnotherWalk()
     }
     makeTree(root, entries);
     std::sort(remaining.begin(), remaining.end());
+    return remaining;
+}
+} // namespace
 
+void TestHousekeeping::waitHandlesEventsAndRunsCleanupAskedMeanwhile()
+{
+    const TempTree tree;
+    QVERIFY(tree.dir.isValid());
+    const QByteArrayList remaining = makeLargeTree(tree.root);
+
+    TempSwfCleanup cleanup;
+    QSignalSpy finished(&cleanup, &TempSwfCleanup::finished);
+    cleanup.start(tree.path());
+    QVERIFY(cleanup.isRunning());
+    // Made while the first walk may already have passed the top folder: the
+    // cleanup asked for now walks after it and finds the file.
+    makeTree(tree.root, {"late.swf"});
+    cleanup.start(tree.path());
     bool timerFired = false;
     QTimer::singleShot(0, [&] { timerFired = true; });
-    int calls = 0;
-    deleteTempSwfFiles(tree.path(), [&] {
-        QCoreApplication::processEvents();
-        if (++calls == 1)
-            deleteTempSwfFiles(tree.path(), processEvents);
-    });
+    cleanup.waitForFinished();
 
-    QVERIFY(calls > 0);
     QVERIFY(timerFired);
-    QCOMPARE(treeListing(root), remaining);
+    QVERIFY(!cleanup.isRunning());
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(treeListing(tree.root), remaining);
+}
+
+void TestHousekeeping::endFinishesTheCleanupsAskedFor()
+{
+    const TempTree tree;
+    QVERIFY(tree.dir.isValid());
+    const QByteArrayList remaining = makeLargeTree(tree.root);
+    {
+        TempSwfCleanup cleanup;
+        cleanup.start(tree.path());
+        makeTree(tree.root, {"late.swf"});
+        cleanup.start(tree.path());
+    }
+    QCOMPARE(treeListing(tree.root), remaining);
 }
 
 QTEST_GUILESS_MAIN(TestHousekeeping)

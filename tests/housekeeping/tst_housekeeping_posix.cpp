@@ -62,6 +62,8 @@ class TestHousekeepingPosix : public QObject
 private Q_SLOTS:
     void walk_data();
     void walk();
+    void onlyTheUsersOwnWritableFilesGo_data();
+    void onlyTheUsersOwnWritableFilesGo();
     void undeletableFileIsPassedOver();
     void unlistableFolderIsPassedOver();
     void folderSwappedForLinkIsNotEntered();
@@ -98,6 +100,48 @@ void TestHousekeepingPosix::walk()
     QCOMPARE(treeAfterCleanup(entries, start), remaining);
 }
 
+void TestHousekeepingPosix::onlyTheUsersOwnWritableFilesGo_data()
+{
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<int>("mode"); // of a file; a link's own mode is always 0777
+    QTest::addColumn<bool>("otherUsers");
+    QTest::addColumn<bool>("deleted");
+
+    QTest::newRow("own file") << QByteArray("a.swf") << 0644 << false << true;
+    QTest::newRow("only the owner may write") << QByteArray("a.swf") << 0200 << false << true;
+    QTest::newRow("read-only") << QByteArray("a.swf") << 0444 << false << false;
+    QTest::newRow("others may write, the owner may not")
+        << QByteArray("a.swf") << 0466 << false << false;
+    QTest::newRow("own link to a read-only file")
+        << QByteArray("a.swf -> kept") << 0444 << false << true;
+    QTest::newRow("another user's file") << QByteArray("a.swf") << 0666 << true << false;
+    QTest::newRow("another user's link") << QByteArray("a.swf -> kept") << 0644 << true << false;
+}
+
+void TestHousekeepingPosix::onlyTheUsersOwnWritableFilesGo()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(int, mode);
+    QFETCH(bool, otherUsers);
+    QFETCH(bool, deleted);
+    if (otherUsers && geteuid() != 0)
+        QSKIP("Only root can give a file to another user");
+
+    const TempTree tree;
+    QVERIFY(tree.dir.isValid());
+    makeTree(tree.root, {"kept", entry});
+    const fs::path made = tree.root / "a.swf";
+    // The mode of the file itself, or of the link's target.
+    fs::permissions(tree.root / (fs::is_symlink(made) ? "kept" : "a.swf"), fs::perms(mode));
+    if (otherUsers)
+        QCOMPARE(lchown(made.c_str(), 4242, 4242), 0);
+
+    cleanUp(tree.path());
+
+    QCOMPARE(fs::exists(fs::symlink_status(made)), !deleted);
+    QVERIFY(fs::exists(tree.root / "kept"));
+}
+
 void TestHousekeepingPosix::undeletableFileIsPassedOver()
 {
     const TempTree tree;
@@ -109,7 +153,7 @@ void TestHousekeepingPosix::undeletableFileIsPassedOver()
         const DeletionBlocker blocker(root / "locked");
         if (!blocker.isBlocked())
             QSKIP("This file system cannot make a folder immutable for root");
-        deleteTempSwfFiles(tree.path(), processEvents);
+        cleanUp(tree.path());
     }
     QCOMPARE(treeListing(root), (QByteArrayList{"b/", "locked/", "locked/d.swf", "locked/e.txt",
                                                 "locked/inner/", "z/"}));
@@ -124,36 +168,34 @@ void TestHousekeepingPosix::unlistableFolderIsPassedOver()
     const fs::path &root = tree.root;
     makeTree(root, {"a.swf", "closed/b.swf", "open/c.swf"});
     fs::permissions(root / "closed", fs::perms::none);
-    deleteTempSwfFiles(tree.path(), processEvents);
+    cleanUp(tree.path());
     fs::permissions(root / "closed", fs::perms::owner_all);
     QCOMPARE(treeListing(root), (QByteArrayList{"closed/", "closed/b.swf", "open/"}));
 }
 
-// The folders are listed before the first entry is finished; the swap comes
-// after that, so the walk finds links where the listing said folders.
-
+// The folders are listed before the first file inside one of them is judged;
+// the swap comes then, so the walk finds links where the listing said folders.
 void TestHousekeepingPosix::folderSwappedForLinkIsNotEntered()
 {
     const TempTree tree;
     QVERIFY(tree.dir.isValid());
     const fs::path &root = tree.root;
-    QByteArrayList entries{"outside/a.swf", "walked/"};
+    QByteArrayList entries{"outside/a.swf"};
     for (int folder = 0; folder < 10; ++folder)
-        entries << "walked/d" + QByteArray::number(folder) + '/';
+        entries << "walked/d" + QByteArray::number(folder) + "/f";
     makeTree(root, entries);
 
     bool swapped = false;
-    removeFilesInTree(
-        tree.dir.filePath(QStringLiteral("walked")), [](const QString &) { return true; },
-        [&] {
-            if (std::exchange(swapped, true))
-                return;
+    removeFilesInTree(tree.dir.filePath(QStringLiteral("walked")), [&](const QString &) {
+        if (!std::exchange(swapped, true)) {
             for (int folder = 0; folder < 10; ++folder) {
                 const fs::path path = root / "walked" / ("d" + std::to_string(folder));
                 fs::rename(path, path.string() + ".moved");
                 fs::create_symlink("../outside", path);
             }
-        });
+        }
+        return true;
+    });
 
     QVERIFY(swapped);
     QVERIFY(fs::exists(root / "outside/a.swf"));
@@ -175,7 +217,7 @@ void TestHousekeepingPosix::treeDeeperThanTheLimitIsNotFollowedDown()
     std::ofstream(shallow) << "x";
     std::ofstream(deep) << "x";
 
-    deleteTempSwfFiles(tree.path(), processEvents);
+    cleanUp(tree.path());
 
     QVERIFY(!fs::exists(shallow));
     QVERIFY(fs::exists(deep));

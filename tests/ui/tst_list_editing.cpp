@@ -12,9 +12,11 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 // Entries are written as "*A" for a ticked A and "A" for an unticked one.
 namespace {
@@ -39,8 +41,14 @@ QStringList contents(const CheckListBox *list)
 
 int selectedRow(const CheckListBox *list)
 {
-    const QList<QListWidgetItem *> selected = list->selectedItems();
-    return selected.isEmpty() ? -1 : list->row(selected.first());
+    const QModelIndexList selected = list->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+// Selects an entry as a click on it does.
+void select(CheckListBox *list, int row)
+{
+    list->setCurrentIndex(list->model()->index(row, 0));
 }
 } // namespace
 
@@ -62,6 +70,10 @@ private Q_SLOTS:
     void addDialogOpensInDataPathAndRemembersChoice();
     void pickedLinksAreFollowedDroppedKept_data();
     void pickedLinksAreFollowedDroppedKept();
+    void userTicksEntry_data();
+    void userTicksEntry();
+    void pathTooLongForTheListIsShownWholeInTooltip_data();
+    void pathTooLongForTheListIsShownWholeInTooltip();
 
 private:
     void press(const char *button);
@@ -145,7 +157,7 @@ void TestListEditing::buttons()
 
     fill(m_list, before);
     if (selected >= 0)
-        m_list->item(selected)->setSelected(true);
+        select(m_list, selected);
 
     press(button.toLatin1().constData());
 
@@ -156,7 +168,7 @@ void TestListEditing::buttons()
 void TestListEditing::repeatedUpCarriesEntryToTheTop()
 {
     fill(m_list, {"A", "B", "C", "*D"});
-    m_list->item(3)->setSelected(true);
+    select(m_list, 3);
     for (int i = 0; i < 4; ++i)
         press("Button3");
     QCOMPARE(contents(m_list), (QStringList{"*D", "A", "B", "C"}));
@@ -312,6 +324,67 @@ void TestListEditing::pickedLinksAreFollowedDroppedKept()
 
     // The add dialog follows links as an open dialog does; a drop keeps what was dropped.
     QCOMPARE(contents(m_list), (QStringList{added.arg(dir.path()), picked}));
+}
+
+void TestListEditing::userTicksEntry_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QStringList>("after");
+
+    QTest::newRow("space bar on the selected entry") << "space" << QStringList{"A", "*B", "*C"};
+    QTest::newRow("space bar on a ticked entry") << "space on B" << QStringList{"A", "B", "C"};
+    QTest::newRow("click on the check box") << "check box" << QStringList{"A", "*B", "*C"};
+    QTest::newRow("click on the text") << "text" << QStringList{"A", "*B", "C"};
+}
+
+void TestListEditing::userTicksEntry()
+{
+    QFETCH(QString, how);
+    QFETCH(QStringList, after);
+
+    fill(m_list, {"A", "*B", "C"});
+    QCoreApplication::processEvents();
+    const int row = how == QLatin1String("space on B") ? 1 : 2;
+    const QRect line = m_list->visualRect(m_list->model()->index(row, 0));
+    // The check box comes first on the line, after the style's margin.
+    const int margin = m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+    const QPoint checkBox(line.left() + margin +
+                              m_list->style()->pixelMetric(QStyle::PM_IndicatorWidth) / 2,
+                          line.center().y());
+    if (how.startsWith(QLatin1String("space"))) {
+        select(m_list, row);
+        QTest::keyClick(m_list, Qt::Key_Space);
+    } else {
+        QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {},
+                          how == QLatin1String("text") ? line.center() : checkBox);
+    }
+    QCOMPARE(contents(m_list), after);
+}
+
+void TestListEditing::pathTooLongForTheListIsShownWholeInTooltip_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("tooltip");
+
+    const QString longPath = QStringLiteral("/media/usb/showroom/2024/autumn/") +
+                             QString(200, QLatin1Char('n')) + QStringLiteral("/start.exe");
+    QTest::newRow("short") << QStringLiteral("/srv/a.exe") << QString();
+    QTest::newRow("long") << longPath << longPath;
+}
+
+void TestListEditing::pathTooLongForTheListIsShownWholeInTooltip()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, tooltip);
+
+    fill(m_list, {path});
+    QCoreApplication::processEvents();
+    QToolTip::hideText();
+    const QRect line = m_list->visualRect(m_list->model()->index(0, 0));
+    QCOMPARE(line.width(), m_list->viewport()->width()); // as wide as the list, never wider
+    QHelpEvent help(QEvent::ToolTip, line.center(), m_list->viewport()->mapToGlobal(line.center()));
+    QCoreApplication::sendEvent(m_list->viewport(), &help);
+    QCOMPARE(QToolTip::text(), tooltip);
 }
 
 LANTORA_TEST_MAIN(TestListEditing)

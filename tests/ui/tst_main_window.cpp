@@ -1,4 +1,5 @@
 #include "ModalAnswer.h"
+#include "housekeeping/TempSwfCleanup.h"
 #include "platform/AppError.h"
 #include "RecordingApplication.h"
 #include "settings/FileSizeLimit.h"
@@ -12,6 +13,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QDirIterator>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <memory>
 
 class TestMainWindow : public QObject
 {
@@ -54,6 +58,8 @@ private Q_SLOTS:
     void failedStartupShowsWindowWithoutNotificationArea();
     void sessionEndWritesSettingsAsACloseDoes_data();
     void sessionEndWritesSettingsAsACloseDoes();
+    void closeWaitsForCleanupStillRunning();
+    void longListIsLoadedEditedAndSaved();
 
 private:
     QAction *action(const char *name) const
@@ -112,7 +118,8 @@ void TestMainWindow::startupShowsNormalWindowReadyToRun()
     QCOMPARE(m_form->runFlags().RunEnabled, 1);
     QVERIFY(m_form->acceptDrops());
     QVERIFY(m_form->startupCompleted());
-    QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("left.swf")))); // cleaned up last
+    // Cleaned up last, off the window's thread.
+    QTRY_VERIFY(!QFile::exists(m_home.filePath(QStringLiteral("left.swf"))));
     QCOMPARE(m_form->minimumSize(), QSize(300, 200));
     QCOMPARE(m_form->findChild<RadioGroup *>(QStringLiteral("RadioGroup1"))->itemIndex(), 0);
 }
@@ -482,6 +489,36 @@ void TestMainWindow::failedWriteAsksWhetherToQuitWithoutSaving()
     QVERIFY(m_form->isTerminating());
 }
 
+void TestMainWindow::closeWaitsForCleanupStillRunning()
+{
+    QDir many(m_home.filePath(QStringLiteral("many")));
+    for (int folder = 0; folder < 20; ++folder) {
+        const QString name = QString::number(folder);
+        QVERIFY(many.mkpath(name));
+        for (int file = 0; file < 100; ++file)
+            writeTestFile(many.filePath(name + QStringLiteral("/%1.swf").arg(file)), "flash");
+    }
+    TLTFrm form;
+    form.FormCreate();
+    auto *cleanup = form.findChild<TempSwfCleanup *>();
+    QVERIFY(cleanup->isRunning());
+    bool settingsWrittenBeforeCleanupEnded = false;
+    connect(cleanup, &TempSwfCleanup::finished, this,
+            [&] { settingsWrittenBeforeCleanupEnded = QFile::exists(iniFile()); });
+    bool eventsHandled = false;
+    QTimer::singleShot(0, this, [&] { eventsHandled = true; });
+
+    QVERIFY(form.close());
+
+    QVERIFY(!cleanup->isRunning());
+    QVERIFY(!settingsWrittenBeforeCleanupEnded);
+    QVERIFY(QFile::exists(iniFile()));
+    QVERIFY(eventsHandled); // the window kept answering while the close waited
+    QDirIterator left(many.path(), {QStringLiteral("*.swf")}, QDir::Files,
+                      QDirIterator::Subdirectories);
+    QVERIFY(!left.hasNext());
+}
+
 void TestMainWindow::failedStartupKeepsStoredList()
 {
     const QByteArray storedIni = "[WBCondition]\r\nLoop=1\r\nItemNum=1\r\nPrgPath0=1\r\n";
@@ -573,6 +610,82 @@ void TestMainWindow::sessionEndWritesSettingsAsACloseDoes()
         QVERIFY(QFileInfo(iniFile()).isDir());
         QVERIFY(!QFile::exists(listFile()));
     }
+}
+
+namespace {
+struct ShownEntry
+{
+    QString text;
+    bool ticked;
+    bool operator==(const ShownEntry &) const = default;
+};
+
+// Found by QCOMPARE for its failure message.
+char *toString(const ShownEntry &entry)
+{
+    return QTest::toString((entry.ticked ? QStringLiteral("*") : QString()) + entry.text);
+}
+
+QList<ShownEntry> shownEntries(const TLTFrm &form)
+{
+    const auto *list = form.findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
+    QList<ShownEntry> entries;
+    for (int i = 0; i < list->count(); ++i)
+        entries.append({list->text(i), list->isTicked(i)});
+    return entries;
+}
+} // namespace
+
+// A list far longer than any test list: read whole, edited in the middle and at
+// both ends, and written back exactly.
+void TestMainWindow::longListIsLoadedEditedAndSaved()
+{
+    constexpr int Count = 20000;
+    QList<ShownEntry> expected;
+    QByteArray listBytes = "\xEF\xBB\xBF";
+    QByteArray ini = "[WBCondition]\r\nItemNum=" + QByteArray::number(Count) + "\r\n";
+    for (int i = 0; i < Count; ++i) {
+        expected.append({QStringLiteral("/show/デモ%1.exe").arg(i), i % 3 == 0});
+        listBytes += expected.last().text.toUtf8() + "\r\n";
+        ini += "PrgPath" + QByteArray::number(i) + (i % 3 == 0 ? "=1\r\n" : "=0\r\n");
+    }
+    writeTestFile(iniFile(), ini);
+    writeTestFile(listFile(), listBytes);
+
+    auto form = std::make_unique<TLTFrm>();
+    form->FormCreate();
+    QCOMPARE(shownEntries(*form), expected);
+
+    auto *list = form->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
+    const auto press = [&form](const char *button) {
+        form->findChild<QPushButton *>(QLatin1String(button))->click();
+        QCoreApplication::processEvents();
+    };
+    list->setCurrentIndex(list->model()->index(10000, 0));
+    press("Button3"); // UP: 10000 and 9999 change places, the selection follows
+    expected.swapItemsAt(10000, 9999);
+    press("Button4"); // DOWN twice: back, and one further
+    press("Button4");
+    expected.swapItemsAt(9999, 10000);
+    expected.swapItemsAt(10000, 10001);
+    press("Button5"); // Del of the selected entry, then of the first one
+    expected.removeAt(10001);
+    press("Button5");
+    expected.removeFirst();
+    list->setCurrentIndex(list->model()->index(Count - 3, 0));
+    press("Button4"); // DOWN on the last entry does nothing
+    press("Button5");
+    expected.removeLast();
+    QCOMPARE(shownEntries(*form), expected);
+
+    QVERIFY(form->close());
+    form = std::make_unique<TLTFrm>();
+    form->FormCreate();
+    QCOMPARE(shownEntries(*form), expected);
+    listBytes = "\xEF\xBB\xBF";
+    for (const ShownEntry &entry : expected)
+        listBytes += entry.text.toUtf8() + "\r\n";
+    QCOMPARE(readTestFile(listFile()), listBytes);
 }
 
 LANTORA_TEST_MAIN(TestMainWindow)

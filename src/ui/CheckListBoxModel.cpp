@@ -1,0 +1,93 @@
+#include "ui/CheckListBoxModel.h"
+
+int CheckListBoxModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
+
+QVariant CheckListBoxModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const Entry &shown = m_entries.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return shown.text;
+    case Qt::CheckStateRole:
+        return shown.ticked ? Qt::Checked : Qt::Unchecked;
+    default:
+        return {};
+    }
+}
+
+bool CheckListBoxModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::CheckStateRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
+        return false;
+    setTicked(index.row(), value.value<Qt::CheckState>() == Qt::Checked);
+    return true;
+}
+
+Qt::ItemFlags CheckListBoxModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
+           Qt::ItemNeverHasChildren;
+}
+
+void CheckListBoxModel::setTicked(int row, bool ticked)
+{
+    bool &tick = m_entries[row].ticked;
+    if (tick == ticked)
+        return;
+    tick = ticked;
+    changed(row, {Qt::CheckStateRole});
+}
+
+void CheckListBoxModel::exchange(int a, int b)
+{
+    m_entries.swapItemsAt(a, b);
+    changed(a, {});
+    changed(b, {});
+}
+
+void CheckListBoxModel::remove(int row)
+{
+    beginRemoveRows({}, row, row);
+    m_entries.removeAt(row);
+    endRemoveRows();
+}
+
+QStringList CheckListBoxModel::texts() const
+{
+    QStringList result;
+    result.reserve(m_entries.size());
+    for (const Entry &each : m_entries)
+        result << each.text;
+    return result;
+}
+
+void CheckListBoxModel::setTexts(const QStringList &texts)
+{
+    beginResetModel();
+    m_entries.clear();
+    m_entries.reserve(texts.size());
+    for (const QString &text : texts)
+        m_entries.append({text, false});
+    endResetModel();
+}
+
+void CheckListBoxModel::append(const QString &text)
+{
+    const int row = int(m_entries.size());
+    beginInsertRows({}, row, row);
+    m_entries.append({text, false});
+    endInsertRows();
+}
+
+void CheckListBoxModel::changed(int row, const QList<int> &roles)
+{
+    const QModelIndex changedIndex = index(row);
+    Q_EMIT dataChanged(changedIndex, changedIndex, roles);
+}
