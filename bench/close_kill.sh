@@ -117,4 +117,4 @@ for when in killed restarted; do
     echo "  truncated:      ${count[$when truncated]:-0}"
 done
 echo "goal: no mixed pair and no truncated file as the next start finds them"
-echo "kills that left a temporary file beside the settings: $leftovers"
+echo "kills that left a staged file beside the settings (a start removes it once a minute old): $leftovers"

@@ -15,11 +15,16 @@ struct StagedFile
     QString error; // the system's reason then
 };
 
-// Writes `content` to a new file in the folder of `target`, named after it,
-// with the permissions `target` has (a new target: those of any new file), and
-// syncs it to the disk. A target that is a folder, or that we may not write,
-// is refused as writing it in place would be. A failure leaves nothing behind.
+// Writes `content` to a new file in the folder of `target`, named after it
+// ("<name>.saving-<random>"), with the permissions `target` has (a new target:
+// those of any new file), and syncs it to the disk. A target that is a folder,
+// or that we may not write, is refused as writing it in place would be. A
+// failure leaves nothing behind.
 StagedFile stageFile(const QString &target, const QByteArray &content);
+
+// Removes the staged files of `target` that a kill or a power cut left behind:
+// those more than a minute old, so that a save under way elsewhere keeps its own.
+void removeLeftOverStagedFiles(const QString &target);
 
 // Puts the staged file in the place of `target` in one step. On failure puts
 // the system's reason in *error.

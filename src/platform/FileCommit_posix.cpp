@@ -2,7 +2,10 @@
 
 #include "platform/SystemError.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -11,6 +14,8 @@
 #include <unistd.h>
 
 namespace {
+
+const QByteArray StagedMark(".saving-");
 
 QString systemReason()
 {
@@ -21,7 +26,8 @@ QString systemReason()
 int createBeside(const QByteArray &target, QByteArray *path)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        *path = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        *path =
+            target + StagedMark + QByteArray::number(QRandomGenerator::global()->generate(), 36);
         // 0666 as for any new file: the umask takes off what the user's files do not get.
         const int fd = ::open(path->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
@@ -76,6 +82,19 @@ StagedFile stageFile(const QString &target, const QByteArray &content)
         return {{}, error};
     }
     return {QFile::decodeName(path), {}};
+}
+
+void removeLeftOverStagedFiles(const QString &target)
+{
+    const QFileInfo file(target);
+    const QDateTime aMinuteAgo = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const QFileInfoList staged =
+        file.dir().entryInfoList({file.fileName() + QLatin1String(StagedMark) + QLatin1Char('*')},
+                                 QDir::Files | QDir::Hidden);
+    for (const QFileInfo &leftOver : staged) {
+        if (leftOver.lastModified() < aMinuteAgo)
+            QFile::remove(leftOver.filePath());
+    }
 }
 
 bool renameOver(const QString &staged, const QString &target, QString *error)

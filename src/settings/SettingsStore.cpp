@@ -62,10 +62,13 @@ QString SettingsStore::renameLogPath() const
 
 void SettingsStore::readIniFile()
 {
-    // A save cut off between its renames is finished first.
-    RenameLog(renameLogPath())
-        .completeLeftOver({AtomicFile(m_location.iniFilePath).path(),
-                           AtomicFile(m_location.listFilePath).path()});
+    // A save cut off between its renames is finished first, and what a save cut
+    // off earlier left beside the files goes.
+    const QStringList files{AtomicFile(m_location.iniFilePath).path(),
+                            AtomicFile(m_location.listFilePath).path()};
+    RenameLog(renameLogPath()).completeLeftOver(files);
+    for (const QString &file : files + QStringList{renameLogPath()})
+        removeLeftOverStagedFiles(file);
     m_profile.load();
 }
 

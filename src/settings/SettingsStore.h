@@ -60,7 +60,7 @@ public:
 
     // Reads the INI file; a missing or unreadable file gives the defaults. A
     // save that a kill or a power cut cut off between its renames is completed
-    // first.
+    // first, and the files a save cut off earlier left behind are removed.
     void readIniFile();
     // Left, top, width and height; 100, 100, 300, 200 by default.
     WindowBounds windowBounds() const;

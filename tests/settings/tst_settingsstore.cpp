@@ -4,6 +4,7 @@
 #include "settings/SettingsStore.h"
 #include "TestFiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -41,6 +42,7 @@ private Q_SLOTS:
     void entryWithLineBreakTouchesNothing();
     void saveCutOffBetweenRenamesIsCompleted_data();
     void saveCutOffBetweenRenamesIsCompleted();
+    void filesLeftByAKillAreRemoved();
     void scheduleRoundTrip();
 
 private:
@@ -547,6 +549,32 @@ void TestSettingsStore::saveCutOffBetweenRenamesIsCompleted()
         QVERIFY(!QFile::exists(listTarget));
         QVERIFY(QFile::exists(stagedList));
     }
+}
+
+void TestSettingsStore::filesLeftByAKillAreRemoved()
+{
+    const SettingsLocation location = storedFiles(FiveEntryIni, FiveEntryList);
+    const QDateTime anHourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    const auto leftOver = [&](const QString &name, const QDateTime &modified) {
+        const QString path = location.myAppDataPath + u'/' + name;
+        writeTestFile(path, "partial");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    };
+    leftOver(QStringLiteral("lantora.ini.saving-k3x"), anHourAgo);
+    leftOver(QStringLiteral("$Demo_List.Txt.saving-p9q"), anHourAgo);
+    leftOver(QStringLiteral("lantora.ini.renaming.saving-z1"), anHourAgo);
+    // A save under way in another process, and the user's own copies, stay.
+    leftOver(QStringLiteral("lantora.ini.saving-now"), QDateTime::currentDateTime());
+    leftOver(QStringLiteral("lantora.ini.bak"), anHourAgo);
+    leftOver(QStringLiteral("$Demo_List.Txt.saving"), anHourAgo);
+
+    SettingsStore(location).readIniFile();
+
+    QCOMPARE(filesIn(location.myAppDataPath),
+             QStringList({"$Demo_List.Txt", "$Demo_List.Txt.saving", "lantora.ini",
+                          "lantora.ini.bak", "lantora.ini.saving-now"}));
 }
 
 void TestSettingsStore::entryWithLineBreakTouchesNothing()
