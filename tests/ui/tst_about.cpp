@@ -9,8 +9,10 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QTest>
 #include <QUrlQuery>
+#include <QVersionNumber>
 
 #include <algorithm>
 
@@ -118,9 +120,15 @@ void TestAbout::showsVersionAndSystem()
     TAboutBox box;
     box.show();
     QCOMPARE(label(box, "Label2")->text(), QStringLiteral("バージョン: 1.0.0.1"));
-    const QString system = label(box, "stxWindowsVersion")->text();
-    QCOMPARE(system, ::osDescription(currentOsInfo()));
-    QCOMPARE(system.count(QStringLiteral("\r\n")), 1);
+    // The running system as Qt reads it on its own: the distribution's name
+    // from os-release, then the first three numbers of the kernel release.
+    const QVersionNumber kernel = QVersionNumber::fromString(QSysInfo::kernelVersion());
+    const QString build = QStringLiteral("Build %1.%2.%3")
+                              .arg(kernel.majorVersion())
+                              .arg(kernel.minorVersion())
+                              .arg(kernel.microVersion());
+    QCOMPARE(label(box, "stxWindowsVersion")->text(),
+             QSysInfo::prettyProductName() + QStringLiteral("\r\n") + build);
 }
 
 void TestAbout::mailLinkOnClick()
