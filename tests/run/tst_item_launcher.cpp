@@ -275,6 +275,17 @@ void TestItemLauncher::failedLaunchesShowTheirMessage()
 void TestItemLauncher::closingEndsTheWait()
 {
     const QString pidFile = m_dir.filePath("closing.pid");
+    // Should closing not end the wait, this ends the program, so that the test
+    // fails within seconds rather than after the program's minute.
+    bool waitOutlivedClosing = false;
+    QTimer bound;
+    bound.setSingleShot(true);
+    connect(&bound, &QTimer::timeout, this, [&] {
+        waitOutlivedClosing = true;
+        if (const pid_t pid = readTestFile(pidFile).trimmed().toInt(); pid > 0)
+            ::kill(pid, SIGTERM);
+    });
+    bound.start(10000);
     const QString program =
         script("closing", "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 60\n");
     QTimer::singleShot(200, this, [this] { m_flags.Terminating = true; });
@@ -282,6 +293,7 @@ void TestItemLauncher::closingEndsTheWait()
 
     const pid_t pid = readTestFile(pidFile).trimmed().toInt();
     QVERIFY(pid > 0);
+    QVERIFY(!waitOutlivedClosing);
     QCOMPARE(::kill(pid, 0), 0); // left running
     ::kill(pid, SIGTERM);
 }
