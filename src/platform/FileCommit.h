@@ -8,6 +8,10 @@
 // rename puts it in the old one's place. A crash, a kill or a power cut at any
 // moment leaves either the old file or the new one, whole.
 
+// What a staged file's name adds to the name of the file it is to replace,
+// before a random part.
+inline constexpr char StagedFileMark[] = ".saving-";
+
 // A new file beside the file it is to replace, written in full and synced.
 struct StagedFile
 {

@@ -2,10 +2,7 @@
 
 #include "platform/SystemError.h"
 
-#include <QDateTime>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -15,7 +12,6 @@
 
 namespace {
 
-const QByteArray StagedMark(".saving-");
 
 QString systemReason()
 {
@@ -27,7 +23,7 @@ int createBeside(const QByteArray &target, QByteArray *path)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         *path =
-            target + StagedMark + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+            target + StagedFileMark + QByteArray::number(QRandomGenerator::global()->generate(), 36);
         // 0666 as for any new file: the umask takes off what the user's files do not get.
         const int fd = ::open(path->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
@@ -84,18 +80,6 @@ StagedFile stageFile(const QString &target, const QByteArray &content)
     return {QFile::decodeName(path), {}};
 }
 
-void removeLeftOverStagedFiles(const QString &target)
-{
-    const QFileInfo file(target);
-    const QDateTime aMinuteAgo = QDateTime::currentDateTimeUtc().addSecs(-60);
-    const QFileInfoList staged =
-        file.dir().entryInfoList({file.fileName() + QLatin1String(StagedMark) + QLatin1Char('*')},
-                                 QDir::Files | QDir::Hidden);
-    for (const QFileInfo &leftOver : staged) {
-        if (leftOver.lastModified() < aMinuteAgo)
-            QFile::remove(leftOver.filePath());
-    }
-}
 
 bool renameOver(const QString &staged, const QString &target, QString *error)
 {

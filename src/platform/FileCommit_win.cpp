@@ -27,7 +27,7 @@ QString lastError()
 HANDLE createBeside(const QString &target, QString *path)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        *path = target + QLatin1Char('.') +
+        *path = target + QLatin1String(StagedFileMark) +
                 QString::number(QRandomGenerator::global()->generate(), 36);
         const HANDLE file = CreateFileW(nativePath(*path).c_str(), GENERIC_WRITE, 0, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
