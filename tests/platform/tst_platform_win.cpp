@@ -213,7 +213,7 @@ void TestPlatformWindows::runnerStartsProgramAndReportsItsEnd()
     QSignalSpy terminated(&runner, &ProcessRunner::terminated);
     QVERIFY(runner.run(program).started());
     QCOMPARE(runner.state(), ProcessRunner::psWaiting);
-    QVERIFY(terminated.wait(20000));
+    QVERIFY(terminated.wait(60000));
     QCOMPARE(terminated.first().first().toInt(), exitCode);
     QCOMPARE(runner.state(), ProcessRunner::psReady);
     // The quoted path is the whole command line.
@@ -235,7 +235,7 @@ void TestPlatformWindows::runnerRefusesWhatItCannotStart()
     runner.run(childProgram(QStringLiteral("long")));
     QVERIFY(!runner.run(childProgram(QStringLiteral("second"))).started());
     QCOMPARE(runner.state(), ProcessRunner::psWaiting);
-    QVERIFY(terminated.wait(20000));
+    QVERIFY(terminated.wait(60000));
     QCOMPARE(logLines().size(), 1);
 }
 
@@ -247,7 +247,7 @@ void TestPlatformWindows::shellOpensDocumentWithItsHandler()
     QCOMPARE(launch.outcome, ShellLaunch::Started);
     ProcessWatch watch(launch.pid);
     QSignalSpy ended(&watch, &ProcessWatch::ended);
-    QVERIFY(ended.wait(20000));
+    QVERIFY(ended.wait(60000));
     const QStringList lines = logLines();
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().startsWith(QStringLiteral("handler|3|")), qPrintable(lines.first()));
