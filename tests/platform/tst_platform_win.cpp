@@ -333,7 +333,7 @@ void TestPlatformWindows::cleanupDoesNotFollowJunctions()
     if (!makeJunction(inside + QStringLiteral("/junction"), outside))
         QSKIP("this system makes no junctions (Wine 8 does not)");
 
-    removeFilesInTree(inside, hasSwfExtension, [] {});
+    removeFilesInTree(inside, hasSwfExtension);
     QCOMPARE(filesBelow(outside), QStringList{"a.swf"});
     QVERIFY(filesBelow(inside + QStringLiteral("/sub")).isEmpty());
     QVERIFY(QFileInfo(inside + QStringLiteral("/junction")).exists());
@@ -351,7 +351,7 @@ void TestPlatformWindows::cleanupPassesOverReadOnlyFiles()
     const QString locked = folder + QStringLiteral("/locked.swf");
     QFile::setPermissions(locked, QFile::ReadOwner);
 
-    removeFilesInTree(folder, hasSwfExtension, [] {});
+    removeFilesInTree(folder, hasSwfExtension);
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner);
     QCOMPARE(filesBelow(folder), (QStringList{"keep.txt", "locked.swf"}));
     QVERIFY(filesBelow(folder + QStringLiteral("/inner")).isEmpty());
