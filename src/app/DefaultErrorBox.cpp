@@ -1,6 +1,6 @@
 #include "app/DefaultErrorBox.h"
 
-#include <QMessageBox>
+#include "ui/MessageBox.h"
 
 QString defaultErrorBoxText(const QString &message)
 {
@@ -11,5 +11,5 @@ QString defaultErrorBoxText(const QString &message)
 
 void showDefaultErrorBox(const QString &message)
 {
-    QMessageBox::critical(nullptr, QStringLiteral("Lantora"), defaultErrorBoxText(message));
+    showMessageBox(QMessageBox::Critical, defaultErrorBoxText(message));
 }

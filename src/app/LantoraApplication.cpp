@@ -1,30 +1,39 @@
 #include "app/LantoraApplication.h"
 
 #include "app/DefaultErrorBox.h"
-#include "platform/AppError.h"
+#include "ui/Starter.h"
+
+#include <QLibraryInfo>
+#include <QTranslator>
 
 LantoraApplication::LantoraApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
+    // No display name: Qt would append it to every dialog's caption.
     setApplicationName(QStringLiteral("Lantora"));
-    setApplicationDisplayName(QStringLiteral("Lantora"));
     setOrganizationName(QStringLiteral("Pelmora"));
     setApplicationVersion(QStringLiteral(LANTORA_VERSION));
     setDesktopFileName(QStringLiteral("lantora"));
     // The window may be hidden while the program lives in the notification area;
     // only closing the main window ends the program.
     setQuitOnLastWindowClosed(false);
+    // The program speaks Japanese, so do Qt's own dialogs and buttons.
+    auto *qtTexts = new QTranslator(this);
+    if (qtTexts->load(QStringLiteral("qtbase_ja"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(qtTexts);
 }
 
 bool LantoraApplication::notify(QObject *receiver, QEvent *event)
 {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const AppError &error) {
-        reportError(error.message());
-    } catch (const std::exception &error) {
-        reportError(QString::fromLocal8Bit(error.what()));
-    }
-    return false;
+    bool handled = false;
+    runHandler([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
+}
+
+void LantoraApplication::startUp(TLTFrm &window)
+{
+    if (!runHandler([&window] { window.FormCreate(); }))
+        window.revealAfterFailedStartUp();
 }
 
 bool LantoraApplication::event(QEvent *event)

@@ -26,9 +26,9 @@ int main(int argc, char *argv[])
 
     LantoraApplication app(argc, argv);
     TLTFrm LTFrm;
-    // The end of the session cleans up but does not write the settings: the
-    // session manager's query runs the cleanup, and its request to quit, SIGTERM
-    // or SIGHUP end the program.
+    // The end of the session: the session manager's query runs the cleanup, and
+    // its request to quit, SIGTERM or SIGHUP write the settings as a close does
+    // and end the program.
     const TerminationSignal termination;
     QObject::connect(&termination, &TerminationSignal::received, &LTFrm, &TLTFrm::endSession);
     QObject::connect(&app, &LantoraApplication::quitRequested, &LTFrm, &TLTFrm::endSession);
@@ -37,7 +37,8 @@ int main(int argc, char *argv[])
 
     // Start-up runs from the event loop, so an error in it reaches the default
     // error box like any handler's; later starts are answered once it is over.
-    QMetaObject::invokeMethod(&LTFrm, &TLTFrm::FormCreate, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &LTFrm, [&app, &LTFrm] { app.startUp(LTFrm); }, Qt::QueuedConnection);
     QMetaObject::invokeMethod(
         &instance,
         [&instance, &LTFrm] {

@@ -19,3 +19,7 @@ private:
     QString m_message;
     QByteArray m_utf8;
 };
+
+// A failure as the user is told of it: the fixed text, then on a second line
+// what failed (a path) and the system's reason.
+QString failureText(const QString &text, const QString &path, const QString &reason);

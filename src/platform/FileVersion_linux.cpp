@@ -15,8 +15,6 @@
 // checked against what the file holds before it is used.
 namespace {
 
-constexpr quint32 PtNote = 4;
-constexpr quint32 ShtNote = 7;
 // Notes are small; a larger note area is not one of ours.
 constexpr quint64 MaxNoteAreaSize = 1 << 20;
 
@@ -27,25 +25,75 @@ struct NoteArea
     quint64 align = 0;
 };
 
+// A place or a size that differs between 32-bit and 64-bit files.
+struct ByElfClass
+{
+    qsizetype in32;
+    qsizetype in64;
+};
+
+// How the ELF header leads to the entries of one of its two tables, and where
+// an entry of that table gives a note area.
+struct HeaderTable
+{
+    ByElfClass tableOffset;  // a word of the ELF header
+    ByElfClass entrySize;    // 16 bits of the ELF header
+    ByElfClass entryCount;   // 16 bits of the ELF header
+    ByElfClass minEntrySize; // the part of an entry that is read
+    qsizetype typeAt;        // 32 bits, at the same place in both classes
+    quint32 noteType;
+    ByElfClass areaOffset; // words of the entry
+    ByElfClass areaSize;
+    ByElfClass areaAlign;
+};
+
+// e_shoff, e_shentsize, e_shnum; sh_type, sh_offset, sh_size, sh_addralign.
+constexpr HeaderTable Sections{
+    .tableOffset = {32, 40},
+    .entrySize = {46, 58},
+    .entryCount = {48, 60},
+    .minEntrySize = {40, 64},
+    .typeAt = 4,
+    .noteType = 7, // SHT_NOTE
+    .areaOffset = {16, 24},
+    .areaSize = {20, 32},
+    .areaAlign = {32, 48},
+};
+
+// e_phoff, e_phentsize, e_phnum; p_type, p_offset, p_filesz, p_align.
+constexpr HeaderTable Segments{
+    .tableOffset = {28, 32},
+    .entrySize = {42, 54},
+    .entryCount = {44, 56},
+    .minEntrySize = {32, 56},
+    .typeAt = 0,
+    .noteType = 4, // PT_NOTE
+    .areaOffset = {4, 8},
+    .areaSize = {16, 32},
+    .areaAlign = {28, 48},
+};
+
 class ElfReader
 {
 public:
     explicit ElfReader(QFile &file) : m_file(file), m_fileSize(quint64(file.size())) {}
 
     bool readHeader();
-    std::vector<NoteArea> noteAreasFromSections();
-    std::vector<NoteArea> noteAreasFromSegments();
+    // The note areas that the entries of `table` give.
+    std::vector<NoteArea> noteAreas(const HeaderTable &table);
     std::optional<FileVersionNumbers> findVersion(const NoteArea &area);
 
 private:
     std::optional<QByteArray> readAt(quint64 offset, quint64 size);
     // An unsigned field of `width` bytes at `pos` of `bytes`, which holds it.
     quint64 field(const QByteArray &bytes, qsizetype pos, int width) const;
+    qsizetype pick(ByElfClass value) const { return m_is64 ? value.in64 : value.in32; }
     // A field whose width is 4 bytes in a 32-bit file and 8 in a 64-bit one.
-    quint64 word(const QByteArray &bytes, qsizetype pos32, qsizetype pos64) const
+    quint64 word(const QByteArray &bytes, ByElfClass at) const
     {
-        return m_is64 ? field(bytes, pos64, 8) : field(bytes, pos32, 4);
+        return field(bytes, pick(at), m_is64 ? 8 : 4);
     }
+    quint64 half(const QByteArray &bytes, ByElfClass at) const { return field(bytes, pick(at), 2); }
     // The entries of a header table, each read whole, or none when the table
     // does not fit the file or its entries are too small.
     std::vector<QByteArray> readTable(quint64 offset, quint64 count, quint64 entrySize,
@@ -119,28 +167,16 @@ std::vector<QByteArray> ElfReader::readTable(quint64 offset, quint64 count, quin
     return entries;
 }
 
-std::vector<NoteArea> ElfReader::noteAreasFromSections()
+std::vector<NoteArea> ElfReader::noteAreas(const HeaderTable &table)
 {
     std::vector<NoteArea> areas;
-    const quint64 offset = word(m_header, 32, 40);
-    const quint64 entrySize = field(m_header, m_is64 ? 58 : 46, 2);
-    const quint64 count = field(m_header, m_is64 ? 60 : 48, 2);
-    for (const QByteArray &section : readTable(offset, count, entrySize, m_is64 ? 64 : 40)) {
-        if (field(section, 4, 4) == ShtNote)
-            areas.push_back({word(section, 16, 24), word(section, 20, 32), word(section, 32, 48)});
-    }
-    return areas;
-}
-
-std::vector<NoteArea> ElfReader::noteAreasFromSegments()
-{
-    std::vector<NoteArea> areas;
-    const quint64 offset = word(m_header, 28, 32);
-    const quint64 entrySize = field(m_header, m_is64 ? 54 : 42, 2);
-    const quint64 count = field(m_header, m_is64 ? 56 : 44, 2);
-    for (const QByteArray &segment : readTable(offset, count, entrySize, m_is64 ? 56 : 32)) {
-        if (field(segment, 0, 4) == PtNote)
-            areas.push_back({word(segment, 4, 8), word(segment, 16, 32), word(segment, 28, 48)});
+    const auto entries =
+        readTable(word(m_header, table.tableOffset), half(m_header, table.entryCount),
+                  half(m_header, table.entrySize), pick(table.minEntrySize));
+    for (const QByteArray &entry : entries) {
+        if (field(entry, table.typeAt, 4) == table.noteType)
+            areas.push_back({word(entry, table.areaOffset), word(entry, table.areaSize),
+                             word(entry, table.areaAlign)});
     }
     return areas;
 }
@@ -195,14 +231,11 @@ FileVersionNumbers readFileVersion(const QString &path)
     ElfReader elf(file);
     if (!elf.readHeader())
         return {};
-    const auto versionIn = [&elf](const std::vector<NoteArea> &areas) {
-        for (const NoteArea &area : areas) {
+    for (const HeaderTable &table : {Sections, Segments}) {
+        for (const NoteArea &area : elf.noteAreas(table)) {
             if (const auto version = elf.findVersion(area))
-                return version;
+                return *version;
         }
-        return std::optional<FileVersionNumbers>();
-    };
-    if (const auto version = versionIn(elf.noteAreasFromSections()))
-        return *version;
-    return versionIn(elf.noteAreasFromSegments()).value_or(FileVersionNumbers());
+    }
+    return {};
 }

@@ -7,6 +7,15 @@
 
 class ProcessWatch;
 
+// A program started, or the system's reason why it did not start.
+struct ProcessStart
+{
+    pid_t pid = -1;
+    QString error;
+
+    bool started() const { return pid > 0; }
+};
+
 // Starts a program file directly and reports its end on the UI thread.
 // One program at a time: a start while the previous one runs is refused.
 class ProcessRunner : public QObject
@@ -30,10 +39,10 @@ public:
     void setShowWindow(int value) { m_showWindow = value; }
 
     // Starts `program` itself: no shell, no arguments, in a session of its own so
-    // that it outlives us, with our environment and current folder. Returns its
-    // pid. Throws AppError when the system cannot start it or the runner still
-    // waits for an earlier program; the state is then unchanged.
-    pid_t run(const QString &program);
+    // that it outlives us, with our environment and current folder. Refused,
+    // with the state unchanged, when the system cannot start it or the runner
+    // still waits for an earlier program.
+    ProcessStart run(const QString &program);
 
 Q_SIGNALS:
     // Once per successful run, after the program has ended; state() is psReady
@@ -45,6 +54,5 @@ private:
     int m_showWindow = 1;
 };
 
-// Starts `program` as run() does, without any waiting. Throws AppError with the
-// system's reason on failure.
-pid_t spawnInOwnSession(const QString &program);
+// Starts `program` as run() does, without any waiting.
+ProcessStart spawnInOwnSession(const QString &program);

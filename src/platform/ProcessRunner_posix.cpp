@@ -1,7 +1,7 @@
 #include "platform/ProcessRunner.h"
 
-#include "platform/AppError.h"
 #include "platform/ProcessWatch.h"
+#include "platform/SystemError.h"
 
 #include <QFile>
 
@@ -10,7 +10,7 @@
 
 extern char **environ;
 
-pid_t spawnInOwnSession(const QString &program)
+ProcessStart spawnInOwnSession(const QString &program)
 {
     const QByteArray path = QFile::encodeName(program);
     char *const argv[] = {const_cast<char *>(path.constData()), nullptr};
@@ -33,8 +33,8 @@ pid_t spawnInOwnSession(const QString &program)
     const int error = posix_spawn(&pid, path.constData(), nullptr, &attributes, argv, environ);
     posix_spawnattr_destroy(&attributes);
     if (error != 0)
-        throw AppError(qt_error_string(error));
-    return pid;
+        return {-1, systemErrorText(error)};
+    return {pid, {}};
 }
 
 ProcessRunner::ProcessRunner(QObject *parent) : QObject(parent) {}
@@ -47,17 +47,19 @@ ProcessRunner::State ProcessRunner::state() const
     return m_watch ? psWaiting : psReady;
 }
 
-pid_t ProcessRunner::run(const QString &program)
+ProcessStart ProcessRunner::run(const QString &program)
 {
     if (m_watch)
-        throw AppError(QStringLiteral("The previous program is still running."));
-    const pid_t pid = spawnInOwnSession(program);
-    m_watch = new ProcessWatch(pid, this);
+        return {-1, QStringLiteral("the previous program is still running")};
+    const ProcessStart start = spawnInOwnSession(program);
+    if (!start.started())
+        return start;
+    m_watch = new ProcessWatch(start.pid, this);
     connect(m_watch, &ProcessWatch::ended, this, [this](int exitCode) {
         // Ready again before anyone hears of the end, so a handler may run the next one.
         m_watch->deleteLater();
         m_watch = nullptr;
         Q_EMIT terminated(exitCode);
     });
-    return pid;
+    return start;
 }

@@ -1,8 +1,8 @@
 #include "platform/ProcessRunner.h"
 
-#include "platform/AppError.h"
 #include "platform/ProcessHandles_win.h"
 #include "platform/ProcessWatch.h"
+#include "platform/SystemError.h"
 
 #include <QDir>
 
@@ -12,8 +12,8 @@ namespace {
 // Starts `program` with the quoted path as its whole command line (no
 // arguments, a path with blanks never split), our environment and current
 // folder, no inherited handles, and `showWindow` for its first window.
-// Returns the process handle; throws AppError with the system's reason.
-HANDLE createProcess(const QString &program, int showWindow)
+// Returns the process handle, or null with the system's reason in *error.
+HANDLE createProcess(const QString &program, int showWindow, QString *error)
 {
     // CreateProcessW may write to the command line: it gets a buffer of its own.
     std::wstring commandLine = L'"' + QDir::toNativeSeparators(program).toStdWString() + L'"';
@@ -25,18 +25,24 @@ HANDLE createProcess(const QString &program, int showWindow)
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
                         NORMAL_PRIORITY_CLASS | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr,
                         &startup, &process))
-        throw AppError(qt_error_string(int(GetLastError())));
+    {
+        *error = systemErrorText(int(GetLastError()));
+        return nullptr;
+    }
     CloseHandle(process.hThread);
     return process.hProcess;
 }
 } // namespace
 
-pid_t spawnInOwnSession(const QString &program)
+ProcessStart spawnInOwnSession(const QString &program)
 {
-    const HANDLE process = createProcess(program, SW_SHOWNORMAL);
+    QString error;
+    const HANDLE process = createProcess(program, SW_SHOWNORMAL, &error);
+    if (!process)
+        return {-1, error};
     const pid_t pid = pid_t(GetProcessId(process));
     CloseHandle(process);
-    return pid;
+    return {pid, {}};
 }
 
 ProcessRunner::ProcessRunner(QObject *parent) : QObject(parent) {}
@@ -49,11 +55,14 @@ ProcessRunner::State ProcessRunner::state() const
     return m_watch ? psWaiting : psReady;
 }
 
-pid_t ProcessRunner::run(const QString &program)
+ProcessStart ProcessRunner::run(const QString &program)
 {
     if (m_watch)
-        throw AppError(QStringLiteral("The previous program is still running."));
-    const HANDLE process = createProcess(program, m_showWindow);
+        return {-1, QStringLiteral("the previous program is still running")};
+    QString error;
+    const HANDLE process = createProcess(program, m_showWindow, &error);
+    if (!process)
+        return {-1, error};
     const pid_t pid = pid_t(GetProcessId(process));
     keepProcessHandle(process);
     m_watch = new ProcessWatch(pid, this);
@@ -63,5 +72,5 @@ pid_t ProcessRunner::run(const QString &program)
         m_watch = nullptr;
         Q_EMIT terminated(exitCode);
     });
-    return pid;
+    return {pid, {}};
 }

@@ -15,6 +15,7 @@ struct ShellLaunch
     };
     Outcome outcome = Failed;
     pid_t pid = -1;
+    QString error; // why it failed, for the user
 };
 
 // Opens a file or folder as the desktop would on a double click: an executable

@@ -1,17 +1,44 @@
 #include "platform/ShellOpen.h"
 
-#include "platform/AppError.h"
 #include "platform/ProcessRunner.h"
+#include "platform/SystemError.h"
 
 #include <QFile>
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
+#include <cerrno>
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+ShellLaunch failed(const QString &error)
+{
+    return {ShellLaunch::Failed, -1, error};
+}
+
+ShellLaunch failed(const GError *error)
+{
+    return failed(QString::fromUtf8(error->message));
+}
+
+ShellLaunch noApplication()
+{
+    return failed(QStringLiteral("no application is set to open this type"));
+}
+
+// Why a file could not be looked at: the system's own short reason where it
+// has one, else GIO's message.
+QString fileError(const QByteArray &localPath, const GError *error)
+{
+    struct stat status = {};
+    if (::stat(localPath.constData(), &status) != 0)
+        return systemErrorText(errno);
+    return QString::fromUtf8(error->message);
+}
+
 // Runs in the launched child between fork and exec, so only async-signal-safe
 // calls: a session of its own (it outlives us) and a clean signal state.
 void detachChild(gpointer)
@@ -39,40 +66,32 @@ void keepFirstPid(GDesktopAppInfo *, GPid pid, gpointer launch)
 ShellLaunch launchDesktopFile(const char *desktopFile, const char *uri)
 {
     g_autoptr(GKeyFile) keyFile = g_key_file_new();
-    if (!g_key_file_load_from_file(keyFile, desktopFile, G_KEY_FILE_NONE, nullptr))
-        return {};
+    g_autoptr(GError) error = nullptr;
+    if (!g_key_file_load_from_file(keyFile, desktopFile, G_KEY_FILE_NONE, &error))
+        return failed(error);
     g_autoptr(GDesktopAppInfo) application = g_desktop_app_info_new_from_keyfile(keyFile);
     if (!application)
-        return {};
+        return failed(QStringLiteral("the launcher names no program that can be started"));
 
     GList uris = {const_cast<char *>(uri), nullptr, nullptr};
     ShellLaunch result;
     if (!g_desktop_app_info_launch_uris_as_manager(
             application, uri ? &uris : nullptr, nullptr,
             GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), detachChild, nullptr,
-            keepFirstPid, &result, nullptr))
-        return {};
+            keepFirstPid, &result, &error))
+        return failed(error);
     result.outcome = result.pid > 0 ? ShellLaunch::Started : ShellLaunch::StartedWithoutProcess;
     return result;
-}
-
-ShellLaunch spawnProgram(const QString &path)
-{
-    try {
-        return {ShellLaunch::Started, spawnInOwnSession(path)};
-    } catch (const AppError &) {
-        return {};
-    }
 }
 
 ShellLaunch openWithDefaultApplication(GFile *file, const char *contentType)
 {
     g_autoptr(GAppInfo) handler = g_app_info_get_default_for_type(contentType, FALSE);
     if (!handler || !G_IS_DESKTOP_APP_INFO(handler))
-        return {};
+        return noApplication();
     const char *desktopFile = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(handler));
     if (!desktopFile)
-        return {};
+        return noApplication();
     g_autofree char *uri = g_file_get_uri(file);
     return launchDesktopFile(desktopFile, uri);
 }
@@ -82,16 +101,17 @@ ShellLaunch shellOpen(const QString &path, int /*showValue*/)
 {
     const QByteArray localPath = QFile::encodeName(path);
     g_autoptr(GFile) file = g_file_new_for_path(localPath.constData());
+    g_autoptr(GError) error = nullptr;
     g_autoptr(GFileInfo) info =
         g_file_query_info(file,
                           G_FILE_ATTRIBUTE_STANDARD_TYPE "," G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE
                                                          "," G_FILE_ATTRIBUTE_ACCESS_CAN_EXECUTE,
-                          G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
+                          G_FILE_QUERY_INFO_NONE, nullptr, &error);
     if (!info)
-        return {};
+        return failed(fileError(localPath, error));
     const char *contentType = g_file_info_get_content_type(info);
     if (!contentType)
-        return {};
+        return noApplication();
 
     // A launcher file is often marked executable too: it still means its application.
     if (g_content_type_is_a(contentType, "application/x-desktop"))
@@ -102,9 +122,9 @@ ShellLaunch shellOpen(const QString &path, int /*showValue*/)
     if (g_file_info_get_file_type(info) == G_FILE_TYPE_REGULAR &&
         g_file_info_get_attribute_boolean(info, G_FILE_ATTRIBUTE_ACCESS_CAN_EXECUTE) &&
         g_content_type_can_be_executable(contentType)) {
-        const ShellLaunch started = spawnProgram(path);
-        if (started.outcome != ShellLaunch::Failed)
-            return started;
+        const ProcessStart started = spawnInOwnSession(path);
+        if (started.started())
+            return {ShellLaunch::Started, started.pid, {}};
     }
     return openWithDefaultApplication(file, contentType);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/ComInit_win.h"
 #include "platform/ProcessHandles_win.h"
+#include "platform/SystemError.h"
 
 #include <QDir>
 
@@ -21,13 +22,16 @@ ShellLaunch shellOpen(const QString &path, int showValue)
     request.fMask = SEE_MASK_NOCLOSEPROCESS;
     request.lpFile = file.c_str();
     request.nShow = showValue;
-    if (!ShellExecuteExW(&request))
-        return {};
+    if (!ShellExecuteExW(&request)) {
+        ShellLaunch failed;
+        failed.error = systemErrorText(int(GetLastError()));
+        return failed;
+    }
     // A document handed to a program that is already running, a folder shown in
     // an open window: the shell started nothing of ours to wait for.
     if (!request.hProcess)
-        return {ShellLaunch::StartedWithoutProcess, -1};
+        return {ShellLaunch::StartedWithoutProcess, -1, {}};
     const pid_t pid = pid_t(GetProcessId(request.hProcess));
     keepProcessHandle(request.hProcess);
-    return {ShellLaunch::Started, pid};
+    return {ShellLaunch::Started, pid, {}};
 }

@@ -77,25 +77,34 @@ ItemLauncher::~ItemLauncher() = default;
 
 QString ItemLauncher::ResolveShortcut(const QString &path)
 {
+    m_lastShortcut = {};
     if (fileExtension(path).toLatin1().toUpper() != ".LNK")
         return QStringLiteral("NOT a shortuct by extension!");
-    m_lastShortcut = readShortcut(path).value_or(ShortcutTarget{});
-    return m_lastShortcut.path;
+    m_lastShortcut = {path, readShortcut(path)};
+    return m_lastShortcut.target ? m_lastShortcut.target->path : QString();
 }
 
-// The second line of a failed launch's message when `path` is the target of the
-// shortcut resolved last and that target is on another machine.
-QString ItemLauncher::takeMissingTargetNote(const QString &path)
+// When `path` is what the shortcut resolved last gave and the shortcut is why a
+// launch of it fails: the shortcut cannot be read, or its target is on another
+// machine. That cause then takes the place of the system's reason.
+std::optional<ItemLauncher::FailureCause> ItemLauncher::takeShortcutCause(const QString &path)
 {
-    const ShortcutTarget shortcut = std::exchange(m_lastShortcut, {});
-    if (shortcut.missingTarget.isEmpty() || shortcut.path != path)
-        return {};
-    return shortcut.missingTarget + QLatin1String(": not on this machine");
+    const ResolvedShortcut shortcut = std::exchange(m_lastShortcut, {});
+    if (shortcut.link.isEmpty())
+        return std::nullopt;
+    if (!shortcut.target) {
+        if (!path.isEmpty())
+            return std::nullopt;
+        return FailureCause{shortcut.link, QStringLiteral("the shortcut cannot be read")};
+    }
+    if (shortcut.target->missingTarget.isEmpty() || shortcut.target->path != path)
+        return std::nullopt;
+    return FailureCause{shortcut.target->missingTarget, QStringLiteral("not on this machine")};
 }
 
-void ItemLauncher::showFailure(const QString &message, const QString &note)
+void ItemLauncher::showFailure(const QString &text, const FailureCause &cause)
 {
-    m_messages.showMessage(note.isEmpty() ? message : message + QLatin1Char('\n') + note);
+    m_messages.showMessage(failureText(text, cause.path, cause.reason));
 }
 
 bool ItemLauncher::isDirectRoute(const QString &path)
@@ -117,25 +126,24 @@ int ItemLauncher::shellShowValue(int displayMode)
 
 bool ItemLauncher::RunItem(const QString &path)
 {
-    const QString failureNote = takeMissingTargetNote(path);
+    const std::optional<FailureCause> shortcutCause = takeShortcutCause(path);
     // With no mode chosen the runner keeps the value of the last launch.
     const int mode = m_displayMode();
     if (mode == 0 || mode == 1)
         JvCreateProcess1->setShowWindow(shellShowValue(mode));
 
     if (!isDirectRoute(path))
-        return RunByShell(path, shellShowValue(mode), failureNote);
+        return RunByShell(path, shellShowValue(mode), shortcutCause);
 
     PauseClock clock(m_pauseMs, m_flags.Seamless);
-    pid_t pid = -1;
-    try {
-        pid = JvCreateProcess1->run(path);
-    } catch (const AppError &) {
-        showFailure(QStringLiteral("Error"), failureNote);
+    const ProcessStart start = JvCreateProcess1->run(path);
+    if (!start.started()) {
+        showFailure(QStringLiteral("Error"),
+                    shortcutCause.value_or(FailureCause{path, start.error}));
         return false;
     }
     m_flags.ProcRunning = 1;
-    m_windowPlacer->place(pid, JvCreateProcess1->showWindow());
+    m_windowPlacer->place(start.pid, JvCreateProcess1->showWindow());
     clock.endPauseOn(JvCreateProcess1, &ProcessRunner::terminated);
 
     for (int pauses = 1;
@@ -152,13 +160,15 @@ bool ItemLauncher::RunItem(const QString &path)
     return true;
 }
 
-bool ItemLauncher::RunByShell(const QString &path, int showValue, const QString &failureNote)
+bool ItemLauncher::RunByShell(const QString &path, int showValue,
+                              const std::optional<FailureCause> &shortcutCause)
 {
     PauseClock clock(m_pauseMs, m_flags.Seamless);
     const ShellLaunch launch = shellOpen(path, showValue);
     switch (launch.outcome) {
     case ShellLaunch::Failed:
-        showFailure(QStringLiteral("プログラムが起動できませんでした"), failureNote);
+        showFailure(QStringLiteral("プログラムが起動できませんでした"),
+                    shortcutCause.value_or(FailureCause{path, launch.error}));
         return false;
     case ShellLaunch::StartedWithoutProcess:
         // Nothing of ours to wait for (the desktop handed the file to a running program).

@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 class ProcessRunner;
 class UserMessages;
@@ -43,9 +44,24 @@ public:
     static bool isDirectRoute(const QString &path);
 
 private:
-    bool RunByShell(const QString &path, int showValue, const QString &failureNote);
-    QString takeMissingTargetNote(const QString &path);
-    void showFailure(const QString &message, const QString &note);
+    // What a failed launch names on its second line: a path and why it failed.
+    struct FailureCause
+    {
+        QString path;
+        QString reason;
+    };
+    // The shortcut resolved last, and what it gave (nothing when it could not be read).
+    struct ResolvedShortcut
+    {
+        QString link;
+        std::optional<ShortcutTarget> target;
+    };
+
+    bool RunByShell(const QString &path, int showValue,
+                    const std::optional<FailureCause> &shortcutCause);
+    std::optional<FailureCause> takeShortcutCause(const QString &path);
+    // The fixed text, and below it what failed and why.
+    void showFailure(const QString &text, const FailureCause &cause);
     void JvCreateProcess1Terminate(int exitCode);
 
     RunFlags &m_flags;
@@ -54,6 +70,6 @@ private:
     int m_pauseMs;
     ProcessRunner *JvCreateProcess1;
     WindowPlacer *m_windowPlacer;
-    // The shortcut resolved last, so that a failed launch of its target can say why.
-    ShortcutTarget m_lastShortcut;
+    // So that a failed launch of its target can say why.
+    ResolvedShortcut m_lastShortcut;
 };

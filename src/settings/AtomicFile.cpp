@@ -1,16 +1,93 @@
 #include "settings/AtomicFile.h"
 
+#include "platform/FileCommit.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+// The file a settings file stands for: a link's target is replaced, never the link.
+QString replacedFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    const QString target = info.canonicalFilePath();
+    return target.isEmpty() ? info.symLinkTarget() : target;
+}
+} // namespace
+
+AtomicFile::AtomicFile(const QString &path) : m_path(replacedFile(path)) {}
+
+AtomicFile::~AtomicFile()
+{
+    if (!m_staged.isEmpty())
+        QFile::remove(m_staged);
+}
+
 bool AtomicFile::prepare(const QByteArray &data)
 {
-    // Flushed here, so that a full disk shows before anything is committed.
-    return m_file.open(QIODevice::WriteOnly) && m_file.write(data) == data.size() && m_file.flush();
+    const StagedFile staged = stageFile(m_path, data);
+    m_staged = staged.path;
+    m_error = staged.error;
+    return !m_staged.isEmpty();
+}
+
+bool AtomicFile::commit()
+{
+    if (m_staged.isEmpty() || !renameOver(m_staged, m_path, &m_error))
+        return false;
+    m_staged.clear();
+    return true;
+}
+
+QString AtomicFile::folder() const
+{
+    return QFileInfo(m_path).absolutePath();
+}
+
+bool RenameLog::note(const QList<const AtomicFile *> &files, QString *reason) const
+{
+    // Each prepared file, then the file it replaces; NUL after each, as no path holds one.
+    QByteArray content;
+    for (const AtomicFile *file : files)
+        content +=
+            QFile::encodeName(file->stagedPath()) + '\0' + QFile::encodeName(file->path()) + '\0';
+    return writeFileAtomically(m_path, content, reason);
+}
+
+void RenameLog::remove() const
+{
+    QFile::remove(m_path);
+}
+
+void RenameLog::completeLeftOver(const QStringList &ownFiles) const
+{
+    QFile log(m_path);
+    if (!log.open(QIODevice::ReadOnly))
+        return;
+    const QList<QByteArray> paths = log.readAll().split('\0');
+    for (qsizetype i = 0; i + 1 < paths.size(); i += 2) {
+        const QString staged = QFile::decodeName(paths.at(i));
+        const QString target = QFile::decodeName(paths.at(i + 1));
+        // Never more than a prepared file of ours replacing one of our files.
+        const bool ours = ownFiles.contains(target) &&
+                          staged.startsWith(target + QLatin1Char('.')) &&
+                          staged.indexOf(QLatin1Char('/'), target.size()) < 0;
+        QString error;
+        if (ours && QFileInfo::exists(staged) && renameOver(staged, target, &error))
+            syncFolder(QFileInfo(target).absolutePath());
+    }
+    remove();
 }
 
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *reason)
 {
     AtomicFile file(path);
-    if (file.prepare(data) && file.commit())
-        return true;
-    *reason = file.errorString();
-    return false;
+    if (!file.prepare(data) || !file.commit()) {
+        *reason = file.errorString();
+        return false;
+    }
+    syncFolder(file.folder());
+    return true;
 }

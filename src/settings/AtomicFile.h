@@ -1,28 +1,65 @@
 #pragma once
 
 #include <QByteArray>
-#include <QSaveFile>
+#include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <utility>
 
 // A file replaced as a whole: the new content is written to a temporary file
-// beside it (prepare), which then takes the old file's place in one rename
-// (commit). A crash, a kill or a full disk leaves either the old or the new
-// file, never a truncated one. An existing file that is not writable is
-// refused. Until committed, the old file stays as it was and the temporary file
-// goes with the object.
+// beside it and synced to the disk (prepare), which then takes the old file's
+// place in one rename (commit). A crash, a kill or a full disk leaves either
+// the old or the new file, never a truncated one. An existing file that is not
+// writable is refused; a symbolic link has its target replaced. Until
+// committed, the old file stays as it was and the temporary file goes with the
+// object.
 class AtomicFile
 {
 public:
-    explicit AtomicFile(const QString &path) : m_file(path) {}
+    explicit AtomicFile(const QString &path);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile &) = delete;
+    AtomicFile &operator=(const AtomicFile &) = delete;
 
     bool prepare(const QByteArray &data);
-    bool commit() { return m_file.commit(); }
+    bool commit();
+    // The file replaced (a link's target), and the prepared file that replaces it.
+    const QString &path() const { return m_path; }
+    const QString &stagedPath() const { return m_staged; }
     // The system's reason after a failure.
-    QString errorString() const { return m_file.errorString(); }
+    const QString &errorString() const { return m_error; }
+    // The folder that holds the file: sync it once the commits into it are done.
+    QString folder() const;
 
 private:
-    QSaveFile m_file;
+    QString m_path;
+    QString m_staged;
+    QString m_error;
 };
 
-// Prepares and commits at once. On failure puts the system's reason in *reason.
+// Prepares and commits at once, then syncs the folder. On failure puts the
+// system's reason in *reason.
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *reason);
+
+// A note of the renames that commit several prepared files together, kept on
+// the disk while they are under way. Each rename replaces one file whole, but
+// a kill or a power cut can still fall between two of them; the next start
+// then completes the renames from the note, so the files never part.
+class RenameLog
+{
+public:
+    explicit RenameLog(QString path) : m_path(std::move(path)) {}
+
+    // Notes, durably, that each prepared file is to take its file's place. On
+    // failure puts the system's reason in *reason.
+    bool note(const QList<const AtomicFile *> &files, QString *reason) const;
+    // The renames are done: the note goes.
+    void remove() const;
+    // Completes the renames of a note left behind, for files among `ownFiles`
+    // only, each from a prepared file beside it; then the note goes.
+    void completeLeftOver(const QStringList &ownFiles) const;
+
+private:
+    QString m_path;
+};

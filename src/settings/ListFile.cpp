@@ -48,8 +48,9 @@ std::optional<QStringList> read(const QString &path)
 
 AppError cannotCreate(const QString &path, const QString &reason)
 {
+    const QString file = fullPath(path);
     return AppError(
-        QStringLiteral("ファイル \"%1\" を作成できません。 %2").arg(fullPath(path), reason));
+        failureText(QStringLiteral("ファイル \"%1\" を作成できません。").arg(file), file, reason));
 }
 
 bool holdsLineBreak(const QString &entry)

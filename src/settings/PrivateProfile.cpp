@@ -2,6 +2,7 @@
 
 #include "platform/AppError.h"
 #include "platform/LegacyCodePage.h"
+#include "platform/SystemError.h"
 #include "settings/AtomicFile.h"
 #include "settings/TextLines.h"
 
@@ -137,14 +138,21 @@ bool PrivateProfile::load()
 
 void PrivateProfile::save() const
 {
+    if (!isSavable())
+        throw cannotWrite(m_filePath, readError());
     QString reason;
-    if (!isSavable() || !writeFileAtomically(m_filePath, content(), &reason))
-        throw cannotWrite(m_filePath);
+    if (!writeFileAtomically(m_filePath, content(), &reason))
+        throw cannotWrite(m_filePath, reason);
 }
 
-AppError PrivateProfile::cannotWrite(const QString &path)
+QString PrivateProfile::readError() const
 {
-    return AppError(QStringLiteral("%1 に書き込めません").arg(path));
+    return readErrorOf(m_filePath);
+}
+
+AppError PrivateProfile::cannotWrite(const QString &path, const QString &reason)
+{
+    return AppError(failureText(QStringLiteral("%1 に書き込めません").arg(path), path, reason));
 }
 
 void PrivateProfile::setContent(const QByteArray &bytes)

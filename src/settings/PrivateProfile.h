@@ -60,8 +60,10 @@ public:
     // False after a load() that could not read the file: writing over it would
     // drop the keys it holds.
     bool isSavable() const { return !m_unreadable; }
-    // "<path> に書き込めません"
-    static AppError cannotWrite(const QString &path);
+    // The system's reason why the file cannot be read, asked anew.
+    QString readError() const;
+    // "<path> に書き込めません", and the path with the system's reason below.
+    static AppError cannotWrite(const QString &path, const QString &reason);
 
     // The file's bytes: what load() reads and save() writes.
     void setContent(const QByteArray &bytes);

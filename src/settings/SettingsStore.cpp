@@ -1,5 +1,6 @@
 #include "settings/SettingsStore.h"
 
+#include "platform/FileCommit.h"
 #include "settings/AtomicFile.h"
 #include "settings/ListFile.h"
 
@@ -54,8 +55,20 @@ SettingsStore::SettingsStore(SettingsLocation location)
     : m_location(std::move(location)), m_profile(m_location.iniFilePath)
 {}
 
+QString SettingsStore::renameLogPath() const
+{
+    return m_location.iniFilePath + QStringLiteral(".renaming");
+}
+
 void SettingsStore::readIniFile()
 {
+    // A save cut off between its renames is finished first, and what a save cut
+    // off earlier left beside the files goes.
+    const QStringList files{AtomicFile(m_location.iniFilePath).path(),
+                            AtomicFile(m_location.listFilePath).path()};
+    RenameLog(renameLogPath()).completeLeftOver(files);
+    for (const QString &file : files + QStringList{renameLogPath()})
+        removeLeftOverStagedFiles(file);
     m_profile.load();
 }
 
@@ -156,17 +169,29 @@ void SettingsStore::save(const StoredSettings &settings, StoredList list) const
             profile.writeString(Schedule, OpeningHours::dayName(day),
                                 settings.schedule.days.at(day));
     }
-    // Both new files are written before either takes its place, so a full disk
-    // leaves both old ones; the list file then follows the INI file at once.
+    // Both new files are on the disk before either takes its place, so a full
+    // disk leaves both old ones; then the two renames follow each other at once,
+    // noted beforehand so that the next start completes them should a kill or a
+    // power cut fall between them: the INI file never parts from its list file.
     AtomicFile iniFile(m_location.iniFilePath);
-    if (!profile.isSavable() || !iniFile.prepare(profile.content()))
-        throw PrivateProfile::cannotWrite(m_location.iniFilePath);
+    if (!profile.isSavable())
+        throw PrivateProfile::cannotWrite(m_location.iniFilePath, profile.readError());
+    if (!iniFile.prepare(profile.content()))
+        throw PrivateProfile::cannotWrite(m_location.iniFilePath, iniFile.errorString());
     AtomicFile listFile(m_location.listFilePath);
     const bool replaceList = list == StoredList::Replace;
     if (replaceList && !listFile.prepare(ListFile::encode(settings.entries)))
         throw ListFile::cannotCreate(m_location.listFilePath, listFile.errorString());
+    const RenameLog renames(renameLogPath());
+    QString reason;
+    if (replaceList && !renames.note({&iniFile, &listFile}, &reason))
+        throw PrivateProfile::cannotWrite(m_location.iniFilePath, reason);
     if (!iniFile.commit())
-        throw PrivateProfile::cannotWrite(m_location.iniFilePath);
+        throw PrivateProfile::cannotWrite(m_location.iniFilePath, iniFile.errorString());
     if (replaceList && !listFile.commit())
         throw ListFile::cannotCreate(m_location.listFilePath, listFile.errorString());
+    syncFolder(iniFile.folder());
+    if (replaceList && listFile.folder() != iniFile.folder())
+        syncFolder(listFile.folder());
+    renames.remove();
 }

@@ -58,7 +58,9 @@ public:
     // Start-up, in this order: readIniFile() first, then the values one by one,
     // each applied to the window before the next is read.
 
-    // Reads the INI file; a missing or unreadable file gives the defaults.
+    // Reads the INI file; a missing or unreadable file gives the defaults. A
+    // save that a kill or a power cut cut off between its renames is completed
+    // first, and the files a save cut off earlier left behind are removed.
     void readIniFile();
     // Left, top, width and height; 100, 100, 300, 200 by default.
     WindowBounds windowBounds() const;
@@ -91,6 +93,8 @@ public:
 
 private:
     static ScheduleTexts readSchedule(const PrivateProfile &profile);
+    // The note of a save's renames while they are under way.
+    QString renameLogPath() const;
 
     SettingsLocation m_location;
     PrivateProfile m_profile;

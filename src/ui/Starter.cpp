@@ -3,6 +3,9 @@
 #include "ui_Starter.h"
 
 #include "housekeeping/TempSwfCleanup.h"
+#include "platform/AppError.h"
+#include "platform/FileNames.h"
+#include "platform/ShortcutReader.h"
 #include "platform/WallClock.h"
 #include "run/ItemLauncher.h"
 #include "run/RunSequence.h"
@@ -14,6 +17,8 @@
 #include "ui/About.h"
 #include "ui/ActionLink.h"
 #include "ui/Backdrop.h"
+#include "ui/DesktopFit.h"
+#include "ui/MessageBox.h"
 #include "ui/ScheduleDialog.h"
 
 #include <QAbstractButton>
@@ -22,10 +27,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -39,7 +46,7 @@ class MessageBoxes : public UserMessages
 public:
     void showMessage(const QString &text) override
     {
-        QMessageBox::information(nullptr, QStringLiteral("Lantora"), text);
+        showMessageBox(QMessageBox::Information, text);
     }
 };
 
@@ -48,6 +55,24 @@ QAction *newAction(QObject *parent, const char *name, const QString &text)
     auto *action = new QAction(text, parent);
     action->setObjectName(QLatin1String(name));
     return action;
+}
+
+// Where a picked file leads, as an open dialog follows links: a symbolic link
+// to its final target, a shortcut file (.lnk) to its target on this machine. A
+// shortcut that cannot be read, that has no file-system target, or whose target
+// is not on this machine stays as picked; the run tells why it cannot start.
+QString linkTarget(const QString &picked)
+{
+    QString path = picked;
+    // As many links as the system follows in one path.
+    for (int hop = 0; hop < 40 && QFileInfo(path).isSymLink(); ++hop)
+        path = QFileInfo(path).symLinkTarget();
+    if (fileExtension(path).compare(QLatin1String(".lnk"), Qt::CaseInsensitive) == 0) {
+        const std::optional<ShortcutTarget> target = readShortcut(path);
+        if (target && !target->path.isEmpty() && target->missingTarget.isEmpty())
+            return target->path;
+    }
+    return path;
 }
 
 QFont fontOf(const QStringList &families, int pixelSize)
@@ -210,8 +235,20 @@ void TLTFrm::FormCreate()
     applySchedule();
 }
 
-void TLTFrm::setBounds(const WindowBounds &bounds)
+void TLTFrm::revealAfterFailedStartUp()
 {
+    if (!m_flags.Terminating && !QSystemTrayIcon::isSystemTrayAvailable())
+        SettingExecute();
+}
+
+void TLTFrm::setBounds(const WindowBounds &stored)
+{
+    QList<QRect> availableAreas;
+    for (const QScreen *screen : QGuiApplication::screens())
+        availableAreas << screen->availableGeometry();
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    const WindowBounds bounds = fitToDesktop(stored, minimumSize(), availableAreas,
+                                             primary ? primary->availableGeometry() : QRect());
     // Left and top place the window's frame; width and height are the window's
     // own size, which is known before the window manager adds its frame.
     move(bounds.left, bounds.top);
@@ -253,24 +290,45 @@ void TLTFrm::FormClose()
                                                   : SettingsStore::StoredList::Keep);
 }
 
+bool TLTFrm::writeSettingsOrAskToQuit()
+{
+    try {
+        FormClose();
+        return true;
+    } catch (const AppError &error) {
+        // At the end of the session nobody is there to answer.
+        if (m_flags.Terminating) {
+            qWarning("%s", qUtf8Printable(error.message()));
+            return true;
+        }
+        const bool quit =
+            showMessageBox(QMessageBox::Critical,
+                           error.message() + QStringLiteral("\n\n保存せずに終了しますか?"),
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+        // The session may have ended while the question was open.
+        return quit || m_flags.Terminating;
+    }
+}
+
 void TLTFrm::closeEvent(QCloseEvent *event)
 {
-    // The session is ending: the window goes without writing the settings.
+    // The program is ending: the window just goes.
     if (m_flags.Terminating) {
         event->accept();
         return;
     }
-    // Until the settings are written the close is off: an error on the way
-    // leaves the program running, and a later close tries again. A second close
-    // asked for while this one cleans up is not run twice.
+    // Until the settings are written the close is off: a failed write leaves
+    // the program running unless the user chooses to end without saving, and a
+    // later close tries again. A second close asked for while this one is under
+    // way is not run twice.
     event->ignore();
     if (m_closing)
         return;
     m_closing = true;
     const auto closed = qScopeGuard([this] { m_closing = false; });
     FormCloseQuery();
-    if (!m_flags.Terminating)
-        FormClose();
+    if (!writeSettingsOrAskToQuit())
+        return;
     event->accept();
     terminate();
 }
@@ -284,11 +342,14 @@ void TLTFrm::endSession()
 {
     if (m_flags.Terminating)
         return;
-    // Set first: a run stops launching, and a close whose cleanup is under way
-    // ends without writing the settings.
+    // Set first: a run stops launching, and a close under way neither asks
+    // questions nor waits for answers.
     m_flags.Terminating = true;
-    if (!m_closing)
+    // A close under way writes the settings itself; any box it has open closes.
+    if (!m_closing) {
         FormCloseQuery();
+        writeSettingsOrAskToQuit();
+    }
     terminate();
 }
 
@@ -442,7 +503,7 @@ void TLTFrm::Button7Click()
     QFileDialog OpenDialog1(this);
     OpenDialog1.setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1.setFileMode(QFileDialog::ExistingFile);
-    // A link or a .desktop file is kept as picked; the run resolves what it must.
+    // The dialog shows links as links; what they lead to is taken below.
     OpenDialog1.setOption(QFileDialog::DontResolveSymlinks);
     OpenDialog1.setDirectory(QDir(DataPath).exists() ? DataPath : Application_Path);
     if (!m_lastChosenFile.isEmpty())
@@ -450,7 +511,7 @@ void TLTFrm::Button7Click()
     if (OpenDialog1.exec() != QDialog::Accepted || OpenDialog1.selectedFiles().isEmpty())
         return;
     m_lastChosenFile = OpenDialog1.selectedFiles().constFirst();
-    const QStringList refused = appendPaths({m_lastChosenFile});
+    const QStringList refused = appendPaths({linkTarget(m_lastChosenFile)});
     if (!refused.isEmpty())
         showRefusedPaths(refused);
 }

@@ -37,12 +37,17 @@ public:
 
     // Start-up: reads the settings and the list, shows the window, then cleans up.
     void FormCreate();
+    // After a start-up that failed part-way the window stays hidden, for the
+    // notification area's Setting command to show; where there is no
+    // notification area, this shows it.
+    void revealAfterFailedStartUp();
 
     // A later start of the program asked this instance to come forward.
     void comeForward(const QByteArray &activationToken);
     // The desktop session asks whether it may end: clean up, as a close would.
     void querySessionEnd();
-    // The desktop session is ending: clean up and go, without writing the settings.
+    // The desktop session is ending: clean up, write the settings as a close
+    // does, and go.
     void endSession();
 
     bool startupCompleted() const { return m_startupCompleted; }
@@ -78,6 +83,9 @@ private:
     void FormCloseQuery();
     void DeleteTempSwfFiles(const QString &folder);
     void FormClose();
+    // Writes the settings. Should that fail, asks whether to end without saving;
+    // true when the program may end.
+    bool writeSettingsOrAskToQuit();
     void SettingExecute();
     void StartExecute();
     void StopExecute();

@@ -24,7 +24,8 @@ private Q_SLOTS:
     void laterStartWhileFirstIsStartingDoesNothing();
     void lockFileOfAnotherUserIsNotTrusted();
     void secondProgramStartExitsAndKilledFirstDoesNotBlock();
-    void sigtermCleansUpWithoutWritingSettings();
+    void sessionEndWritesSettings_data();
+    void sessionEndWritesSettings();
 
 private:
     // Starts the real program with its runtime and config folders in `home`.
@@ -151,23 +152,47 @@ void TestApp::secondProgramStartExitsAndKilledFirstDoesNotBlock()
     next.waitForFinished();
 }
 
-void TestApp::sigtermCleansUpWithoutWritingSettings()
+void TestApp::sessionEndWritesSettings_data()
 {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QByteArray>("listAfter");
+    const QByteArray list = "/show/a.exe\n/show/b.mp4\n";
+    const QByteArray written = "\xEF\xBB\xBF/show/a.exe\r\n/show/b.mp4\r\n";
+    // Not UTF-8: the start-up stops at its error box, which the signal finds open.
+    const QByteArray unreadable = "/show/\xff\xfe broken.exe\r\n";
+    QTest::newRow("SIGTERM") << int(SIGTERM) << list << written;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << list << written;
+    QTest::newRow("SIGTERM after a failed start-up") << int(SIGTERM) << unreadable << unreadable;
+}
+
+void TestApp::sessionEndWritesSettings()
+{
+    QFETCH(int, signal);
+    QFETCH(QByteArray, list);
+    QFETCH(QByteArray, listAfter);
     QTemporaryDir home;
     const QString settings = home.filePath(QStringLiteral("config/Pelmora/Lantora"));
     QVERIFY(QDir().mkpath(settings));
+    writeTestFile(settings + QStringLiteral("/lantora.ini"),
+                  "[WBCondition]\r\nLoop=1\r\nItemNum=2\r\nPrgPath0=0\r\nPrgPath1=1\r\n");
+    writeTestFile(settings + QStringLiteral("/$Demo_List.Txt"), list);
     QProcess program;
     startProgram(program, home);
     QVERIFY(waitForFile(home.filePath(QStringLiteral("Lantora_Mutex.sock")), 10000));
     writeTestFile(home.filePath(QStringLiteral("movie.swf")), "flash");
 
-    ::kill(pid_t(program.processId()), SIGTERM);
+    ::kill(pid_t(program.processId()), signal);
 
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QVERIFY(!QFile::exists(home.filePath(QStringLiteral("movie.swf"))));
-    QVERIFY(QDir(settings).isEmpty());
+    const QByteArray ini = readTestFile(settings + QStringLiteral("/lantora.ini"));
+    QVERIFY2(ini.contains("Loop=1\r\nItemNum=2\r\nPrgPath0=0\r\nPrgPath1=1\r\n"), ini.constData());
+    QVERIFY2(ini.contains("[Window]\r\nLeft=100\r\nTop=100\r\n"), ini.constData());
+    QCOMPARE(readTestFile(settings + QStringLiteral("/$Demo_List.Txt")), listAfter);
+    QCOMPARE(QDir(settings).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestApp)

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 namespace {
 constexpr int Timeout = 30000;
 const QString BackdropTitle = QStringLiteral("Lantora backdrop");
@@ -24,6 +26,10 @@ private Q_SLOTS:
     void runsTickedProgramsInOrderAndWritesSettingsBack();
     void backdropLiesBeneathTheRunAndGoesWithIt();
     void noBackdropWithoutWindowManager();
+    void storedBoundsFitTheScreen_data();
+    void storedBoundsFitTheScreen();
+    void failedStartupShowsWindowAfterItsError();
+    void addDialogHasItsOwnJapaneseCaption();
 
 private:
     // The settings folder in `home`, holding `ini` and a list of `entries`.
@@ -35,6 +41,10 @@ private:
     // Finds the program's window and presses its Start button; the window's id.
     static QString pressStart(const QString &display = {});
     static void closeLantora(QProcess &lantora, const QString &window);
+    // Ends it as the end of the session does, which writes the settings.
+    static void endSession(QProcess &lantora);
+    // The visible windows titled exactly `title`, each with its geometry.
+    static QStringList windows(const QString &title);
     static QString xdotool(const QStringList &arguments, const QString &display = {});
 };
 
@@ -94,6 +104,23 @@ void TestEndToEnd::closeLantora(QProcess &lantora, const QString &window)
     xdotool({"windowactivate", "--sync", window, "key", "--clearmodifiers", "alt+F4"});
     QVERIFY(lantora.waitForFinished(20000));
     QCOMPARE(lantora.exitCode(), 0);
+}
+
+void TestEndToEnd::endSession(QProcess &lantora)
+{
+    ::kill(pid_t(lantora.processId()), SIGTERM);
+    QVERIFY(lantora.waitForFinished(20000));
+    QCOMPARE(lantora.exitCode(), 0);
+}
+
+QStringList TestEndToEnd::windows(const QString &title)
+{
+    const QString found = xdotool({"search", "--onlyvisible", "--name", "^" + title + "$",
+                                   "getwindowgeometry", "--shell", "%@"});
+    QStringList result;
+    for (const QString &block : found.split(QStringLiteral("WINDOW="), Qt::SkipEmptyParts))
+        result << block.simplified();
+    return result;
 }
 
 void TestEndToEnd::runsTickedProgramsInOrderAndWritesSettingsBack()
@@ -210,6 +237,82 @@ void TestEndToEnd::noBackdropWithoutWindowManager()
     QVERIFY(lantora.waitForFinished(Timeout));
     server.terminate();
     server.waitForFinished();
+}
+
+void TestEndToEnd::storedBoundsFitTheScreen_data()
+{
+    // The test screen is 1280 x 800.
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("keptExactly");
+    QTest::newRow("fits") << QByteArray("Left=200\r\nTop=150\r\nWidth=500\r\nHeight=300") << true;
+    QTest::newRow("huge") << QByteArray("Left=100\r\nTop=100\r\nWidth=100000\r\nHeight=100000")
+                          << false;
+    QTest::newRow("far off the screen")
+        << QByteArray("Left=-5000\r\nTop=-5000\r\nWidth=300\r\nHeight=200") << false;
+}
+
+void TestEndToEnd::storedBoundsFitTheScreen()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, keptExactly);
+    QTemporaryDir home;
+    const QString iniFile =
+        writeSettings(home, "[Window]\r\n" + stored + "\r\n", {}) + QStringLiteral("/lantora.ini");
+
+    QProcess lantora;
+    startLantora(lantora, home);
+    QVERIFY(!xdotool({"search", "--sync", "--onlyvisible", "--name", "^Lantora$"}).isEmpty());
+    endSession(lantora);
+
+    // What the window was given is stored back: on the screen, and no larger.
+    const QByteArray ini = readTestFile(iniFile);
+    if (keptExactly) {
+        QVERIFY2(ini.startsWith("[Window]\r\n" + stored + "\r\n"), ini.constData());
+        return;
+    }
+    const auto value = [&ini](const char *key) {
+        const qsizetype start = ini.indexOf(QByteArray(key) + '=') + qstrlen(key) + 1;
+        return ini.mid(start, ini.indexOf('\r', start) - start).toInt();
+    };
+    QVERIFY2(value("Left") >= 0 && value("Left") + 64 <= 1280, ini.constData());
+    QVERIFY2(value("Top") >= 0 && value("Top") + 32 <= 800, ini.constData());
+    QVERIFY2(value("Width") <= 1280 && value("Height") <= 800, ini.constData());
+}
+
+void TestEndToEnd::failedStartupShowsWindowAfterItsError()
+{
+    QTemporaryDir home;
+    const QString settings = writeSettings(home, {}, {});
+    writeTestFile(settings + QStringLiteral("/$Demo_List.Txt"), "/show/\xff\xfe broken.exe\r\n");
+
+    QProcess lantora;
+    startLantora(lantora, home);
+    // The error box first, alone: the window is still hidden.
+    const QString box = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Lantora$"});
+    QVERIFY(!box.isEmpty());
+    QCOMPARE(windows(QStringLiteral("Lantora")).size(), 1);
+    xdotool({"windowactivate", "--sync", box, "key", "--clearmodifiers", "Return"});
+
+    // No notification area on the test screen: the window comes up once the box is gone.
+    QTRY_COMPARE_WITH_TIMEOUT(windows(QStringLiteral("Lantora")).join(u'|').section(u' ', 3),
+                              QStringLiteral("WIDTH=300 HEIGHT=200 SCREEN=0"), Timeout);
+    endSession(lantora);
+}
+
+void TestEndToEnd::addDialogHasItsOwnJapaneseCaption()
+{
+    QTemporaryDir home;
+    writeSettings(home, {}, {});
+    QProcess lantora;
+    startLantora(lantora, home);
+    const QString window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Lantora$"});
+    QVERIFY(!window.isEmpty());
+    // リスト追加, below the Start button.
+    xdotool({"mousemove", "--window", window, "60", "49", "click", "1"});
+
+    // Qt's own open dialog, in Japanese, with no " — Lantora" after its caption.
+    QVERIFY(!xdotool({"search", "--sync", "--onlyvisible", "--name", "^開く$"}).isEmpty());
+    endSession(lantora);
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

@@ -1,4 +1,3 @@
-#include "platform/AppError.h"
 #include "platform/DirectoryWalk.h"
 #include "platform/FileVersion.h"
 #include "platform/OsInfo.h"
@@ -212,7 +211,7 @@ void TestPlatformWindows::runnerStartsProgramAndReportsItsEnd()
     ProcessRunner runner;
     runner.setShowWindow(showWindow);
     QSignalSpy terminated(&runner, &ProcessRunner::terminated);
-    QVERIFY(runner.run(program) > 0);
+    QVERIFY(runner.run(program).started());
     QCOMPARE(runner.state(), ProcessRunner::psWaiting);
     QVERIFY(terminated.wait(60000));
     QCOMPARE(terminated.first().first().toInt(), exitCode);
@@ -226,13 +225,15 @@ void TestPlatformWindows::runnerStartsProgramAndReportsItsEnd()
 void TestPlatformWindows::runnerRefusesWhatItCannotStart()
 {
     ProcessRunner runner;
-    QVERIFY_THROWS_EXCEPTION(AppError, runner.run(m_dir.filePath(QStringLiteral("missing.exe"))));
+    const ProcessStart missing = runner.run(m_dir.filePath(QStringLiteral("missing.exe")));
+    QVERIFY(!missing.started());
+    QVERIFY(!missing.error.isEmpty());
     QCOMPARE(runner.state(), ProcessRunner::psReady);
 
     qputenv("LANTORA_TEST_SLEEP_MS", "2000");
     QSignalSpy terminated(&runner, &ProcessRunner::terminated);
     runner.run(childProgram(QStringLiteral("long")));
-    QVERIFY_THROWS_EXCEPTION(AppError, runner.run(childProgram(QStringLiteral("second"))));
+    QVERIFY(!runner.run(childProgram(QStringLiteral("second"))).started());
     QCOMPARE(runner.state(), ProcessRunner::psWaiting);
     QVERIFY(terminated.wait(60000));
     QCOMPARE(logLines().size(), 1);

@@ -1,4 +1,3 @@
-#include "platform/AppError.h"
 #include "platform/ProcessRunner.h"
 #include "platform/ProcessWatch.h"
 
@@ -67,7 +66,7 @@ void TestProcess::watchReportsTheRealExit()
 {
     QFETCH(QByteArray, body);
     QFETCH(int, exitCode);
-    const pid_t pid = spawnInOwnSession(script(QStringLiteral("exit.sh"), body));
+    const pid_t pid = spawnInOwnSession(script(QStringLiteral("exit.sh"), body)).pid;
     ProcessWatch watch(pid);
     QSignalSpy ended(&watch, &ProcessWatch::ended);
     QCOMPARE(watch.pid(), pid);
@@ -82,7 +81,7 @@ void TestProcess::watchReportsTheRealExit()
 
 void TestProcess::watchOfProcessAlreadyEnded()
 {
-    const pid_t pid = spawnInOwnSession(script(QStringLiteral("quick.sh"), "exit 7\n"));
+    const pid_t pid = spawnInOwnSession(script(QStringLiteral("quick.sh"), "exit 7\n")).pid;
     siginfo_t info{};
     QCOMPARE(waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT), 0); // a zombie now
 
@@ -97,7 +96,7 @@ void TestProcess::watchOfProcessAlreadyEnded()
 void TestProcess::watchOfProcessNotOurs()
 {
     // Reaped behind the watch's back: it cannot know the code, but still ends.
-    const pid_t pid = spawnInOwnSession(script(QStringLiteral("gone.sh"), "exit 0\n"));
+    const pid_t pid = spawnInOwnSession(script(QStringLiteral("gone.sh"), "exit 0\n")).pid;
     QCOMPARE(waitpid(pid, nullptr, 0), pid);
 
     ProcessWatch watch(pid);
@@ -108,7 +107,7 @@ void TestProcess::watchOfProcessNotOurs()
 
 void TestProcess::destroyedWatchLeavesNoZombie()
 {
-    const pid_t pid = spawnInOwnSession(script(QStringLiteral("long.sh"), "sleep 0.5\n"));
+    const pid_t pid = spawnInOwnSession(script(QStringLiteral("long.sh"), "sleep 0.5\n")).pid;
     delete new ProcessWatch(pid);
     QTRY_VERIFY_WITH_TIMEOUT(!processExists(pid), EndTimeoutMs);
 }
@@ -125,10 +124,11 @@ void TestProcess::runnerWaitsAndRefusesASecondRun()
     connect(&runner, &ProcessRunner::terminated, this, [&] { statesAtEnd.append(runner.state()); });
     QSignalSpy terminated(&runner, &ProcessRunner::terminated);
 
-    const pid_t pid = runner.run(first);
-    QVERIFY(pid > 0);
+    QVERIFY(runner.run(first).started());
     QCOMPARE(runner.state(), ProcessRunner::psWaiting);
-    QVERIFY_THROWS_EXCEPTION(AppError, runner.run(second));
+    const ProcessStart refused = runner.run(second);
+    QVERIFY(!refused.started());
+    QCOMPARE(refused.error, QStringLiteral("the previous program is still running"));
     QCOMPARE(runner.state(), ProcessRunner::psWaiting);
 
     QTRY_COMPARE_WITH_TIMEOUT(terminated.count(), 1, EndTimeoutMs);
@@ -137,7 +137,7 @@ void TestProcess::runnerWaitsAndRefusesASecondRun()
     QVERIFY(!QFile::exists(marker));
 
     // Ready again: the next program runs.
-    runner.run(second);
+    QVERIFY(runner.run(second).started());
     QTRY_COMPARE_WITH_TIMEOUT(terminated.count(), 2, EndTimeoutMs);
     QVERIFY(QFile::exists(marker));
 }
@@ -162,7 +162,7 @@ void TestProcess::runnerChildStartsClean()
 
     ProcessRunner runner;
     QSignalSpy terminated(&runner, &ProcessRunner::terminated);
-    const pid_t pid = runner.run(QStringLiteral("report.sh")); // relative to the current folder
+    const pid_t pid = runner.run(QStringLiteral("report.sh")).pid; // relative to the current folder
     const pid_t session = getsid(pid);
 
     signal(SIGUSR1, previousUsr1);
@@ -187,13 +187,19 @@ void TestProcess::runnerRefusesWhatCannotRun_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("permissions");
+    QTest::addColumn<QString>("reason");
     const int readWrite = int(QFile::ReadOwner | QFile::WriteOwner);
     const int executable = readWrite | int(QFile::ExeOwner);
-    QTest::newRow("missing file") << "missing.exe" << QByteArray() << -1;
-    QTest::newRow("no execute permission") << "plain.sh" << QByteArray("#!/bin/sh\n") << readWrite;
-    QTest::newRow("folder") << "folder.exe" << QByteArray() << 0;
-    QTest::newRow("no interpreter line") << "bare.exe" << QByteArray("echo hi\n") << executable;
-    QTest::newRow("empty path") << "" << QByteArray() << -1;
+    QTest::newRow("missing file") << "missing.exe" << QByteArray() << -1
+                                  << "No such file or directory";
+    QTest::newRow("no execute permission")
+        << "plain.sh" << QByteArray("#!/bin/sh\n") << readWrite << "Permission denied";
+    QTest::newRow("folder") << "folder.exe" << QByteArray() << 0 << "Permission denied";
+    QTest::newRow("no interpreter line")
+        << "bare.exe" << QByteArray("echo hi\n") << executable << "Exec format error";
+    QTest::newRow("path too long") << QString(300, u'n') + QStringLiteral(".exe") << QByteArray()
+                                   << -1 << "File name too long";
+    QTest::newRow("empty path") << "" << QByteArray() << -1 << "No such file or directory";
 }
 
 void TestProcess::runnerRefusesWhatCannotRun()
@@ -201,6 +207,7 @@ void TestProcess::runnerRefusesWhatCannotRun()
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
     QFETCH(int, permissions);
+    QFETCH(QString, reason);
     const QString path = name.isEmpty() ? QString() : m_dir.filePath(name);
     if (permissions == 0)
         QVERIFY(QDir().mkpath(path));
@@ -209,12 +216,9 @@ void TestProcess::runnerRefusesWhatCannotRun()
 
     ProcessRunner runner;
     QSignalSpy terminated(&runner, &ProcessRunner::terminated);
-    try {
-        runner.run(path);
-        QFAIL("the runner started something");
-    } catch (const AppError &error) {
-        QVERIFY(!error.message().isEmpty());
-    }
+    const ProcessStart start = runner.run(path);
+    QVERIFY(!start.started());
+    QCOMPARE(start.error, reason);
     QCOMPARE(runner.state(), ProcessRunner::psReady);
     QTest::qWait(100);
     QCOMPARE(terminated.count(), 0);

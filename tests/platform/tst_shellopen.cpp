@@ -149,18 +149,25 @@ void TestShellOpen::failures_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("executable");
-    QTest::newRow("missing file") << "files/missing.txt" << QByteArray() << false;
+    QTest::addColumn<QString>("reason");
+    const QString noApplication = QStringLiteral("no application is set to open this type");
+    QTest::newRow("missing file") << "files/missing.txt" << QByteArray() << false
+                                  << "No such file or directory";
+    QTest::newRow("path too long") << QStringLiteral("files/%1.txt").arg(QString(300, u'n'))
+                                   << QByteArray() << false << "File name too long";
     QTest::newRow("no handler for the type")
-        << "files/data.lantora-unknown" << QByteArray("\x01\x02\x03\x00\xff\xfe", 6) << false;
+        << "files/data.lantora-unknown" << QByteArray("\x01\x02\x03\x00\xff\xfe", 6) << false
+        << noApplication;
     QTest::newRow("executable that cannot start")
-        << "files/broken" << QByteArray("\x01\x02\x03\x00\xff\xfe", 6) << true;
+        << "files/broken" << QByteArray("\x01\x02\x03\x00\xff\xfe", 6) << true << noApplication;
     QTest::newRow("launcher for no application")
         << "files/link.desktop"
-        << QByteArray("[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.com/\n") << false;
+        << QByteArray("[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.com/\n") << false
+        << "the launcher names no program that can be started";
     QTest::newRow("launcher for a missing program")
         << "files/gone.desktop"
         << QByteArray("[Desktop Entry]\nType=Application\nName=Gone\nExec=/nonexistent/program\n")
-        << false;
+        << false << "the launcher names no program that can be started";
 }
 
 void TestShellOpen::failures()
@@ -168,6 +175,7 @@ void TestShellOpen::failures()
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
     QFETCH(bool, executable);
+    QFETCH(QString, reason);
     const QString file = path(name);
     if (!content.isEmpty())
         writeTestFile(file, content,
@@ -177,6 +185,7 @@ void TestShellOpen::failures()
     const ShellLaunch launch = shellOpen(file);
     QCOMPARE(launch.outcome, ShellLaunch::Failed);
     QCOMPARE(launch.pid, -1);
+    QCOMPARE(launch.error, reason);
 }
 
 QTEST_GUILESS_MAIN(TestShellOpen)

@@ -188,7 +188,8 @@ void TestItemLauncher::stopTakesEffectAtCheckpointAndLeavesProgramRunning()
     QCOMPARE(m_flags.RunEnabled, 0);
     QCOMPARE(launcher->runner().state(), ProcessRunner::psWaiting);
     launcher->RunItem(script("other.exe", "exit 0\n"));
-    QCOMPARE(m_messages.shown, QStringList{"Error"});
+    QCOMPARE(m_messages.shown, QStringList{"Error\n" + m_dir.filePath("other.exe") +
+                                           ": the previous program is still running"});
 
     const pid_t pid = readTestFile(pidFile).trimmed().toInt();
     QVERIFY(pid > 0);
@@ -215,12 +216,28 @@ void TestItemLauncher::failedLaunchesShowTheirMessage_data()
     QTest::addColumn<QString>("name");
     // The content of a shortcut `name`, which is resolved before its launch.
     QTest::addColumn<QByteArray>("link");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("missing program") << "missing.exe" << QByteArray() << "Error";
-    QTest::newRow("program without execute permission") << "plain.exe" << QByteArray() << "Error";
-    QTest::newRow("missing file") << "missing.mp4" << QByteArray() << ShellFailed;
-    QTest::newRow("unknown type") << "data.zzqq" << QByteArray() << ShellFailed;
-    QTest::newRow("shortcut that was no shortcut") << NotAShortcut << QByteArray() << ShellFailed;
+    QTest::addColumn<QString>("message"); // %1: the folder of the files
+    const QString tooLong = QString(300, u'n');
+    QTest::newRow("missing program")
+        << "missing.exe" << QByteArray() << "Error\n%1/missing.exe: No such file or directory";
+    QTest::newRow("program without execute permission")
+        << "plain.exe" << QByteArray() << "Error\n%1/plain.exe: Permission denied";
+    QTest::newRow("program path too long")
+        << tooLong + ".exe" << QByteArray() << "Error\n%1/" + tooLong + ".exe: File name too long";
+    QTest::newRow("missing file") << "missing.mp4" << QByteArray()
+                                  << ShellFailed + "\n%1/missing.mp4: No such file or directory";
+    QTest::newRow("document path too long")
+        << tooLong + ".mp4" << QByteArray()
+        << ShellFailed + "\n%1/" + tooLong + ".mp4: File name too long";
+    QTest::newRow("unknown type") << "data.zzqq" << QByteArray()
+                                  << ShellFailed +
+                                         "\n%1/data.zzqq: no application is set to open this type";
+    QTest::newRow("shortcut that was no shortcut")
+        << NotAShortcut << QByteArray()
+        << ShellFailed + "\n%1/" + NotAShortcut + ": No such file or directory";
+    QTest::newRow("shortcut that cannot be read")
+        << "broken.lnk" << QByteArray("not a shortcut")
+        << ShellFailed + "\n%1/broken.lnk: the shortcut cannot be read";
     QTest::newRow("shortcut to a program of another machine")
         << "viewer.lnk" << TestLink{.localPath = "C:\\Apps\\Viewer.exe"}.bytes()
         << "Error\nC:\\Apps\\Viewer.exe: not on this machine";
@@ -231,7 +248,8 @@ void TestItemLauncher::failedLaunchesShowTheirMessage_data()
                .bytes()
         << ShellFailed + "\n%windir%\\system32\\migwiz\\migwiz.exe: not on this machine";
     QTest::newRow("shortcut to a missing file of this machine")
-        << "clip.lnk" << TestLink{.localPath = "/nowhere/clip.mp4"}.bytes() << ShellFailed;
+        << "clip.lnk" << TestLink{.localPath = "/nowhere/clip.mp4"}.bytes()
+        << ShellFailed + "\n/nowhere/clip.mp4: No such file or directory";
 }
 
 void TestItemLauncher::failedLaunchesShowTheirMessage()
@@ -250,13 +268,24 @@ void TestItemLauncher::failedLaunchesShowTheirMessage()
     }
     launcher->RunItem(path);
 
-    QCOMPARE(m_messages.shown, QStringList{message});
+    QCOMPARE(m_messages.shown, QStringList{QString(message).replace("%1", m_dir.path())});
     QCOMPARE(m_flags.ProcRunning, 0);
 }
 
 void TestItemLauncher::closingEndsTheWait()
 {
     const QString pidFile = m_dir.filePath("closing.pid");
+    // Should closing not end the wait, this ends the program, so that the test
+    // fails within seconds rather than after the program's minute.
+    bool waitOutlivedClosing = false;
+    QTimer bound;
+    bound.setSingleShot(true);
+    connect(&bound, &QTimer::timeout, this, [&] {
+        waitOutlivedClosing = true;
+        if (const pid_t pid = readTestFile(pidFile).trimmed().toInt(); pid > 0)
+            ::kill(pid, SIGTERM);
+    });
+    bound.start(10000);
     const QString program =
         script("closing", "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 60\n");
     QTimer::singleShot(200, this, [this] { m_flags.Terminating = true; });
@@ -264,6 +293,7 @@ void TestItemLauncher::closingEndsTheWait()
 
     const pid_t pid = readTestFile(pidFile).trimmed().toInt();
     QVERIFY(pid > 0);
+    QVERIFY(!waitOutlivedClosing);
     QCOMPARE(::kill(pid, 0), 0); // left running
     ::kill(pid, SIGTERM);
 }

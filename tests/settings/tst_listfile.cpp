@@ -134,17 +134,23 @@ void TestListFile::writeFailureKeepsOldFile_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("entries");
-    QTest::newRow("entry with LF") << QStringLiteral("entry") << QStringList{"/a", "/b\n/c"};
-    QTest::newRow("entry with CR") << QStringLiteral("entry") << QStringList{"/a\r"};
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("entry with LF") << QStringLiteral("entry") << QStringList{"/a", "/b\n/c"}
+                                   << "項目 1 に改行が含まれています";
+    QTest::newRow("entry with CR")
+        << QStringLiteral("entry") << QStringList{"/a\r"} << "項目 0 に改行が含まれています";
     QTest::newRow("disk full half-way")
-        << QStringLiteral("full") << QStringList(2000, QStringLiteral("/some/program/path.exe"));
-    QTest::newRow("read-only file") << QStringLiteral("read-only") << QStringList{"/a"};
+        << QStringLiteral("full") << QStringList(2000, QStringLiteral("/some/program/path.exe"))
+        << "File too large";
+    QTest::newRow("read-only file")
+        << QStringLiteral("read-only") << QStringList{"/a"} << "Permission denied";
 }
 
 void TestListFile::writeFailureKeepsOldFile()
 {
     QFETCH(QString, kind);
     QFETCH(QStringList, entries);
+    QFETCH(QString, reason);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("$Demo_List.Txt"));
     const QByteArray old("\xEF\xBB\xBF/old\r\n");
@@ -161,10 +167,8 @@ void TestListFile::writeFailureKeepsOldFile()
         ListFile::write(path, entries);
         QFAIL("written");
     } catch (const AppError &error) {
-        const QString message = error.message();
-        QVERIFY2(
-            message.startsWith(QStringLiteral("ファイル \"%1\" を作成できません。 ").arg(path)),
-            qPrintable(message));
+        QCOMPARE(error.message(),
+                 QStringLiteral("ファイル \"%1\" を作成できません。\n%1: %2").arg(path, reason));
     }
     QCOMPARE(readTestFile(path), old);
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);

@@ -337,16 +337,23 @@ void TestPrivateProfile::missingFileReadsEmpty()
 void TestPrivateProfile::saveFailureKeepsOldFile_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("folder missing") << QStringLiteral("folder missing");
-    QTest::newRow("a folder in the file's place") << QStringLiteral("folder in place");
-    QTest::newRow("read-only file") << QStringLiteral("read-only file");
-    QTest::newRow("read-only folder") << QStringLiteral("read-only folder");
-    QTest::newRow("unreadable file") << QStringLiteral("unreadable file");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder missing") << "folder missing"
+                                    << "No such file or directory";
+    QTest::newRow("a folder in the file's place") << "folder in place"
+                                                  << "Is a directory";
+    QTest::newRow("read-only file") << "read-only file"
+                                    << "Permission denied";
+    QTest::newRow("read-only folder") << "read-only folder"
+                                      << "Permission denied";
+    QTest::newRow("unreadable file") << "unreadable file"
+                                     << "Permission denied";
 }
 
 void TestPrivateProfile::saveFailureKeepsOldFile()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, reason);
     QTemporaryDir temp;
     const QString folder = temp.filePath(QStringLiteral("config"));
     const QString path = folder + QStringLiteral("/lantora.ini");
@@ -376,7 +383,8 @@ void TestPrivateProfile::saveFailureKeepsOldFile()
         profile.save();
         QFAIL("saved");
     } catch (const AppError &error) {
-        QCOMPARE(error.message(), path + QStringLiteral(" に書き込めません"));
+        QCOMPARE(error.message(), path + QStringLiteral(" に書き込めません\n") + path +
+                                      QStringLiteral(": ") + reason);
     }
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);

@@ -4,6 +4,7 @@
 #include "settings/SettingsStore.h"
 #include "TestFiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -39,6 +40,9 @@ private Q_SLOTS:
     void listFailureKeepsBothFiles();
     void unreadableListIsKeptAtClose();
     void entryWithLineBreakTouchesNothing();
+    void saveCutOffBetweenRenamesIsCompleted_data();
+    void saveCutOffBetweenRenamesIsCompleted();
+    void filesLeftByAKillAreRemoved();
     void scheduleRoundTrip();
 
 private:
@@ -398,15 +402,21 @@ void TestSettingsStore::showOptions()
 void TestSettingsStore::iniFailureStopsClose_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("a folder in the INI file's place") << "folder in place";
-    QTest::newRow("disk full half-way") << "full";
-    QTest::newRow("read-only INI file") << "read-only file";
-    QTest::newRow("read-only settings folder") << "read-only folder";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder in the INI file's place") << "folder in place"
+                                                      << "Is a directory";
+    QTest::newRow("disk full half-way") << "full"
+                                        << "File too large";
+    QTest::newRow("read-only INI file") << "read-only file"
+                                        << "Permission denied";
+    QTest::newRow("read-only settings folder") << "read-only folder"
+                                               << "Permission denied";
 }
 
 void TestSettingsStore::iniFailureStopsClose()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, reason);
     if (kind.startsWith(QLatin1String("read-only")) && runningAsRoot())
         QSKIP("permission bits do not stop root; the other rows cover the failure");
     if (kind == QLatin1String("full") && !FileSizeLimit::IsAvailable)
@@ -432,7 +442,8 @@ void TestSettingsStore::iniFailureStopsClose()
         store.save(settings, SettingsStore::StoredList::Replace);
         QFAIL("saved");
     } catch (const AppError &error) {
-        QCOMPARE(error.message(), location.iniFilePath + QStringLiteral(" に書き込めません"));
+        QCOMPARE(error.message(),
+                 QStringLiteral("%1 に書き込めません\n%1: %2").arg(location.iniFilePath, reason));
     }
     allowEverything(location.myAppDataPath);
     if (!folderInPlace)
@@ -456,10 +467,9 @@ void TestSettingsStore::listFailureKeepsBothFiles()
         store.save(settings, SettingsStore::StoredList::Replace);
         QFAIL("saved");
     } catch (const AppError &error) {
-        QVERIFY2(
-            error.message().startsWith(
-                QStringLiteral("ファイル \"%1\" を作成できません。 ").arg(location.listFilePath)),
-            qPrintable(error.message()));
+        QCOMPARE(error.message(),
+                 QStringLiteral("ファイル \"%1\" を作成できません。\n%1: Is a directory")
+                     .arg(location.listFilePath));
     }
     QCOMPARE(readTestFile(location.iniFilePath), storedIni);
 }
@@ -486,6 +496,85 @@ void TestSettingsStore::unreadableListIsKeptAtClose()
                         "ItemNum=5\r\nPrgPath0=1\r\nPrgPath1=0\r\nPrgPath2=1\r\n"
                         "PrgPath3=0\r\nPrgPath4=1\r\n"));
     QCOMPARE(readTestFile(location.listFilePath), badList);
+}
+
+void TestSettingsStore::saveCutOffBetweenRenamesIsCompleted_data()
+{
+    // What a save leaves when a kill falls between its renames: the prepared
+    // files beside the old ones, and the note of the renames naming them.
+    QTest::addColumn<bool>("iniRenamed");
+    QTest::addColumn<QString>("notedTarget"); // empty: the list file
+    QTest::newRow("cut off between the renames") << true << "";
+    QTest::newRow("cut off before the first rename") << false << "";
+    QTest::newRow("note naming another file") << false << "other.txt";
+}
+
+void TestSettingsStore::saveCutOffBetweenRenamesIsCompleted()
+{
+    QFETCH(bool, iniRenamed);
+    QFETCH(QString, notedTarget);
+    const QByteArray newIni = "[WBCondition]\r\nItemNum=1\r\nPrgPath0=1\r\n";
+    const QByteArray newList = "\xEF\xBB\xBF/new\r\n";
+    const SettingsLocation location = storedFiles(FiveEntryIni, FiveEntryList);
+    const QString folder = location.myAppDataPath;
+    const bool ours = notedTarget.isEmpty();
+    const QString listTarget = ours ? location.listFilePath : folder + u'/' + notedTarget;
+    const QString stagedIni = location.iniFilePath + QStringLiteral(".k3x");
+    const QString stagedList = listTarget + QStringLiteral(".p9q");
+    writeTestFile(stagedIni, newIni);
+    writeTestFile(stagedList, newList);
+    if (iniRenamed) {
+        QVERIFY(QFile::remove(location.iniFilePath));
+        QVERIFY(QFile::rename(stagedIni, location.iniFilePath));
+    }
+    QByteArray note;
+    for (const QString &path : {stagedIni, location.iniFilePath, stagedList, listTarget})
+        note += QFile::encodeName(path) + '\0';
+    if (!ours)
+        note = note.mid(note.indexOf(QFile::encodeName(stagedList)));
+    writeTestFile(location.iniFilePath + QStringLiteral(".renaming"), note);
+
+    SettingsStore store(location);
+    store.readIniFile();
+
+    const StoredSettings read = readAtStartUp(store, m_program);
+    QVERIFY(!QFile::exists(location.iniFilePath + QStringLiteral(".renaming")));
+    if (ours) {
+        QCOMPARE(read.entries, QStringList{"/new"});
+        QCOMPARE(read.checkMarks, QList<bool>{true});
+        QCOMPARE(filesIn(folder), QStringList({"$Demo_List.Txt", "lantora.ini"}));
+    } else {
+        // Only a prepared file of ours ever replaces one of our files.
+        QCOMPARE(read.entries.size(), 5);
+        QVERIFY(!QFile::exists(listTarget));
+        QVERIFY(QFile::exists(stagedList));
+    }
+}
+
+void TestSettingsStore::filesLeftByAKillAreRemoved()
+{
+    const SettingsLocation location = storedFiles(FiveEntryIni, FiveEntryList);
+    const QDateTime anHourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    const auto leftOver = [&](const QString &name, const QDateTime &modified) {
+        const QString path = location.myAppDataPath + u'/' + name;
+        writeTestFile(path, "partial");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    };
+    leftOver(QStringLiteral("lantora.ini.saving-k3x"), anHourAgo);
+    leftOver(QStringLiteral("$Demo_List.Txt.saving-p9q"), anHourAgo);
+    leftOver(QStringLiteral("lantora.ini.renaming.saving-z1"), anHourAgo);
+    // A save under way in another process, and the user's own copies, stay.
+    leftOver(QStringLiteral("lantora.ini.saving-now"), QDateTime::currentDateTime());
+    leftOver(QStringLiteral("lantora.ini.bak"), anHourAgo);
+    leftOver(QStringLiteral("$Demo_List.Txt.saving"), anHourAgo);
+
+    SettingsStore(location).readIniFile();
+
+    QCOMPARE(filesIn(location.myAppDataPath),
+             QStringList({"$Demo_List.Txt", "$Demo_List.Txt.saving", "lantora.ini",
+                          "lantora.ini.bak", "lantora.ini.saving-now"}));
 }
 
 void TestSettingsStore::entryWithLineBreakTouchesNothing()

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 // The program's application object, with the default error box replaced by a
 // record of what it would have shown.
 class RecordingApplication : public LantoraApplication
@@ -17,9 +19,16 @@ public:
     }
 
     QStringList errors;
+    // Runs while an error is reported, as the error box would be on the screen.
+    std::function<void()> whileReporting;
 
 protected:
-    void reportError(const QString &message) override { errors << message; }
+    void reportError(const QString &message) override
+    {
+        errors << message;
+        if (whileReporting)
+            whileReporting();
+    }
 };
 
 // A test main on the program's application object.

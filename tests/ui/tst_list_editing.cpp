@@ -1,4 +1,7 @@
+#include "ModalAnswer.h"
 #include "RecordingApplication.h"
+#include "TestFiles.h"
+#include "TestLinkFile.h"
 #include "ui/CheckListBox.h"
 #include "ui/Starter.h"
 
@@ -65,6 +68,8 @@ private Q_SLOTS:
     void dropAppendsLocalPathsInOrder();
     void dropRefusesPathWithLineBreak();
     void addDialogOpensInDataPathAndRemembersChoice();
+    void pickedLinksAreFollowedDroppedKept_data();
+    void pickedLinksAreFollowedDroppedKept();
     void userTicksEntry_data();
     void userTicksEntry();
     void pathTooLongForTheListIsShownWholeInTooltip_data();
@@ -72,10 +77,10 @@ private Q_SLOTS:
 
 private:
     void press(const char *button);
+    // Picks `path` in the add dialog.
+    void pick(const QString &path);
     // Drops `drop` on the list, as a file manager would.
     void dropOnList(QMimeData *drop);
-    // Answers the next modal dialog with `answer`.
-    void whenDialogOpens(const std::function<void(QWidget *)> &answer);
 
     QTemporaryDir m_home;
     TLTFrm *m_form = nullptr;
@@ -212,7 +217,7 @@ void TestListEditing::dropRefusesPathWithLineBreak()
                   QUrl::fromLocalFile(dir.filePath("bro\nken")),
                   QUrl::fromLocalFile(dir.filePath("good2"))});
     QString shown;
-    whenDialogOpens([&](QWidget *box) {
+    whenModalOpens(m_form, [&](QWidget *box) {
         shown = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->text();
         box->close();
     });
@@ -233,19 +238,6 @@ void TestListEditing::dropOnList(QMimeData *drop)
     QCoreApplication::sendEvent(target, &dropEvent);
 }
 
-void TestListEditing::whenDialogOpens(const std::function<void(QWidget *)> &answer)
-{
-    auto *timer = new QTimer(m_form);
-    connect(timer, &QTimer::timeout, this, [timer, answer] {
-        if (QWidget *dialog = QApplication::activeModalWidget()) {
-            timer->deleteLater();
-            timer->stop();
-            answer(dialog);
-        }
-    });
-    timer->start(20);
-}
-
 void TestListEditing::addDialogOpensInDataPathAndRemembersChoice()
 {
     QTemporaryDir programFolder;
@@ -254,7 +246,7 @@ void TestListEditing::addDialogOpensInDataPathAndRemembersChoice()
     file.close();
 
     QString firstFolder;
-    whenDialogOpens([&](QWidget *dialog) {
+    whenModalOpens(m_form, [&](QWidget *dialog) {
         auto *files = qobject_cast<QFileDialog *>(dialog);
         firstFolder = files->directory().absolutePath();
         // Typed as a whole path: selectFile() would move the dialog to another
@@ -266,7 +258,7 @@ void TestListEditing::addDialogOpensInDataPathAndRemembersChoice()
     QCOMPARE(contents(m_list), QStringList{file.fileName()});
 
     QString remembered;
-    whenDialogOpens([&](QWidget *dialog) {
+    whenModalOpens(m_form, [&](QWidget *dialog) {
         remembered = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
         qobject_cast<QDialog *>(dialog)->accept();
     });
@@ -274,11 +266,64 @@ void TestListEditing::addDialogOpensInDataPathAndRemembersChoice()
     QCOMPARE(remembered, QStringLiteral("show.mp4"));
     QCOMPARE(m_list->count(), 2);
 
-    whenDialogOpens([](QWidget *dialog) { qobject_cast<QDialog *>(dialog)->reject(); });
+    whenModalOpens(m_form, [](QWidget *dialog) { qobject_cast<QDialog *>(dialog)->reject(); });
     press("Button7");
     QCOMPARE(m_list->count(), 2);
     // No folder stored: the dialog opens in the program's folder.
     QCOMPARE(firstFolder, QDir(QCoreApplication::applicationDirPath()).absolutePath());
+}
+
+void TestListEditing::pick(const QString &path)
+{
+    whenModalOpens(m_form, [path](QWidget *dialog) {
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+        qobject_cast<QDialog *>(dialog)->accept();
+    });
+    press("Button7");
+}
+
+void TestListEditing::pickedLinksAreFollowedDroppedKept_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("added"); // %1: the folder of the files
+    QTest::newRow("file") << "show.mp4"
+                          << "%1/show.mp4";
+    QTest::newRow("symbolic link") << "link.mp4"
+                                   << "%1/show.mp4";
+    QTest::newRow("relative link to a link") << "chain.mp4"
+                                             << "%1/show.mp4";
+    QTest::newRow("shortcut") << "demo.lnk"
+                              << "/srv/demo/show.mp4";
+    QTest::newRow("symbolic link to a shortcut") << "demo-link.lnk"
+                                                 << "/srv/demo/show.mp4";
+    QTest::newRow("shortcut that cannot be read") << "broken.lnk"
+                                                  << "%1/broken.lnk";
+    QTest::newRow("shortcut to a program of another machine") << "windows.lnk"
+                                                              << "%1/windows.lnk";
+}
+
+void TestListEditing::pickedLinksAreFollowedDroppedKept()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, added);
+    QTemporaryDir dir;
+    writeTestFile(dir.filePath("show.mp4"), "movie");
+    QVERIFY(QFile::link(dir.filePath("show.mp4"), dir.filePath("link.mp4")));
+    QVERIFY(QFile::link(QStringLiteral("link.mp4"), dir.filePath("chain.mp4")));
+    writeTestFile(dir.filePath("demo.lnk"), TestLink{.localPath = "/srv/demo/show.mp4"}.bytes());
+    writeTestFile(dir.filePath("windows.lnk"),
+                  TestLink{.localPath = "C:\\Apps\\Viewer.exe"}.bytes());
+    QVERIFY(QFile::link(dir.filePath("demo.lnk"), dir.filePath("demo-link.lnk")));
+    writeTestFile(dir.filePath("broken.lnk"), "not a shortcut");
+    const QString picked = dir.filePath(name);
+
+    pick(picked);
+    QMimeData drop;
+    drop.setUrls({QUrl::fromLocalFile(picked)});
+    dropOnList(&drop);
+
+    // The add dialog follows links as an open dialog does; a drop keeps what was dropped.
+    QCOMPARE(contents(m_list), (QStringList{added.arg(dir.path()), picked}));
 }
 
 void TestListEditing::userTicksEntry_data()

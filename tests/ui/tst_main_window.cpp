@@ -1,17 +1,23 @@
+#include "ModalAnswer.h"
 #include "housekeeping/TempSwfCleanup.h"
 #include "platform/AppError.h"
 #include "RecordingApplication.h"
+#include "settings/FileSizeLimit.h"
 #include "TestFiles.h"
 #include "ui/CheckListBox.h"
+#include "ui/MessageBox.h"
 #include "ui/RadioGroup.h"
 #include "ui/Starter.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QDirIterator>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -39,14 +45,20 @@ private Q_SLOTS:
     void laterStartRestoresMinimizedWindow();
     void startIsDisabledDuringRunAndStopEnablesIt();
     void aboutShowsFreshBoxEachTime();
+    void shortMessageLeavesRoomForCaption();
     // Before the tests that close the window: once the application was told to
     // end, no later wait in this process waits.
     void showOptionsSurviveCloseAndRestart();
     void closeCleansUpWritesSettingsThenEnds();
-    void closeStopsWhenSettingsCannotBeWritten();
-    void closeWaitsForCleanupStillRunning();
+    void storedBoundsFitTheDesktop_data();
+    void storedBoundsFitTheDesktop();
+    void failedWriteAsksWhetherToQuitWithoutSaving_data();
+    void failedWriteAsksWhetherToQuitWithoutSaving();
     void failedStartupKeepsStoredList();
-    void sessionEndCleansUpWithoutWritingSettings();
+    void failedStartupShowsWindowWithoutNotificationArea();
+    void sessionEndWritesSettingsAsACloseDoes_data();
+    void sessionEndWritesSettingsAsACloseDoes();
+    void closeWaitsForCleanupStillRunning();
     void longListIsLoadedEditedAndSaved();
 
 private:
@@ -92,6 +104,10 @@ void TestMainWindow::init()
 void TestMainWindow::cleanup()
 {
     delete m_form;
+    // A window that ended the program told the event loop to quit, which every
+    // later modal box would obey at once; the application's own loop takes that back.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 void TestMainWindow::startupShowsNormalWindowReadyToRun()
@@ -286,6 +302,20 @@ void TestMainWindow::aboutShowsFreshBoxEachTime()
     QCOMPARE(shown, (QStringList{"TAboutBox", "TAboutBox"}));
 }
 
+void TestMainWindow::shortMessageLeavesRoomForCaption()
+{
+    int width = 0;
+    whenModalOpens(m_form, [&](QWidget *box) {
+        width = box->width();
+        box->close();
+    });
+    showMessageBox(QMessageBox::Information, QStringLiteral("Error"));
+    // The caption, and beside it the title bar's icon and three buttons.
+    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    QVERIFY2(width >= title.horizontalAdvance(QStringLiteral("Lantora")) + 4 * 24,
+             qPrintable(QString::number(width)));
+}
+
 void TestMainWindow::closeCleansUpWritesSettingsThenEnds()
 {
     auto *list = m_form->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
@@ -344,27 +374,118 @@ void TestMainWindow::showOptionsSurviveCloseAndRestart()
     QVERIFY(m_form->runFlags().Seamless);
 }
 
-void TestMainWindow::closeStopsWhenSettingsCannotBeWritten()
+void TestMainWindow::storedBoundsFitTheDesktop_data()
 {
+    // The test screen is 800 x 800.
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QRect>("shown");
+    QTest::newRow("fits: exactly as stored")
+        << QByteArray("Left=10\r\nTop=20\r\nWidth=640\r\nHeight=480") << QRect(10, 20, 640, 480);
+    QTest::newRow("huge size") << QByteArray("Left=100\r\nTop=100\r\nWidth=100000\r\nHeight=100000")
+                               << QRect(100, 100, 800, 800);
+    QTest::newRow("largest size") << QByteArray(
+                                         "Left=0\r\nTop=0\r\nWidth=2147483647\r\nHeight=2147483647")
+                                  << QRect(0, 0, 800, 800);
+    QTest::newRow("far off the screen")
+        << QByteArray("Left=-5000\r\nTop=-5000\r\nWidth=300\r\nHeight=200")
+        << QRect(250, 300, 300, 200);
+}
+
+void TestMainWindow::storedBoundsFitTheDesktop()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QRect, shown);
+    writeTestFile(iniFile(), "[Window]\r\n" + stored + "\r\n");
+
+    TLTFrm form;
+    form.FormCreate();
+    QCOMPARE(QRect(form.pos(), form.size()), shown);
+
+    // The close stores what the window was given.
+    QVERIFY(form.close());
+    const QByteArray ini = readTestFile(iniFile());
+    const QByteArray bounds =
+        QStringLiteral("[Window]\r\nLeft=%1\r\nTop=%2\r\nWidth=%3\r\nHeight=%4\r\n")
+            .arg(shown.x())
+            .arg(shown.y())
+            .arg(shown.width())
+            .arg(shown.height())
+            .toUtf8();
+    QVERIFY2(ini.startsWith(bounds), ini.constData());
+}
+
+void TestMainWindow::failedWriteAsksWhetherToQuitWithoutSaving_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<bool>("fromTray");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::newRow("folder in the INI file's place, stay")
+        << "folder in place" << false << QMessageBox::No;
+    QTest::newRow("folder in the INI file's place, quit")
+        << "folder in place" << false << QMessageBox::Yes;
+    QTest::newRow("disk full, Quit from the tray, stay") << "full" << true << QMessageBox::No;
+    QTest::newRow("disk full, Quit from the tray, quit") << "full" << true << QMessageBox::Yes;
+}
+
+void TestMainWindow::failedWriteAsksWhetherToQuitWithoutSaving()
+{
+    QFETCH(QString, failure);
+    QFETCH(bool, fromTray);
+    QFETCH(QMessageBox::StandardButton, answer);
+    const bool folderInPlace = failure == QLatin1String("folder in place");
+    const QByteArray storedIni = "[WBCondition]\r\nItemNum=1\r\nPrgPath0=1\r\n";
+    const QByteArray storedList = "\xEF\xBB\xBF/show/kept.exe\r\n";
     // A folder where the INI file should be: no write can replace it, root or not.
-    QVERIFY(QDir().mkpath(iniFile()));
-    writeTestFile(m_home.filePath(QStringLiteral("late.swf")), "flash");
+    if (folderInPlace)
+        QVERIFY(QDir().mkpath(iniFile()));
+    else
+        writeTestFile(iniFile(), storedIni);
+    writeTestFile(listFile(), storedList);
+    // Enough to go past the size limit.
+    auto *list = m_form->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
+    for (int i = 0; i < 500; ++i)
+        list->appendEntry(QStringLiteral("/show/program.exe"));
 
-    RecordingApplication::instance()->errors.clear();
+    QString question;
+    QStringList buttons;
+    whenModalOpens(m_form, [&](QWidget *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        question = box->text();
+        for (QAbstractButton *button : box->buttons())
+            buttons << button->text();
+        QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+        box->button(answer)->click();
+    });
+    {
+        const FileSizeLimit limit(folderInPlace ? RLIM_INFINITY : 4096);
+        if (fromTray)
+            choose("N1");
+        else
+            m_form->close();
+    }
 
-    QVERIFY(!m_form->close());
+    const QString reason = folderInPlace ? "Is a directory" : "File too large";
+    QCOMPARE(question, QStringLiteral("%1 に書き込めません\n%1: %2\n\n保存せずに終了しますか?")
+                           .arg(iniFile(), reason));
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{"いいえ(&N)", "はい(&Y)"}));
+    QVERIFY(RecordingApplication::instance()->errors.isEmpty());
+    // Either way the stored files are as they were.
+    QCOMPARE(QFileInfo(iniFile()).isDir(), folderInPlace);
+    if (!folderInPlace)
+        QCOMPARE(readTestFile(iniFile()), storedIni);
+    QCOMPARE(readTestFile(listFile()), storedList);
+    QCOMPARE(QDir(settingsFolder()).entryList(QDir::Files | QDir::Hidden).size(),
+             folderInPlace ? 1 : 2);
+    QCOMPARE(m_form->isTerminating(), answer == QMessageBox::Yes);
+    QCOMPARE(m_form->isVisible(), answer == QMessageBox::No);
+    if (answer == QMessageBox::Yes)
+        return;
 
-    QCOMPARE(RecordingApplication::instance()->errors,
-             QStringList{iniFile() + QStringLiteral(" に書き込めません")});
-    QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("late.swf"))));
-    QVERIFY(!QFile::exists(listFile()));
-    QVERIFY(m_form->isVisible());
-    QVERIFY(!m_form->isTerminating());
-
-    // A later close tries again.
-    QVERIFY(QDir(iniFile()).removeRecursively());
+    // Staying, a later close tries again.
+    QVERIFY(QDir(iniFile()).removeRecursively() || !folderInPlace);
     QVERIFY(m_form->close());
-    QVERIFY(QFile::exists(iniFile()));
+    QVERIFY(readTestFile(iniFile()).contains("ItemNum=500\r\n"));
     QVERIFY(m_form->isTerminating());
 }
 
@@ -423,18 +544,72 @@ void TestMainWindow::failedStartupKeepsStoredList()
     QVERIFY(ini.contains("[Window]\r\nLeft=100\r\n"));
 }
 
-void TestMainWindow::sessionEndCleansUpWithoutWritingSettings()
+void TestMainWindow::failedStartupShowsWindowWithoutNotificationArea()
 {
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        QSKIP("the test screen has a notification area");
+    writeTestFile(listFile(), "/show/\xff\xfe broken.exe\r\n");
+    RecordingApplication *app = RecordingApplication::instance();
+    app->errors.clear();
+    TLTFrm form;
+    bool shownWithError = true;
+    app->whileReporting = [&] { shownWithError = form.isVisible(); };
+
+    app->startUp(form);
+    app->whileReporting = nullptr;
+
+    QCOMPARE(app->errors.size(), 1);
+    QVERIFY2(app->errors.constFirst().contains(listFile()), qPrintable(app->errors.constFirst()));
+    // Shown after the error, not with it.
+    QVERIFY(!shownWithError);
+    QVERIFY(form.isVisible());
+    QVERIFY(!form.startupCompleted());
+}
+
+void TestMainWindow::sessionEndWritesSettingsAsACloseDoes_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::newRow("started") << "started";
+    QTest::newRow("start-up failed part-way") << "failed start-up";
+    QTest::newRow("settings cannot be written") << "write fails";
+}
+
+void TestMainWindow::sessionEndWritesSettingsAsACloseDoes()
+{
+    QFETCH(QString, state);
+    const QByteArray storedList = "/show/\xff\xfe broken.exe\r\n";
+    if (state == QLatin1String("failed start-up"))
+        writeTestFile(listFile(), storedList);
+    if (state == QLatin1String("write fails"))
+        QVERIFY(QDir().mkpath(iniFile()));
+    TLTFrm form;
+    RecordingApplication::instance()->startUp(form);
+    auto *list = form.findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
+    list->appendEntry(QStringLiteral("/show/added.exe"));
+    list->setTicked(0, true);
     writeTestFile(m_home.filePath(QStringLiteral("late.swf")), "flash");
+    RecordingApplication::instance()->errors.clear();
 
-    m_form->endSession();
+    form.endSession();
     // The desktop closes the windows as the session goes.
-    QVERIFY(m_form->close());
+    QVERIFY(form.close());
 
+    // Nothing asked, nothing shown: nobody is there to answer.
+    QVERIFY(RecordingApplication::instance()->errors.isEmpty());
     QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("late.swf"))));
-    QVERIFY(!QFile::exists(iniFile()));
-    QVERIFY(!QFile::exists(listFile()));
-    QVERIFY(m_form->isTerminating());
+    QVERIFY(form.isTerminating());
+    const QByteArray ini = readTestFile(iniFile());
+    if (state == QLatin1String("started")) {
+        QVERIFY2(ini.contains("ItemNum=1\r\nPrgPath0=1\r\n"), ini.constData());
+        QCOMPARE(readTestFile(listFile()), QByteArray("\xEF\xBB\xBF/show/added.exe\r\n"));
+    } else if (state == QLatin1String("failed start-up")) {
+        QVERIFY2(ini.startsWith("[Window]\r\nLeft=100\r\n"), ini.constData());
+        QVERIFY(!ini.contains("ItemNum"));
+        QCOMPARE(readTestFile(listFile()), storedList);
+    } else {
+        QVERIFY(QFileInfo(iniFile()).isDir());
+        QVERIFY(!QFile::exists(listFile()));
+    }
 }
 
 namespace {

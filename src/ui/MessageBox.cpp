@@ -1,0 +1,30 @@
+#include "ui/MessageBox.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
+
+namespace {
+// Room for the title bar's icon and its buttons (minimize, maximize, close) beside
+// the caption.
+constexpr int TitleBarControlsWidth = 160;
+} // namespace
+
+QMessageBox::StandardButton showMessageBox(QMessageBox::Icon icon, const QString &text,
+                                           QMessageBox::StandardButtons buttons,
+                                           QMessageBox::StandardButton defaultButton)
+{
+    const QString caption = QStringLiteral("Lantora");
+    QMessageBox box(icon, caption, text, buttons);
+    box.setDefaultButton(defaultButton);
+    // The box sizes itself to its text; a row of fixed width below everything
+    // keeps it from getting narrower than the title bar needs.
+    const int width =
+        QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(caption) +
+        TitleBarControlsWidth;
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    return QMessageBox::StandardButton(box.exec());
+}
