@@ -1,6 +1,6 @@
 #include "platform/SystemError.h"
 
-#include <QFile>
+#include <QDir>
 
 #include <windows.h>
 
@@ -24,9 +24,17 @@ QString systemErrorText(int error)
 
 QString readErrorOf(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
+    // The system's own error, not QFile's: that one speaks the language in use.
+    const HANDLE file =
+        CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
+                    GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return systemErrorText(int(GetLastError()));
     char byte;
-    return file.read(&byte, 1) < 0 ? file.errorString() : QString();
+    DWORD read = 0;
+    const bool readable = ReadFile(file, &byte, 1, &read, nullptr);
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    return readable ? QString() : systemErrorText(int(error));
 }

@@ -67,6 +67,7 @@ void RenameLog::completeLeftOver(const QStringList &ownFiles) const
     if (!log.open(QIODevice::ReadOnly))
         return;
     const QList<QByteArray> paths = log.readAll().split('\0');
+    log.close(); // Windows removes no file that is open.
     for (qsizetype i = 0; i + 1 < paths.size(); i += 2) {
         const QString staged = QFile::decodeName(paths.at(i));
         const QString target = QFile::decodeName(paths.at(i + 1));

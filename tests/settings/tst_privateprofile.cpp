@@ -1,5 +1,6 @@
 #include "platform/AppError.h"
 #include "settings/PrivateProfile.h"
+#include "SystemReason.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -339,15 +340,15 @@ void TestPrivateProfile::saveFailureKeepsOldFile_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
     QTest::newRow("folder missing") << "folder missing"
-                                    << "No such file or directory";
+                                    << systemReason(SystemReason::MissingFolder);
     QTest::newRow("a folder in the file's place") << "folder in place"
-                                                  << "Is a directory";
+                                                  << systemReason(SystemReason::FolderInPlace);
     QTest::newRow("read-only file") << "read-only file"
-                                    << "Permission denied";
+                                    << systemReason(SystemReason::AccessDenied);
     QTest::newRow("read-only folder") << "read-only folder"
-                                      << "Permission denied";
+                                      << systemReason(SystemReason::AccessDenied);
     QTest::newRow("unreadable file") << "unreadable file"
-                                     << "Permission denied";
+                                     << systemReason(SystemReason::AccessDenied);
 }
 
 void TestPrivateProfile::saveFailureKeepsOldFile()

@@ -2,6 +2,7 @@
 #include "settings/FileSizeLimit.h"
 #include "settings/SettingsLocation.h"
 #include "settings/SettingsStore.h"
+#include "SystemReason.h"
 #include "TestFiles.h"
 
 #include <QDateTime>
@@ -404,13 +405,13 @@ void TestSettingsStore::iniFailureStopsClose_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
     QTest::newRow("a folder in the INI file's place") << "folder in place"
-                                                      << "Is a directory";
+                                                      << systemReason(SystemReason::FolderInPlace);
     QTest::newRow("disk full half-way") << "full"
                                         << "File too large";
     QTest::newRow("read-only INI file") << "read-only file"
-                                        << "Permission denied";
+                                        << systemReason(SystemReason::AccessDenied);
     QTest::newRow("read-only settings folder") << "read-only folder"
-                                               << "Permission denied";
+                                               << systemReason(SystemReason::AccessDenied);
 }
 
 void TestSettingsStore::iniFailureStopsClose()
@@ -468,8 +469,8 @@ void TestSettingsStore::listFailureKeepsBothFiles()
         QFAIL("saved");
     } catch (const AppError &error) {
         QCOMPARE(error.message(),
-                 QStringLiteral("ファイル \"%1\" を作成できません。\n%1: Is a directory")
-                     .arg(location.listFilePath));
+                 QStringLiteral("ファイル \"%1\" を作成できません。\n%1: %2")
+                     .arg(location.listFilePath, systemReason(SystemReason::FolderInPlace)));
     }
     QCOMPARE(readTestFile(location.iniFilePath), storedIni);
 }
