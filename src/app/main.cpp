@@ -4,6 +4,7 @@
 #include "ui/Starter.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QSessionManager>
 
 namespace {
@@ -13,12 +14,23 @@ QByteArray activationToken()
     QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
     return token.isEmpty() ? qgetenv("DESKTOP_STARTUP_ID") : token;
 }
+
+// Said on standard error and in a box that holds nothing up.
+void warnUnprotected(const QString &reason)
+{
+    const QString text = QStringLiteral("多重起動の防止が働いていません\n") + reason;
+    qWarning("%s", qUtf8Printable(text));
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Lantora"), text);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
 } // namespace
 
 int main(int argc, char *argv[])
 {
     SingleInstance instance(QStringLiteral("Lantora_Mutex"));
-    if (!instance.tryAcquire()) {
+    if (instance.tryAcquire() == SingleInstance::Lock::HeldElsewhere) {
         QCoreApplication app(argc, argv);
         instance.requestActivation(activationToken());
         return 0;
@@ -45,6 +57,8 @@ int main(int argc, char *argv[])
             // Our own start-up tokens are used up: launched programs must not inherit them.
             qunsetenv("XDG_ACTIVATION_TOKEN");
             qunsetenv("DESKTOP_STARTUP_ID");
+            if (!instance.holdsLock())
+                warnUnprotected(instance.unavailableReason());
             QObject::connect(&instance, &SingleInstance::activationRequested, &LTFrm,
                              &TLTFrm::comeForward);
             instance.listen();

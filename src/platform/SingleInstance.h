@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QLocalServer;
 
@@ -19,16 +21,28 @@ class SingleInstance : public QObject
     Q_OBJECT
 
 public:
-    // name: the lock's name; folder: where the lock and the socket live on Linux
-    // (empty: $XDG_RUNTIME_DIR, else the temp folder with the user id in the
-    // names). Windows keeps both in the session's namespace and ignores folder.
-    explicit SingleInstance(const QString &name, const QString &folder = {},
-                            QObject *parent = nullptr);
+    enum class Lock
+    {
+        Acquired,      // this process is the first instance
+        HeldElsewhere, // another instance runs
+        Unavailable    // no location can hold the lock: nothing protects this instance
+    };
+
+    // Linux: the lock and the socket live in $XDG_RUNTIME_DIR, and in the
+    // temporary folder with the user id in their names. Windows: in the
+    // session's namespace.
+    explicit SingleInstance(const QString &name, QObject *parent = nullptr);
+    // folders: where the lock and the socket may live on Linux, tried in this
+    // order. Windows ignores them.
+    SingleInstance(const QString &name, const QStringList &folders, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // True when this process is the first instance: it got the lock, or the lock
-    // could not be created at all.
-    bool tryAcquire();
+    // Tries every location in the same order, whatever this process finds there.
+    // A lock that cannot be made is passed over, never counted as held.
+    Lock tryAcquire();
+    bool holdsLock() const { return !m_held.isEmpty(); }
+    // Why no location could hold the lock: one line per location.
+    QString unavailableReason() const { return m_failures.join(QLatin1Char('\n')); }
 
     // First instance: starts answering later starts. Call once the window exists.
     bool listen();
@@ -39,23 +53,32 @@ public:
     // desktop's activation token. False when nothing answers (it is still starting).
     bool requestActivation(const QByteArray &activationToken, int timeoutMs = 3000) const;
 
-    QString lockPath() const { return m_lockPath; }
-    QString socketPath() const { return m_socketPath; }
+    // Where this process holds the lock and listens (tests and messages).
+    QString lockPath() const;
+    QString socketPath() const;
 
 Q_SIGNALS:
     void activationRequested(const QByteArray &activationToken);
 
 private:
-    void acceptConnections();
-    bool holdsLock() const;
+    struct Location
+    {
+        QString lockPath;
+        QString socketPath;
+    };
+    struct HeldLock
+    {
+        qsizetype location;
+        qintptr handle; // a file descriptor, or a mutex's handle
+    };
 
-    QString m_lockPath;
-    QString m_socketPath;
-#ifdef Q_OS_WIN
-    void *m_mutex = nullptr;
-    bool m_owned = false;
-#else
-    int m_lockFd = -1;
-#endif
+    // The lock at `location`; records why when it cannot be made.
+    Lock tryLock(qsizetype location);
+    void release();
+    void acceptConnections();
+
+    QList<Location> m_locations;
+    QList<HeldLock> m_held;
+    QStringList m_failures;
     QLocalServer *m_server = nullptr;
 };

@@ -13,38 +13,49 @@ DWORD sessionId()
 }
 } // namespace
 
-SingleInstance::SingleInstance(const QString &name, const QString &, QObject *parent)
-    : QObject(parent)
+SingleInstance::SingleInstance(const QString &name, QObject *parent) : QObject(parent)
 {
     // A name without a namespace prefix lives in the logon session's own namespace.
-    m_lockPath = name;
-    m_socketPath = name + QLatin1Char('-') + QString::number(sessionId());
+    m_locations.append({name, name + QLatin1Char('-') + QString::number(sessionId())});
 }
+
+SingleInstance::SingleInstance(const QString &name, const QStringList &, QObject *parent)
+    : SingleInstance(name, parent)
+{}
 
 SingleInstance::~SingleInstance()
 {
-    if (!m_mutex)
-        return;
-    // A new mutex is owned twice (created owned, then waited for), an existing one once.
-    while (m_owned && ReleaseMutex(m_mutex)) {
-    }
-    CloseHandle(m_mutex);
+    release();
 }
 
-bool SingleInstance::tryAcquire()
+void SingleInstance::release()
 {
-    const std::wstring name = m_lockPath.toStdWString();
-    m_mutex = CreateMutexW(nullptr, TRUE, name.c_str());
-    // Without a mutex nothing tells another instance from us: start as the first.
-    if (!m_mutex)
-        return true;
+    for (const HeldLock &held : std::as_const(m_held)) {
+        const HANDLE mutex = HANDLE(held.handle);
+        // A new mutex is owned twice (created owned, then waited for), an existing one once.
+        while (ReleaseMutex(mutex)) {
+        }
+        CloseHandle(mutex);
+    }
+    m_held.clear();
+}
+
+SingleInstance::Lock SingleInstance::tryLock(qsizetype location)
+{
+    const std::wstring name = m_locations.at(location).lockPath.toStdWString();
+    const HANDLE mutex = CreateMutexW(nullptr, TRUE, name.c_str());
+    // Without a mutex nothing tells another instance from us.
+    if (!mutex) {
+        m_failures << m_locations.at(location).lockPath + QStringLiteral(": ") +
+                          qt_error_string(int(GetLastError()));
+        return Lock::Unavailable;
+    }
     // Only another instance holding the mutex makes the wait time out; a mutex
     // left by an instance that died (abandoned) is ours now.
-    m_owned = WaitForSingleObject(m_mutex, 0) != WAIT_TIMEOUT;
-    return m_owned;
-}
-
-bool SingleInstance::holdsLock() const
-{
-    return m_owned;
+    if (WaitForSingleObject(mutex, 0) == WAIT_TIMEOUT) {
+        CloseHandle(mutex);
+        return Lock::HeldElsewhere;
+    }
+    m_held.append({location, qintptr(mutex)});
+    return Lock::Acquired;
 }

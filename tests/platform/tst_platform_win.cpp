@@ -302,7 +302,7 @@ void TestPlatformWindows::mutexRefusesSecondInstanceAndActivationArrives()
 {
     const QString name = QStringLiteral("Lantora_Test_%1").arg(GetCurrentProcessId());
     SingleInstance first(name);
-    QVERIFY(first.tryAcquire());
+    QCOMPARE(first.tryAcquire(), SingleInstance::Lock::Acquired);
     QVERIFY(first.listen());
     QSignalSpy activation(&first, &SingleInstance::activationRequested);
 
@@ -311,7 +311,7 @@ void TestPlatformWindows::mutexRefusesSecondInstanceAndActivationArrives()
     bool secondAsked = false;
     std::thread later([&] {
         SingleInstance second(name);
-        secondAcquired = second.tryAcquire();
+        secondAcquired = second.tryAcquire() != SingleInstance::Lock::HeldElsewhere;
         secondAsked = second.requestActivation("token-1");
     });
     QTRY_VERIFY_WITH_TIMEOUT(activation.size() == 1, 20000);
