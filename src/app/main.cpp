@@ -1,3 +1,5 @@
+#include "app/ControlClient.h"
+#include "app/ControlServer.h"
 #include "app/LantoraApplication.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignal.h"
@@ -32,8 +34,11 @@ int main(int argc, char *argv[])
     SingleInstance instance(QStringLiteral("Lantora_Mutex"));
     if (instance.tryAcquire() == SingleInstance::Lock::HeldElsewhere) {
         QCoreApplication app(argc, argv);
-        instance.requestActivation(activationToken());
-        return 0;
+        const Delivery delivery =
+            deliverRequest(instance, {ControlCommand::Activate, activationToken()});
+        if (delivery.outcome != Delivery::Outcome::NoInstance)
+            return 0;
+        // The running instance was closing and has gone: this start takes its place.
     }
 
     LantoraApplication app(argc, argv);
@@ -49,19 +54,18 @@ int main(int argc, char *argv[])
 
     // Start-up runs from the event loop, so an error in it reaches the default
     // error box like any handler's; later starts are answered once it is over.
+    ControlServer control(instance, LTFrm);
     QMetaObject::invokeMethod(
         &LTFrm, [&app, &LTFrm] { app.startUp(LTFrm); }, Qt::QueuedConnection);
     QMetaObject::invokeMethod(
-        &instance,
-        [&instance, &LTFrm] {
+        &control,
+        [&instance, &control] {
             // Our own start-up tokens are used up: launched programs must not inherit them.
             qunsetenv("XDG_ACTIVATION_TOKEN");
             qunsetenv("DESKTOP_STARTUP_ID");
             if (!instance.holdsLock())
                 warnUnprotected(instance.unavailableReason());
-            QObject::connect(&instance, &SingleInstance::activationRequested, &LTFrm,
-                             &TLTFrm::comeForward);
-            instance.listen();
+            control.listen();
         },
         Qt::QueuedConnection);
     const int exitCode = app.exec();

@@ -2,15 +2,26 @@
 
 #include "platform/LocalPeer.h"
 
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
 
 namespace {
-const QByteArray Request = "ACTIVATE";
-constexpr qint64 MaxRequestSize = 4096;
+constexpr qint64 MaxLineSize = 4096;
 // A peer that says nothing is not kept waiting for.
 constexpr int RequestTimeoutMs = 5000;
+
+// One line, at most MaxLineSize long; nothing when the peer goes or says too much.
+std::optional<QByteArray> readLine(QLocalSocket &socket, const QDeadlineTimer &deadline)
+{
+    while (!socket.canReadLine()) {
+        if (socket.bytesAvailable() > MaxLineSize ||
+            !socket.waitForReadyRead(int(deadline.remainingTime())))
+            return std::nullopt;
+    }
+    return socket.readLine(MaxLineSize).trimmed();
+}
 } // namespace
 
 SingleInstance::Lock SingleInstance::tryAcquire()
@@ -38,13 +49,14 @@ QString SingleInstance::socketPath() const
     return holdsLock() ? m_locations.at(m_held.first().location).socketPath : QString();
 }
 
-bool SingleInstance::listen()
+bool SingleInstance::listen(RequestHandler handler)
 {
     if (m_server)
         return true;
     // Without the lock a socket there may be another instance's.
     if (!holdsLock())
         return false;
+    m_handler = std::move(handler);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // A socket left by a killed instance is stale: we hold the lock, nobody else listens.
@@ -70,44 +82,42 @@ void SingleInstance::acceptConnections()
             continue;
         }
         QTimer::singleShot(RequestTimeoutMs, socket, &QLocalSocket::abort);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+        // One request per connection: what follows the first line is not read.
+        const auto answer = [this, socket] {
+            if (socket->state() != QLocalSocket::ConnectedState)
+                return;
             if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > MaxRequestSize)
+                if (socket->bytesAvailable() > MaxLineSize)
                     socket->abort();
                 return;
             }
-            const QByteArray line = socket->readLine(MaxRequestSize).trimmed();
+            const QByteArray request = socket->readLine(MaxLineSize).trimmed();
+            socket->write(m_handler(request) + '\n');
             socket->disconnectFromServer();
-            // "ACTIVATE" and the desktop's token, if any.
-            const QList<QByteArray> words = line.split(' ');
-            if (words.first() == Request && words.size() <= 2)
-                Q_EMIT activationRequested(words.value(1));
-        });
+        };
+        connect(socket, &QLocalSocket::readyRead, this, answer);
+        // The request may have come with the connection.
+        if (socket->bytesAvailable() > 0)
+            answer();
     }
 }
 
-bool SingleInstance::requestActivation(const QByteArray &activationToken, int timeoutMs) const
+std::optional<QByteArray> SingleInstance::sendRequest(const QByteArray &request,
+                                                      int timeoutMs) const
 {
+    const QDeadlineTimer deadline(timeoutMs);
     // The first instance listens beside the first lock it holds; an earlier
     // location without a listener refuses the connection at once.
     for (const Location &location : m_locations) {
         QLocalSocket socket;
         socket.connectToServer(location.socketPath);
-        if (!socket.waitForConnected(timeoutMs) || !peerIsSameUser(socket))
+        if (!socket.waitForConnected(int(deadline.remainingTime())) || !peerIsSameUser(socket))
             continue;
         allowPeerToComeForward(socket);
-        // A token is one word; anything else is not one the desktop gave.
-        QByteArray request = Request;
-        if (!activationToken.isEmpty() && !activationToken.contains(' ') &&
-            !activationToken.contains('\n'))
-            request += ' ' + activationToken;
         socket.write(request + '\n');
-        if (!socket.waitForBytesWritten(timeoutMs))
-            return false;
-        socket.disconnectFromServer();
-        if (socket.state() != QLocalSocket::UnconnectedState)
-            socket.waitForDisconnected(timeoutMs);
-        return true;
+        if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
+            return std::nullopt;
+        return readLine(socket, deadline);
     }
-    return false;
+    return std::nullopt;
 }

@@ -6,12 +6,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 class QLocalServer;
 
 // One instance per login session: a lock held for the life of the process, and
-// a local socket on which the first instance hears a later start asking it to
-// come forward. The system drops the lock when the process dies, so a killed
-// instance never blocks the next start.
+// a local socket on which the first instance answers later starts, one request
+// line and one reply line each. The system drops the lock when the process
+// dies, so a killed instance never blocks the next start.
 //
 // Linux: a kernel file lock, the socket beside it. Windows: a named mutex in
 // the logon session's namespace, and a named pipe that carries the session's
@@ -27,6 +30,8 @@ public:
         HeldElsewhere, // another instance runs
         Unavailable    // no location can hold the lock: nothing protects this instance
     };
+    // Answers one request line with one reply line, at once.
+    using RequestHandler = std::function<QByteArray(const QByteArray &request)>;
 
     // Linux: the lock and the socket live in $XDG_RUNTIME_DIR, and in the
     // temporary folder with the user id in their names. Windows: in the
@@ -45,20 +50,17 @@ public:
     QString unavailableReason() const { return m_failures.join(QLatin1Char('\n')); }
 
     // First instance: starts answering later starts. Call once the window exists.
-    bool listen();
+    bool listen(RequestHandler handler);
     // Stops answering; call before the application object goes.
     void stopListening();
 
-    // Later instance: asks the first one to come forward, handing over the
-    // desktop's activation token. False when nothing answers (it is still starting).
-    bool requestActivation(const QByteArray &activationToken, int timeoutMs = 3000) const;
+    // Later instance: sends one request line and returns the reply line; nothing
+    // when no instance answers within timeoutMs (still starting, or gone).
+    std::optional<QByteArray> sendRequest(const QByteArray &request, int timeoutMs) const;
 
     // Where this process holds the lock and listens (tests and messages).
     QString lockPath() const;
     QString socketPath() const;
-
-Q_SIGNALS:
-    void activationRequested(const QByteArray &activationToken);
 
 private:
     struct Location
@@ -80,5 +82,6 @@ private:
     QList<Location> m_locations;
     QList<HeldLock> m_held;
     QStringList m_failures;
+    RequestHandler m_handler;
     QLocalServer *m_server = nullptr;
 };

@@ -51,6 +51,8 @@ public:
     void endSession();
 
     bool startupCompleted() const { return m_startupCompleted; }
+    // From the start of a close (or the end of the session) until the program ends.
+    bool isClosing() const { return m_closing || m_flags.Terminating; }
     bool isTerminating() const { return m_flags.Terminating; }
     const RunFlags &runFlags() const { return m_flags; }
     // The opening hours' part of a status line: "schedule=on next=… start|end" or "schedule=off".

@@ -3,9 +3,9 @@
 #include "TestFiles.h"
 
 #include <QDir>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 #include <sys/file.h>
@@ -13,47 +13,59 @@
 
 namespace {
 const QString LockName = QStringLiteral("Lantora_Mutex");
+const QByteArray Activate = "ACTIVATE";
 const QString Unprotected = QStringLiteral("多重起動の防止が働いていません");
 } // namespace
 
 // One instance per login session, with two real starts of the program where
-// the places the lock can live matter.
+// the order of events between them matters.
 class TestInstances : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void laterInstanceAsksFirstToComeForward();
-    void laterStartWhileFirstIsStartingDoesNothing();
+    void laterInstanceRequestReachesFirst();
+    void requestGetsNoAnswerBeforeFirstListens();
     void lockFileOfAnotherUserIsPassedOver();
     void secondProgramStartExitsAndKilledFirstDoesNotBlock();
     void lockLocation_data();
     void lockLocation();
+    void startDuringClose_data();
+    void startDuringClose();
 };
 
-void TestInstances::laterInstanceAsksFirstToComeForward()
+void TestInstances::laterInstanceRequestReachesFirst()
 {
     QTemporaryDir folder;
     SingleInstance first(LockName, {folder.path()});
     SingleInstance later(LockName, {folder.path()});
     QCOMPARE(first.tryAcquire(), SingleInstance::Lock::Acquired);
     QCOMPARE(later.tryAcquire(), SingleInstance::Lock::HeldElsewhere);
-    QVERIFY(first.listen());
+    QByteArrayList requests;
+    QVERIFY(first.listen([&](const QByteArray &request) {
+        requests << request;
+        return QByteArray("OK");
+    }));
 
-    QSignalSpy requests(&first, &SingleInstance::activationRequested);
-    QVERIFY(later.requestActivation("token-42"));
-    QTRY_COMPARE(requests.size(), 1);
-    QCOMPARE(requests.at(0).at(0).toByteArray(), QByteArray("token-42"));
+    // The first instance answers from its event loop, so the later one asks from another thread.
+    std::optional<QByteArray> reply;
+    QThread *asking =
+        QThread::create([&] { reply = later.sendRequest("ACTIVATE token-42", 3000); });
+    asking->start();
+    QTRY_VERIFY(asking->isFinished());
+    delete asking;
+    QCOMPARE(reply, std::optional<QByteArray>("OK"));
+    QCOMPARE(requests, QByteArrayList{"ACTIVATE token-42"});
 }
 
-void TestInstances::laterStartWhileFirstIsStartingDoesNothing()
+void TestInstances::requestGetsNoAnswerBeforeFirstListens()
 {
     QTemporaryDir folder;
     SingleInstance first(LockName, {folder.path()});
     SingleInstance later(LockName, {folder.path()});
     QCOMPARE(first.tryAcquire(), SingleInstance::Lock::Acquired);
     QCOMPARE(later.tryAcquire(), SingleInstance::Lock::HeldElsewhere);
-    QVERIFY(!later.requestActivation("token", 200));
+    QCOMPARE(later.sendRequest(Activate, 200), std::nullopt);
 }
 
 void TestInstances::lockFileOfAnotherUserIsPassedOver()
@@ -164,6 +176,52 @@ void TestInstances::lockLocation()
         QCOMPARE(first.state(), QProcess::Running);
     }
     killProgram(first);
+    killProgram(second);
+}
+
+void TestInstances::startDuringClose_data()
+{
+    QTest::addColumn<bool>("answersWhileClosing");
+    QTest::newRow("closing instance answers that it is closing") << true;
+    QTest::newRow("closing instance does not answer") << false;
+}
+
+void TestInstances::startDuringClose()
+{
+    QFETCH(bool, answersWhileClosing);
+    QTemporaryDir home;
+    const QProcessEnvironment env = programEnvironment(home);
+    const QString socket = home.filePath(QStringLiteral("Lantora_Mutex.sock"));
+    SingleInstance probe(LockName, {home.path()});
+
+    QProcess first;
+    QVERIFY(startProgram(first, env));
+    QVERIFY(waitForFile(socket));
+    if (answersWhileClosing) {
+        // A temporary folder that keeps the close busy for a while.
+        for (int i = 0; i < 20000; ++i)
+            writeTestFile(home.filePath(QStringLiteral("%1.swf").arg(i)), {});
+        ::kill(pid_t(first.processId()), SIGTERM);
+        // Started once the close is under way.
+        while (probe.sendRequest(Activate, 1000) == std::optional<QByteArray>("OK"))
+            QTest::qWait(10);
+    } else {
+        // Stuck in its close, then gone without a word.
+        ::kill(pid_t(first.processId()), SIGSTOP);
+    }
+
+    QProcess second;
+    QVERIFY(startProgram(second, env));
+    if (!answersWhileClosing) {
+        QTest::qWait(500);
+        ::kill(pid_t(first.processId()), SIGKILL);
+    }
+    QVERIFY(first.waitForFinished(10000));
+
+    // The later start took the place of the instance that closed.
+    QTRY_COMPARE_WITH_TIMEOUT(probe.sendRequest(Activate, 1000), std::optional<QByteArray>("OK"),
+                              10000);
+    QCOMPARE(second.state(), QProcess::Running);
     killProgram(second);
 }
 

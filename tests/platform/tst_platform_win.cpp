@@ -303,22 +303,25 @@ void TestPlatformWindows::mutexRefusesSecondInstanceAndActivationArrives()
     const QString name = QStringLiteral("Lantora_Test_%1").arg(GetCurrentProcessId());
     SingleInstance first(name);
     QCOMPARE(first.tryAcquire(), SingleInstance::Lock::Acquired);
-    QVERIFY(first.listen());
-    QSignalSpy activation(&first, &SingleInstance::activationRequested);
+    QByteArrayList requests;
+    QVERIFY(first.listen([&](const QByteArray &request) {
+        requests << request;
+        return QByteArray("OK");
+    }));
 
     // Another thread stands for another process: only the owner's thread holds the mutex.
     bool secondAcquired = true;
-    bool secondAsked = false;
+    std::optional<QByteArray> reply;
     std::thread later([&] {
         SingleInstance second(name);
         secondAcquired = second.tryAcquire() != SingleInstance::Lock::HeldElsewhere;
-        secondAsked = second.requestActivation("token-1");
+        reply = second.sendRequest("ACTIVATE token-1", 20000);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(activation.size() == 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(requests.size() == 1, 20000);
     later.join();
     QVERIFY(!secondAcquired);
-    QVERIFY(secondAsked);
-    QCOMPARE(activation.first().first().toByteArray(), QByteArray("token-1"));
+    QCOMPARE(reply, std::optional<QByteArray>("OK"));
+    QCOMPARE(requests.first(), QByteArray("ACTIVATE token-1"));
     first.stopListening();
 }
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <optional>
+
+// What a later start asks of the running instance over the single-instance
+// socket: one request line, answered with one reply line.
+enum class ControlCommand
+{
+    Activate, // come forward; the argument is the desktop's activation token
+};
+
+struct ControlRequest
+{
+    ControlCommand command = ControlCommand::Activate;
+    QByteArray argument;
+};
+
+// The replies. A request that was carried out gets "OK", followed by its answer
+// where it has one.
+namespace ControlReply {
+inline const QByteArray Ok = QByteArrayLiteral("OK");
+// The instance is closing: whoever needs it running waits until it has gone.
+inline const QByteArray Closing = QByteArrayLiteral("CLOSING");
+// An instance of another version that does not know the request.
+inline const QByteArray Unknown = QByteArrayLiteral("UNKNOWN");
+} // namespace ControlReply
+
+QByteArray encodeRequest(const ControlRequest &request);
+// Nothing for a line that is no request of ours.
+std::optional<ControlRequest> decodeRequest(const QByteArray &line);
