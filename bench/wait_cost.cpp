@@ -117,7 +117,7 @@ int measureLongWait(const QTemporaryDir &dir)
 
     const double cpuBefore = cpuSeconds();
     const qint64 launchedAt = nowMs();
-    launcher.RunItem(program);
+    launcher.RunItem({0, program});
     const qint64 returnedAt = nowMs();
     const double cpuUsed = cpuSeconds() - cpuBefore;
 

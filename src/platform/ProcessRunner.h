@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ProcessExit.h"
+
 #include <QObject>
 #include <QString>
 
@@ -47,7 +49,7 @@ public:
 Q_SIGNALS:
     // Once per successful run, after the program has ended; state() is psReady
     // again by then.
-    void terminated(int exitCode);
+    void terminated(const ProcessExit &exit);
 
 private:
     ProcessWatch *m_watch = nullptr;

@@ -55,11 +55,11 @@ ProcessStart ProcessRunner::run(const QString &program)
     if (!start.started())
         return start;
     m_watch = new ProcessWatch(start.pid, this);
-    connect(m_watch, &ProcessWatch::ended, this, [this](int exitCode) {
+    connect(m_watch, &ProcessWatch::ended, this, [this](const ProcessExit &exit) {
         // Ready again before anyone hears of the end, so a handler may run the next one.
         m_watch->deleteLater();
         m_watch = nullptr;
-        Q_EMIT terminated(exitCode);
+        Q_EMIT terminated(exit);
     });
     return start;
 }

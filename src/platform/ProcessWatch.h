@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/ProcessExit.h"
+
 #include <QObject>
+
+#include <optional>
 
 #include <sys/types.h>
 
@@ -28,20 +32,19 @@ public:
     ~ProcessWatch() override;
 
     pid_t pid() const { return m_pid; }
-    bool hasEnded() const { return m_ended; }
+    bool hasEnded() const { return m_exit.has_value(); }
+    // How it ended, once it has.
+    std::optional<ProcessExit> exit() const { return m_exit; }
 
 Q_SIGNALS:
     // Delivered once, from the event loop of the thread that created the watch.
-    // exitCode: the exit status (0-255; on Windows the whole exit code), 128 +
-    // the signal number for a process ended by a signal, -1 when the process
-    // was no child of ours to reap (on Windows: already gone or not ours).
-    void ended(int exitCode);
+    void ended(const ProcessExit &exit);
 
 private:
     void reap();
 
     pid_t m_pid;
-    bool m_ended = false;
+    std::optional<ProcessExit> m_exit;
 #ifdef Q_OS_WIN
     void *m_process = nullptr; // the process handle
     QWinEventNotifier *m_notifier = nullptr;

@@ -15,21 +15,20 @@ namespace {
 // Only used where the system gives no pidfd (an old kernel, a filter in a container).
 constexpr int PollIntervalMs = 250;
 
-// Reaps the child if it has ended. Returns false while it still runs.
-bool tryReap(pid_t pid, int pidfd, int *exitCode)
+// Reaps the child if it has ended; nothing while it still runs.
+std::optional<ProcessExit> tryReap(pid_t pid, int pidfd)
 {
     siginfo_t info{};
     const int rc = pidfd >= 0 ? ::waitid(P_PIDFD, id_t(pidfd), &info, WEXITED | WNOHANG)
                               : ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG);
-    if (rc != 0) {
-        // Not (or no longer) a child of ours: it is gone for us, its status unknown.
-        *exitCode = -1;
-        return true;
-    }
+    // Not (or no longer) a child of ours: it is gone for us, its status unknown.
+    if (rc != 0)
+        return ProcessExit{};
     if (info.si_pid == 0)
-        return false;
-    *exitCode = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
-    return true;
+        return std::nullopt;
+    if (info.si_code == CLD_EXITED)
+        return ProcessExit{ProcessExit::Kind::Exited, info.si_status};
+    return ProcessExit{ProcessExit::Kind::Signalled, info.si_status};
 }
 
 // Waits for the child in a thread of its own and reaps it, so that a child we no
@@ -72,7 +71,7 @@ ProcessWatch::~ProcessWatch()
 {
     // The notifier must let go of the pidfd before the pidfd is closed or handed on.
     delete m_notifier;
-    if (!m_ended)
+    if (!m_exit)
         reapInBackground(m_pid, m_pidfd);
     else if (m_pidfd >= 0)
         ::close(m_pidfd);
@@ -80,13 +79,14 @@ ProcessWatch::~ProcessWatch()
 
 void ProcessWatch::reap()
 {
-    int exitCode = -1;
-    if (m_ended || !tryReap(m_pid, m_pidfd, &exitCode))
+    if (m_exit)
         return;
-    m_ended = true;
+    m_exit = tryReap(m_pid, m_pidfd);
+    if (!m_exit)
+        return;
     if (m_notifier)
         m_notifier->setEnabled(false);
     if (m_pollTimer)
         m_pollTimer->stop();
-    Q_EMIT ended(exitCode);
+    Q_EMIT ended(*m_exit);
 }

@@ -26,15 +26,15 @@ ProcessWatch::~ProcessWatch()
 
 void ProcessWatch::reap()
 {
-    if (m_ended)
+    if (m_exit)
         return;
     // The handle is signalled: the process has ended, so even an exit code of
     // STILL_ACTIVE (259) is its real exit code.
-    DWORD exitCode = DWORD(-1);
-    if (m_process && !GetExitCodeProcess(m_process, &exitCode))
-        exitCode = DWORD(-1);
-    m_ended = true;
+    DWORD exitCode = 0;
+    m_exit = m_process && GetExitCodeProcess(m_process, &exitCode)
+                 ? ProcessExit{ProcessExit::Kind::Exited, int(exitCode)}
+                 : ProcessExit{};
     if (m_notifier)
         m_notifier->setEnabled(false);
-    Q_EMIT ended(int(exitCode));
+    Q_EMIT ended(*m_exit);
 }

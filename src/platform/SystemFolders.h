@@ -9,6 +9,11 @@
 // the roaming application data folder.
 QString userConfigFolder();
 
+// The user's own folder for what programs keep between runs that is no
+// setting, such as logs: $XDG_STATE_HOME (or ~/.local/state); on Windows the
+// local application data folder.
+QString userStateFolder();
+
 // The settings folder shared by every user of the machine: the first of
 // $XDG_CONFIG_DIRS (or /etc/xdg); on Windows the program data folder.
 QString commonConfigFolder();

@@ -45,6 +45,15 @@ QString userConfigFolder()
     return home.isEmpty() ? QString() : joined(home, QStringLiteral(".config"));
 }
 
+QString userStateFolder()
+{
+    const QString stateHome = absoluteFolder(qEnvironmentVariable("XDG_STATE_HOME"));
+    if (!stateHome.isEmpty())
+        return stateHome;
+    const QString home = homeFolder();
+    return home.isEmpty() ? QString() : joined(home, QStringLiteral(".local/state"));
+}
+
 QString commonConfigFolder()
 {
     const QStringList dirs =

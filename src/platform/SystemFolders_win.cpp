@@ -26,6 +26,11 @@ QString userConfigFolder()
     return knownFolder(FOLDERID_RoamingAppData);
 }
 
+QString userStateFolder()
+{
+    return knownFolder(FOLDERID_LocalAppData);
+}
+
 QString commonConfigFolder()
 {
     return knownFolder(FOLDERID_ProgramData);

@@ -61,6 +61,33 @@ private:
     // Its end cuts the connections made for this wait.
     QObject m_connections;
 };
+
+RunEvent entryEvent(RunEvent::Type type, const RunEntry &entry, LaunchRoute route, qint64 pid = -1)
+{
+    RunEvent event;
+    event.type = type;
+    event.entry = entry.index;
+    event.path = entry.path;
+    event.route = route;
+    event.pid = pid;
+    return event;
+}
+
+RunEvent endEvent(const RunEntry &entry, LaunchRoute route, qint64 pid,
+                  std::optional<ProcessExit> exit, qint64 ranMs)
+{
+    RunEvent event = entryEvent(RunEvent::Type::End, entry, route, pid);
+    event.exit = exit;
+    event.ranMs = ranMs;
+    return event;
+}
+
+RunEvent failureEvent(const RunEntry &entry, LaunchRoute route, const QString &reason)
+{
+    RunEvent event = entryEvent(RunEvent::Type::Failure, entry, route);
+    event.reason = reason;
+    return event;
+}
 } // namespace
 
 ItemLauncher::ItemLauncher(RunFlags &flags, UserMessages &messages,
@@ -102,8 +129,13 @@ std::optional<ItemLauncher::FailureCause> ItemLauncher::takeShortcutCause(const 
     return FailureCause{shortcut.target->missingTarget, QStringLiteral("not on this machine")};
 }
 
-void ItemLauncher::showFailure(const QString &text, const FailureCause &cause)
+void ItemLauncher::launchFailed(const RunEntry &entry, LaunchRoute route, const QString &text,
+                                const FailureCause &cause)
 {
+    // The log names the entry already; a shortcut's cause names its own path.
+    report(failureEvent(
+        entry, route,
+        cause.path == entry.path ? cause.reason : cause.path + QLatin1String(": ") + cause.reason));
     m_messages.showMessage(failureText(text, cause.path, cause.reason));
 }
 
@@ -124,8 +156,9 @@ int ItemLauncher::shellShowValue(int displayMode)
     }
 }
 
-bool ItemLauncher::RunItem(const QString &path)
+bool ItemLauncher::RunItem(const RunEntry &entry)
 {
+    const QString &path = entry.path;
     const std::optional<FailureCause> shortcutCause = takeShortcutCause(path);
     // With no mode chosen the runner keeps the value of the last launch.
     const int mode = m_displayMode();
@@ -133,16 +166,19 @@ bool ItemLauncher::RunItem(const QString &path)
         JvCreateProcess1->setShowWindow(shellShowValue(mode));
 
     if (!isDirectRoute(path))
-        return RunByShell(path, shellShowValue(mode), shortcutCause);
+        return RunByShell(entry, shellShowValue(mode), shortcutCause);
 
     PauseClock clock(m_pauseMs, m_flags.Seamless);
     const ProcessStart start = JvCreateProcess1->run(path);
     if (!start.started()) {
-        showFailure(QStringLiteral("Error"),
-                    shortcutCause.value_or(FailureCause{path, start.error}));
+        launchFailed(entry, LaunchRoute::Direct, QStringLiteral("Error"),
+                     shortcutCause.value_or(FailureCause{path, start.error}));
         return false;
     }
     m_flags.ProcRunning = 1;
+    m_directExit.reset();
+    m_directClock.start();
+    report(entryEvent(RunEvent::Type::Launch, entry, LaunchRoute::Direct, start.pid));
     m_windowPlacer->place(start.pid, JvCreateProcess1->showWindow());
     clock.endPauseOn(JvCreateProcess1, &ProcessRunner::terminated);
 
@@ -157,33 +193,51 @@ bool ItemLauncher::RunItem(const QString &path)
         if (pauses % PausesPerCheckpoint == 0 && m_flags.RunEnabled == 0)
             break;
     }
+    // Left at a checkpoint or by the close, the program runs on: no end to tell.
+    if (m_directExit)
+        report(endEvent(entry, LaunchRoute::Direct, start.pid, m_directExit, m_directRanMs));
     return true;
 }
 
-bool ItemLauncher::RunByShell(const QString &path, int showValue,
+bool ItemLauncher::RunByShell(const RunEntry &entry, int showValue,
                               const std::optional<FailureCause> &shortcutCause)
 {
     PauseClock clock(m_pauseMs, m_flags.Seamless);
-    const ShellLaunch launch = shellOpen(path, showValue);
+    QElapsedTimer ran;
+    ran.start();
+    const ShellLaunch launch = shellOpen(entry.path, showValue);
     switch (launch.outcome) {
     case ShellLaunch::Failed:
-        showFailure(QStringLiteral("プログラムが起動できませんでした"),
-                    shortcutCause.value_or(FailureCause{path, launch.error}));
+        launchFailed(entry, LaunchRoute::Shell, QStringLiteral("プログラムが起動できませんでした"),
+                     shortcutCause.value_or(FailureCause{entry.path, launch.error}));
         return false;
     case ShellLaunch::StartedWithoutProcess:
         // Nothing of ours to wait for (the desktop handed the file to a running program).
+        report(entryEvent(RunEvent::Type::Launch, entry, LaunchRoute::Shell));
         clock.waitForNextPause();
+        report(endEvent(entry, LaunchRoute::Shell, -1, std::nullopt, ran.elapsed()));
         return true;
     case ShellLaunch::Started:
         break;
     }
-    const ProcessWatch watch(launch.pid);
+    ProcessWatch watch(launch.pid);
+    qint64 ranMs = -1;
+    connect(&watch, &ProcessWatch::ended, this, [&] { ranMs = ran.elapsed(); });
+    report(entryEvent(RunEvent::Type::Launch, entry, LaunchRoute::Shell, launch.pid));
     m_windowPlacer->place(launch.pid, showValue);
     clock.endPauseOn(&watch, &ProcessWatch::ended);
     do {
         clock.waitForNextPause();
     } while (!watch.hasEnded() && !m_flags.Terminating);
+    if (watch.exit())
+        report(endEvent(entry, LaunchRoute::Shell, launch.pid, watch.exit(), ranMs));
     return true;
+}
+
+void ItemLauncher::report(const RunEvent &event) const
+{
+    if (m_observer)
+        m_observer->runEvent(event);
 }
 
 void ItemLauncher::pause()
@@ -191,8 +245,9 @@ void ItemLauncher::pause()
     PumpWait(m_pauseMs);
 }
 
-void ItemLauncher::JvCreateProcess1Terminate(int exitCode)
+void ItemLauncher::JvCreateProcess1Terminate(const ProcessExit &exit)
 {
-    Q_UNUSED(exitCode);
+    m_directExit = exit;
+    m_directRanMs = m_directClock.elapsed();
     m_flags.ProcRunning = 0;
 }

@@ -2,7 +2,9 @@
 
 #include "platform/ShortcutReader.h"
 #include "run/Launcher.h"
+#include "run/RunEvent.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <functional>
@@ -16,7 +18,8 @@ struct RunFlags;
 // Launches one entry and waits for its end: a program file directly (its
 // extension contains ".exe"), anything else through the desktop's "open". The
 // wait notices the end at the end of the pause in which it came, or at once
-// while RunFlags::Seamless is set.
+// while RunFlags::Seamless is set. Tells its observer of each launch, end and
+// failure.
 class ItemLauncher : public QObject, public Launcher
 {
     Q_OBJECT
@@ -32,8 +35,10 @@ public:
                  int pauseMs = DefaultPauseMs, QObject *parent = nullptr);
     ~ItemLauncher() override;
 
+    void setObserver(RunObserver *observer) { m_observer = observer; }
+
     QString ResolveShortcut(const QString &path) override;
-    bool RunItem(const QString &path) override;
+    bool RunItem(const RunEntry &entry) override;
     void pause() override;
 
     ProcessRunner &runner() { return *JvCreateProcess1; }
@@ -57,12 +62,14 @@ private:
         std::optional<ShortcutTarget> target;
     };
 
-    bool RunByShell(const QString &path, int showValue,
+    bool RunByShell(const RunEntry &entry, int showValue,
                     const std::optional<FailureCause> &shortcutCause);
     std::optional<FailureCause> takeShortcutCause(const QString &path);
-    // The fixed text, and below it what failed and why.
-    void showFailure(const QString &text, const FailureCause &cause);
-    void JvCreateProcess1Terminate(int exitCode);
+    // Tells the observer, then shows the fixed text and below it what failed and why.
+    void launchFailed(const RunEntry &entry, LaunchRoute route, const QString &text,
+                      const FailureCause &cause);
+    void JvCreateProcess1Terminate(const ProcessExit &exit);
+    void report(const RunEvent &event) const;
 
     RunFlags &m_flags;
     UserMessages &m_messages;
@@ -72,4 +79,9 @@ private:
     WindowPlacer *m_windowPlacer;
     // So that a failed launch of its target can say why.
     ResolvedShortcut m_lastShortcut;
+    RunObserver *m_observer = nullptr;
+    // How long the directly started program ran, and how it ended.
+    QElapsedTimer m_directClock;
+    std::optional<ProcessExit> m_directExit;
+    qint64 m_directRanMs = -1;
 };

@@ -2,6 +2,13 @@
 
 #include <QString>
 
+// One entry as the run hands it to the launcher.
+struct RunEntry
+{
+    int index = -1; // its position in the list
+    QString path;   // a shortcut's target in place of the shortcut
+};
+
 // Launching one entry and waiting for it, as the run sequence needs it.
 class Launcher
 {
@@ -10,9 +17,9 @@ public:
 
     // The target of a shortcut file (or a fixed text when the path is none).
     virtual QString ResolveShortcut(const QString &path) = 0;
-    // Launches `path` and returns once it has ended, the launch failed, or a
+    // Launches the entry and returns once it has ended, the launch failed, or a
     // stop was found at a checkpoint of the wait. False when nothing started.
-    virtual bool RunItem(const QString &path) = 0;
+    virtual bool RunItem(const RunEntry &entry) = 0;
     // One pause of the wait, with the window responsive.
     virtual void pause() = 0;
 };

@@ -3,6 +3,7 @@
 #include "platform/FileNames.h"
 #include "run/EntryList.h"
 #include "run/Launcher.h"
+#include "run/RunEvent.h"
 #include "run/RunFlags.h"
 
 #include <QScopeGuard>
@@ -42,7 +43,13 @@ void RunSequence::start()
     Q_EMIT runningChanged(true);
     // The count is taken once: entries added later lie outside this run.
     const int count = m_list.count();
-    for (;;) {
+    for (int pass = 1;; ++pass) {
+        if (pass > 1) {
+            RunEvent event;
+            event.type = RunEvent::Type::NewPass;
+            event.pass = pass;
+            report(event);
+        }
         const bool started = runPass(count);
         if (m_flags.RunEnabled == 0 || !m_flags.LoopFlg || m_flags.Terminating)
             break;
@@ -51,8 +58,12 @@ void RunSequence::start()
         // or show one error box after another. Give Stop and Loop a pause.
         if (!started) {
             m_launcher.pause();
-            if (m_flags.RunEnabled == 0 || m_flags.Terminating)
+            if (m_flags.Terminating)
                 break;
+            if (m_flags.RunEnabled == 0) {
+                reportStop(-1);
+                break;
+            }
         }
     }
     finish();
@@ -66,13 +77,36 @@ bool RunSequence::runPass(int count)
         QString text = m_list.text(i);
         if (fileExtension(text).contains(QLatin1String("lnk"), Qt::CaseInsensitive))
             text = m_launcher.ResolveShortcut(text);
-        if (m_list.isTicked(i) && m_launcher.RunItem(text))
+        if (m_list.isTicked(i) && m_launcher.RunItem({i, text}))
             started = true;
         // A stop takes effect after the position the run is at, ticked or not.
-        if (m_flags.RunEnabled == 0)
+        if (m_flags.RunEnabled == 0) {
+            reportStop(i);
             break;
+        }
     }
     return started;
+}
+
+void RunSequence::reportStop(int position) const
+{
+    RunEvent event;
+    event.type = RunEvent::Type::Stop;
+    event.entry = position;
+    report(event);
+}
+
+void RunSequence::report(const RunEvent &event) const
+{
+    if (m_observer)
+        m_observer->runEvent(event);
+}
+
+RunSequence::State RunSequence::state() const
+{
+    if (!isRunning())
+        return State::Idle;
+    return m_flags.RunEnabled ? State::Running : State::Stopping;
 }
 
 void RunSequence::finish()

@@ -214,7 +214,8 @@ void TestPlatformWindows::runnerStartsProgramAndReportsItsEnd()
     QVERIFY(runner.run(program).started());
     QCOMPARE(runner.state(), ProcessRunner::psWaiting);
     QVERIFY(terminated.wait(60000));
-    QCOMPARE(terminated.first().first().toInt(), exitCode);
+    QCOMPARE(terminated.first().first().value<ProcessExit>(),
+             (ProcessExit{ProcessExit::Kind::Exited, exitCode}));
     QCOMPARE(runner.state(), ProcessRunner::psReady);
     // The quoted path is the whole command line.
     const QString quoted = QLatin1Char('"') + QDir::toNativeSeparators(program) + QLatin1Char('"');

@@ -15,6 +15,11 @@
 namespace {
 constexpr int EndTimeoutMs = 20000;
 
+ProcessExit exited(int code)
+{
+    return {ProcessExit::Kind::Exited, code};
+}
+
 bool processExists(pid_t pid)
 {
     // A zombie keeps its /proc entry until it is reaped.
@@ -53,27 +58,29 @@ QString TestProcess::script(const QString &name, const QByteArray &body)
 void TestProcess::watchReportsTheRealExit_data()
 {
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<ProcessExit>("exit");
     // The system keeps 8 bits of an exit status: 259 arrives as 3. What matters
     // is that the end is seen at all, whatever the code.
     QTest::newRow("exit 259 after half a second")
-        << QByteArray("sleep 0.5\nexit 259\n") << 259 % 256;
-    QTest::newRow("exit 0") << QByteArray("exit 0\n") << 0;
-    QTest::newRow("killed") << QByteArray("kill -KILL $$\n") << 128 + SIGKILL;
+        << QByteArray("sleep 0.5\nexit 259\n") << exited(259 % 256);
+    QTest::newRow("exit 0") << QByteArray("exit 0\n") << exited(0);
+    QTest::newRow("exit 137 is no signal") << QByteArray("exit 137\n") << exited(137);
+    QTest::newRow("killed") << QByteArray("kill -KILL $$\n")
+                            << ProcessExit{ProcessExit::Kind::Signalled, SIGKILL};
 }
 
 void TestProcess::watchReportsTheRealExit()
 {
     QFETCH(QByteArray, body);
-    QFETCH(int, exitCode);
+    QFETCH(ProcessExit, exit);
     const pid_t pid = spawnInOwnSession(script(QStringLiteral("exit.sh"), body)).pid;
     ProcessWatch watch(pid);
     QSignalSpy ended(&watch, &ProcessWatch::ended);
     QCOMPARE(watch.pid(), pid);
 
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, EndTimeoutMs);
-    QCOMPARE(ended.at(0).at(0).toInt(), exitCode);
-    QVERIFY(watch.hasEnded());
+    QCOMPARE(ended.at(0).at(0).value<ProcessExit>(), exit);
+    QCOMPARE(watch.exit(), std::optional(exit));
     QVERIFY(!processExists(pid)); // reaped
     QTest::qWait(300);
     QCOMPARE(ended.count(), 1);
@@ -89,7 +96,7 @@ void TestProcess::watchOfProcessAlreadyEnded()
     QSignalSpy ended(&watch, &ProcessWatch::ended);
     QCOMPARE(ended.count(), 0); // never from inside the constructor
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, EndTimeoutMs);
-    QCOMPARE(ended.at(0).at(0).toInt(), 7);
+    QCOMPARE(ended.at(0).at(0).value<ProcessExit>(), exited(7));
     QVERIFY(!processExists(pid));
 }
 
@@ -102,7 +109,7 @@ void TestProcess::watchOfProcessNotOurs()
     ProcessWatch watch(pid);
     QSignalSpy ended(&watch, &ProcessWatch::ended);
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, EndTimeoutMs);
-    QCOMPARE(ended.at(0).at(0).toInt(), -1);
+    QCOMPARE(ended.at(0).at(0).value<ProcessExit>(), ProcessExit{});
 }
 
 void TestProcess::destroyedWatchLeavesNoZombie()
@@ -132,7 +139,7 @@ void TestProcess::runnerWaitsAndRefusesASecondRun()
     QCOMPARE(runner.state(), ProcessRunner::psWaiting);
 
     QTRY_COMPARE_WITH_TIMEOUT(terminated.count(), 1, EndTimeoutMs);
-    QCOMPARE(terminated.at(0).at(0).toInt(), 259 % 256);
+    QCOMPARE(terminated.at(0).at(0).value<ProcessExit>(), exited(259 % 256));
     QCOMPARE(statesAtEnd, QList<ProcessRunner::State>{ProcessRunner::psReady});
     QVERIFY(!QFile::exists(marker));
 

@@ -80,7 +80,7 @@ void TestShellOpen::waitForEnd(const ShellLaunch &launch)
     ProcessWatch watch(launch.pid);
     QSignalSpy ended(&watch, &ProcessWatch::ended);
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, EndTimeoutMs);
-    QCOMPARE(ended.at(0).at(0).toInt(), 0);
+    QCOMPARE(ended.at(0).at(0).value<ProcessExit>(), (ProcessExit{ProcessExit::Kind::Exited, 0}));
 }
 
 void TestShellOpen::opensWithDefaultApplication_data()

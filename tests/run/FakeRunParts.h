@@ -3,6 +3,7 @@
 #include "platform/AppError.h"
 #include "run/EntryList.h"
 #include "run/Launcher.h"
+#include "run/RunEvent.h"
 
 #include <QList>
 #include <QMap>
@@ -48,12 +49,12 @@ public:
     }
     QStringList failing;
 
-    bool RunItem(const QString &path) override
+    bool RunItem(const RunEntry &entry) override
     {
-        launched << path;
-        if (const auto action = whileRunning.value(path))
+        launched << entry.path;
+        if (const auto action = whileRunning.value(entry.path))
             action();
-        return !failing.contains(path);
+        return !failing.contains(entry.path);
     }
     void pause() override
     {
@@ -61,4 +62,12 @@ public:
         if (duringPause)
             duringPause();
     }
+};
+
+// Keeps every event it is told of.
+class RecordingObserver : public RunObserver
+{
+public:
+    QList<RunEvent> events;
+    void runEvent(const RunEvent &event) override { events << event; }
 };

@@ -1,3 +1,4 @@
+#include "FakeRunParts.h"
 #include "platform/ProcessRunner.h"
 #include "run/ItemLauncher.h"
 #include "run/PumpWait.h"
@@ -46,6 +47,8 @@ private Q_SLOTS:
     void shellOpenedProgramIsWaitedFor();
     void failedLaunchesShowTheirMessage_data();
     void failedLaunchesShowTheirMessage();
+    void launchesAndTheirEndsAreTold_data();
+    void launchesAndTheirEndsAreTold();
     void closingEndsTheWait();
     void seamlessWaitEndsWithTheProgram_data();
     void seamlessWaitEndsWithTheProgram();
@@ -62,12 +65,14 @@ private:
     {
         m_launcher = new ItemLauncher(
             m_flags, m_messages, [this] { return m_mode; }, pauseMs);
+        m_launcher->setObserver(&m_observer);
         return m_launcher;
     }
 
     QTemporaryDir m_dir;
     RunFlags m_flags;
     RecordedMessages m_messages;
+    RecordingObserver m_observer;
     int m_mode = 0;
     ItemLauncher *m_launcher = nullptr;
 };
@@ -86,6 +91,7 @@ void TestItemLauncher::init()
     m_flags = RunFlags{};
     m_flags.RunEnabled = 1;
     m_messages.shown.clear();
+    m_observer.events.clear();
     m_mode = 0;
 }
 
@@ -143,13 +149,13 @@ void TestItemLauncher::displayModeGivesShowValue()
     ItemLauncher *launcher = makeLauncher(10);
     const QString quick = script("quick.exe", "exit 0\n");
     m_mode = 1;
-    launcher->RunItem(quick);
+    launcher->RunItem({0, quick});
     QCOMPARE(launcher->runner().showWindow(), 3);
     m_mode = -1;
-    launcher->RunItem(quick);
+    launcher->RunItem({0, quick});
     QCOMPARE(launcher->runner().showWindow(), 3);
     m_mode = 0;
-    launcher->RunItem(quick);
+    launcher->RunItem({0, quick});
     QCOMPARE(launcher->runner().showWindow(), 1);
 }
 
@@ -160,7 +166,7 @@ void TestItemLauncher::directProgramIsWaitedForAFullPause()
         script("half-second.exe", "sleep 0.5\ntouch '" + marker.toUtf8() + "'\nexit 3\n");
     QElapsedTimer elapsed;
     elapsed.start();
-    makeLauncher(ItemLauncher::DefaultPauseMs)->RunItem(program);
+    makeLauncher(ItemLauncher::DefaultPauseMs)->RunItem({0, program});
 
     QVERIFY(QFile::exists(marker));
     QVERIFY2(elapsed.elapsed() >= ItemLauncher::DefaultPauseMs,
@@ -180,14 +186,14 @@ void TestItemLauncher::stopTakesEffectAtCheckpointAndLeavesProgramRunning()
     QElapsedTimer elapsed;
     elapsed.start();
 
-    launcher->RunItem(program);
+    launcher->RunItem({0, program});
 
     QVERIFY(elapsed.elapsed() >= ItemLauncher::PausesPerCheckpoint * 5);
     // Returned at a checkpoint: the program still runs and keeps the runner busy.
     QCOMPARE(m_flags.ProcRunning, 1);
     QCOMPARE(m_flags.RunEnabled, 0);
     QCOMPARE(launcher->runner().state(), ProcessRunner::psWaiting);
-    launcher->RunItem(script("other.exe", "exit 0\n"));
+    launcher->RunItem({0, script("other.exe", "exit 0\n")});
     QCOMPARE(m_messages.shown, QStringList{"Error\n" + m_dir.filePath("other.exe") +
                                            ": the previous program is still running"});
 
@@ -205,7 +211,7 @@ void TestItemLauncher::shellOpenedProgramIsWaitedFor()
         script("launcher-script", "sleep 0.3\ntouch '" + marker.toUtf8() + "'\n");
     QElapsedTimer elapsed;
     elapsed.start();
-    makeLauncher(50)->RunItem(program);
+    makeLauncher(50)->RunItem({0, program});
     QVERIFY(QFile::exists(marker));
     QVERIFY(elapsed.elapsed() >= 300);
     QVERIFY(m_messages.shown.isEmpty());
@@ -266,10 +272,62 @@ void TestItemLauncher::failedLaunchesShowTheirMessage()
         writeTestFile(path, link);
         path = launcher->ResolveShortcut(path);
     }
-    launcher->RunItem(path);
+    launcher->RunItem({0, path});
 
     QCOMPARE(m_messages.shown, QStringList{QString(message).replace("%1", m_dir.path())});
     QCOMPARE(m_flags.ProcRunning, 0);
+}
+
+void TestItemLauncher::launchesAndTheirEndsAreTold_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("body"); // empty: no such file
+    QTest::addColumn<LaunchRoute>("route");
+    QTest::addColumn<std::optional<ProcessExit>>("exit"); // nothing: the launch fails
+    const auto exited = [](int code) {
+        return std::optional(ProcessExit{ProcessExit::Kind::Exited, code});
+    };
+    QTest::newRow("program") << "ends.exe" << QByteArray("exit 3\n") << LaunchRoute::Direct
+                             << exited(3);
+    QTest::newRow("program ended by a signal")
+        << "killed.exe" << QByteArray("kill -TERM $$\n") << LaunchRoute::Direct
+        << std::optional(ProcessExit{ProcessExit::Kind::Signalled, SIGTERM});
+    QTest::newRow("opened file") << "opened-script" << QByteArray("exit 0\n") << LaunchRoute::Shell
+                                 << exited(0);
+    QTest::newRow("missing program")
+        << "missing.exe" << QByteArray() << LaunchRoute::Direct << std::optional<ProcessExit>();
+    QTest::newRow("missing file") << "missing.mp4" << QByteArray() << LaunchRoute::Shell
+                                  << std::optional<ProcessExit>();
+}
+
+void TestItemLauncher::launchesAndTheirEndsAreTold()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, body);
+    QFETCH(LaunchRoute, route);
+    QFETCH(std::optional<ProcessExit>, exit);
+    const QString path = body.isEmpty() ? m_dir.filePath(name) : script(name, body);
+
+    makeLauncher(10)->RunItem({4, path});
+
+    const QList<RunEvent> &events = m_observer.events;
+    QCOMPARE(events.size(), exit ? 2 : 1);
+    for (const RunEvent &event : events) {
+        QCOMPARE(event.entry, 4);
+        QCOMPARE(event.path, path);
+        QCOMPARE(event.route, std::optional(route));
+    }
+    if (!exit) {
+        QCOMPARE(events[0].type, RunEvent::Type::Failure);
+        QCOMPARE(events[0].reason, QStringLiteral("No such file or directory"));
+        return;
+    }
+    QCOMPARE(events[0].type, RunEvent::Type::Launch);
+    QVERIFY(events[0].pid > 0);
+    QCOMPARE(events[1].type, RunEvent::Type::End);
+    QCOMPARE(events[1].pid, events[0].pid);
+    QCOMPARE(events[1].exit, exit);
+    QVERIFY(events[1].ranMs >= 0);
 }
 
 void TestItemLauncher::closingEndsTheWait()
@@ -289,7 +347,7 @@ void TestItemLauncher::closingEndsTheWait()
     const QString program =
         script("closing", "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 60\n");
     QTimer::singleShot(200, this, [this] { m_flags.Terminating = true; });
-    makeLauncher(20)->RunItem(program);
+    makeLauncher(20)->RunItem({0, program});
 
     const pid_t pid = readTestFile(pidFile).trimmed().toInt();
     QVERIFY(pid > 0);
@@ -323,7 +381,7 @@ void TestItemLauncher::seamlessWaitEndsWithTheProgram()
 
     QElapsedTimer elapsed;
     elapsed.start();
-    QVERIFY(makeLauncher(LongPauseMs)->RunItem(program));
+    QVERIFY(makeLauncher(LongPauseMs)->RunItem({0, program}));
 
     QVERIFY(QFile::exists(marker));
     QVERIFY2(elapsed.elapsed() < LongPauseMs / 2, qPrintable(QString::number(elapsed.elapsed())));

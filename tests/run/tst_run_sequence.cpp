@@ -25,12 +25,15 @@ private Q_SLOTS:
     void loopWhoseLaunchesAllFailPausesBetweenPasses();
     void closingApplicationLaunchesNothingMore();
     void runningIsToldAtBeginAndEnd();
+    void passesAndStopsAreTold_data();
+    void passesAndStopsAreTold();
 
 private:
     void setEntries(const QList<FakeEntryList::Entry> &entries) { m_list->entries = entries; }
 
     FakeEntryList *m_list = nullptr;
     FakeLauncher *m_launcher = nullptr;
+    RecordingObserver m_observer;
     RunFlags m_flags;
     RunSequence *m_run = nullptr;
 };
@@ -42,6 +45,8 @@ void TestRunSequence::init()
     m_flags = RunFlags{};
     m_flags.RunEnabled = 1;
     m_run = new RunSequence(*m_list, *m_launcher, m_flags);
+    m_run->setObserver(&m_observer);
+    m_observer.events.clear();
 }
 
 void TestRunSequence::cleanup()
@@ -106,14 +111,19 @@ void TestRunSequence::stopTakesEffectAfterTheRunningProgram()
     setEntries({{"A", true}, {"B", false}, {"C", true}});
     QSignalSpy startEnabled(m_run, &RunSequence::startEnabledChanged);
     bool enabledAtOnce = false;
+    QList<RunSequence::State> states;
     m_launcher->whileRunning["A"] = [&] {
+        states << m_run->state();
         m_run->stop();
+        states << m_run->state();
         enabledAtOnce = m_run->isStartEnabled();
     };
 
     m_run->start();
 
     QVERIFY(enabledAtOnce);
+    QCOMPARE(states, (QList{RunSequence::State::Running, RunSequence::State::Stopping}));
+    QCOMPARE(m_run->state(), RunSequence::State::Idle);
     QCOMPARE(m_launcher->launched, QStringList{"A"});
     QCOMPARE(m_flags.RunEnabled, 1);
     QVERIFY(m_run->isStartEnabled());
@@ -269,6 +279,44 @@ void TestRunSequence::runningIsToldAtBeginAndEnd()
     m_launcher->whileRunning["A"] = [&] { m_list->entries.resize(1); };
     QVERIFY_THROWS_EXCEPTION(AppError, m_run->start());
     QCOMPARE(running, (QList<QVariantList>{{true}, {false}}));
+}
+
+void TestRunSequence::passesAndStopsAreTold_data()
+{
+    QTest::addColumn<bool>("anythingTicked");
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("stop after the second entry of the second pass")
+        << true << QStringList{"pass 2", "stop 1"};
+    QTest::newRow("stop in the pause between passes that started nothing")
+        << false << QStringList{"pass 2", "stop -1"};
+}
+
+void TestRunSequence::passesAndStopsAreTold()
+{
+    QFETCH(bool, anythingTicked);
+    QFETCH(QStringList, told);
+    setEntries({{"A", anythingTicked}, {"B", anythingTicked}});
+    m_run->setLoop(true);
+    int runsOfB = 0;
+    m_launcher->whileRunning["B"] = [&] {
+        if (++runsOfB == 2)
+            m_run->stop();
+    };
+    m_launcher->duringPause = [&] {
+        if (m_launcher->pauses == 2)
+            m_run->stop();
+    };
+
+    m_run->start();
+
+    QStringList events;
+    for (const RunEvent &event : std::as_const(m_observer.events)) {
+        QVERIFY(event.type != RunEvent::Type::Launch); // the launcher's to tell
+        events << (event.type == RunEvent::Type::NewPass
+                       ? QStringLiteral("pass %1").arg(event.pass)
+                       : QStringLiteral("stop %1").arg(event.entry));
+    }
+    QCOMPARE(events, told);
 }
 
 QTEST_GUILESS_MAIN(TestRunSequence)

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/ProcessExit.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// How an entry was launched.
+enum class LaunchRoute
+{
+    Direct, // the program file itself
+    Shell   // opened as the desktop would
+};
+
+// Something that happened in a run, as the run log records it and the window
+// shows it.
+struct RunEvent
+{
+    enum class Type
+    {
+        Launch,  // an entry was started: entry, path, route, pid (-1 when none of ours)
+        End,     // it ended: as Launch, with exit (when known) and ranMs
+        Failure, // it could not be started: entry, path, route, reason
+        Stop,    // a stop took effect after this entry
+        NewPass, // Loop began pass number `pass`
+        Quit     // the program is ending
+    };
+
+    Type type = Type::Launch;
+    QDateTime time = QDateTime::currentDateTime();
+    int entry = -1; // the position in the list, -1 for none
+    QString path;
+    std::optional<LaunchRoute> route;
+    qint64 pid = -1;
+    std::optional<ProcessExit> exit;
+    qint64 ranMs = -1;
+    QString reason;
+    int pass = 0;
+};
+
+// Told of every event of a run as it happens, on the UI thread.
+class RunObserver
+{
+public:
+    virtual ~RunObserver() = default;
+    virtual void runEvent(const RunEvent &event) = 0;
+};
+
+// A moment as ISO 8601 text with its offset from UTC, to the second
+// ("2026-12-17T10:04:05+01:00"), or to the millisecond.
+QString isoTime(const QDateTime &time, bool milliseconds = false);
