@@ -17,6 +17,7 @@ const QString WBCondition = QStringLiteral("WBCondition");
 const QString DataPath = QStringLiteral("DataPath");
 const QString ItemIdx = QStringLiteral("ItemIdx");
 const QString Loop = QStringLiteral("Loop");
+const QString Unattended = QStringLiteral("Unattended");
 const QString ItemNum = QStringLiteral("ItemNum");
 const QString Schedule = QStringLiteral("Schedule");
 const QString Enabled = QStringLiteral("Enabled");
@@ -117,6 +118,11 @@ bool SettingsStore::seamless() const
     return m_profile.readBool(WBCondition, Seamless, false);
 }
 
+bool SettingsStore::unattended() const
+{
+    return m_profile.readBool(WBCondition, Unattended, false);
+}
+
 QList<bool> SettingsStore::checkMarks(qsizetype entryCount) const
 {
     QList<bool> marks(entryCount, false);
@@ -157,6 +163,7 @@ void SettingsStore::save(const StoredSettings &settings, StoredList list) const
     profile.writeBool(WBCondition, Loop, settings.loop);
     writeOption(profile, Backdrop, settings.backdrop);
     writeOption(profile, Seamless, settings.seamless);
+    writeOption(profile, Unattended, settings.unattended);
     if (list == StoredList::Replace) {
         profile.writeInteger(WBCondition, ItemNum, int(settings.entries.size()));
         for (qsizetype i = 0; i < settings.entries.size(); ++i)

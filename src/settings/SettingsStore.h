@@ -29,15 +29,17 @@ struct StoredSettings
     bool loop = false;
     bool backdrop = false;
     bool seamless = false;
+    bool unattended = false; // launch failures do not hold the run up
     QStringList entries;
     QList<bool> checkMarks; // one per entry; a missing one counts as unchecked
     ScheduleTexts schedule;
 };
 
 // The settings kept from one run to the next: the window bounds, the display
-// mode, Loop, the backdrop and "next at once" options, the add-dialog folder,
-// the entries' check marks and the opening hours in the INI file, the entries
-// themselves in the list file. Read once at start-up, written once at close.
+// mode, Loop, the backdrop, "next at once" and Unattended options, the
+// add-dialog folder, the entries' check marks and the opening hours in the INI
+// file, the entries themselves in the list file. Read once at start-up, written
+// once at close.
 class SettingsStore
 {
 public:
@@ -79,6 +81,7 @@ public:
     QString backdropImage() const;
     // Whether the next entry follows as soon as a program ends; off by default.
     bool seamless() const;
+    bool unattended() const;
     // One check mark per entry: those stored for the first entries, up to the
     // number stored; the others unchecked.
     QList<bool> checkMarks(qsizetype entryCount) const;

@@ -360,12 +360,13 @@ void TestSettingsStore::showOptions_data()
     QTest::newRow("never chosen: the file stays as before")
         << QByteArray() << false << QString() << false << QByteArray();
     QTest::newRow("chosen") << QByteArray() << false << QString() << true
-                            << QByteArray("Backdrop=1\r\nSeamless=1\r\n");
+                            << QByteArray("Backdrop=1\r\nSeamless=1\r\nUnattended=1\r\n");
     QTest::newRow("chosen before, now off")
         << QByteArray("[WBCondition]\r\nBackdrop=1\r\nBackdropImage=/srv/展示.png\r\n"
-                      "Seamless=2\r\n")
+                      "Seamless=2\r\nUnattended=1\r\n")
         << true << "/srv/展示.png" << false
-        << QByteArray("Backdrop=0\r\nBackdropImage=/srv/展示.png\r\nSeamless=0\r\n");
+        << QByteArray("Backdrop=0\r\nBackdropImage=/srv/展示.png\r\nSeamless=0\r\n"
+                      "Unattended=0\r\n");
 }
 
 void TestSettingsStore::showOptions()
@@ -381,14 +382,18 @@ void TestSettingsStore::showOptions()
     StoredSettings settings = readAtStartUp(store, m_program);
     QCOMPARE(settings.backdrop, stored);
     QCOMPARE(settings.seamless, stored);
+    QCOMPARE(settings.unattended, stored);
     QCOMPARE(store.backdropImage(), image);
 
     settings.backdrop = chosen;
     settings.seamless = chosen;
+    settings.unattended = chosen;
     store.save(settings, SettingsStore::StoredList::Replace);
     const QByteArray saved = readTestFile(location.iniFilePath);
     if (written.isEmpty()) {
-        QVERIFY2(!saved.contains("Backdrop") && !saved.contains("Seamless"), saved.constData());
+        QVERIFY2(!saved.contains("Backdrop") && !saved.contains("Seamless") &&
+                     !saved.contains("Unattended"),
+                 saved.constData());
     } else {
         QVERIFY2(saved.contains(written), saved.constData());
     }
@@ -397,6 +402,7 @@ void TestSettingsStore::showOptions()
     next.readIniFile();
     QCOMPARE(next.backdrop(), chosen);
     QCOMPARE(next.seamless(), chosen);
+    QCOMPARE(next.unattended(), chosen);
     QCOMPARE(next.backdropImage(), image);
 }
 
@@ -631,6 +637,7 @@ StoredSettings TestSettingsStore::readAtStartUp(const SettingsStore &store,
     read.loop = store.loop();
     read.backdrop = store.backdrop();
     read.seamless = store.seamless();
+    read.unattended = store.unattended();
     read.checkMarks = store.checkMarks(read.entries.size());
     read.schedule = store.schedule();
     return read;
