@@ -94,3 +94,13 @@ int CheckListBox::selectedOrFirst() const
 {
     return selectedEntry().value_or(0);
 }
+
+void CheckListBox::setPlayingEntry(int index)
+{
+    m_model->setPlaying(index >= 0 && index < count() ? index : -1);
+}
+
+int CheckListBox::playingEntry() const
+{
+    return m_model->playingRow();
+}

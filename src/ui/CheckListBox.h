@@ -37,6 +37,12 @@ public:
     // The selected entry, or entry 0 when none is selected.
     int selectedOrFirst() const;
 
+    // Marks the entry that runs (bold, with "▶" before it) without touching its
+    // text, tick or selection; -1 takes the mark away. The mark moves with its
+    // entry, and goes with it when it is deleted.
+    void setPlayingEntry(int index);
+    int playingEntry() const;
+
 private:
     // Throws the list's index error unless `index` is an entry's position.
     void requireEntry(int index) const;

@@ -1,5 +1,7 @@
 #include "ui/CheckListBoxDelegate.h"
 
+#include "ui/CheckListBoxModel.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
@@ -41,4 +43,14 @@ bool CheckListBoxDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
     else
         QToolTip::hideText();
     return true;
+}
+
+void CheckListBoxDelegate::initStyleOption(QStyleOptionViewItem *option,
+                                           const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.data(CheckListBoxModel::PlayingRole).toBool()) {
+        option->text.prepend(QStringLiteral("▶ "));
+        option->font.setBold(true);
+    }
 }

@@ -1,5 +1,7 @@
 #include "ui/CheckListBoxModel.h"
 
+#include <algorithm>
+
 int CheckListBoxModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_entries.size());
@@ -15,6 +17,8 @@ QVariant CheckListBoxModel::data(const QModelIndex &index, int role) const
         return shown.text;
     case Qt::CheckStateRole:
         return shown.ticked ? Qt::Checked : Qt::Unchecked;
+    case PlayingRole:
+        return shown.playing;
     default:
         return {};
     }
@@ -84,6 +88,28 @@ void CheckListBoxModel::append(const QString &text)
     beginInsertRows({}, row, row);
     m_entries.append({text, false});
     endInsertRows();
+}
+
+void CheckListBoxModel::setPlaying(int row)
+{
+    const int previous = playingRow();
+    if (previous == row)
+        return;
+    if (previous >= 0) {
+        m_entries[previous].playing = false;
+        changed(previous, {PlayingRole});
+    }
+    if (row >= 0) {
+        m_entries[row].playing = true;
+        changed(row, {PlayingRole});
+    }
+}
+
+int CheckListBoxModel::playingRow() const
+{
+    const auto marked = std::find_if(m_entries.cbegin(), m_entries.cend(),
+                                     [](const Entry &each) { return each.playing; });
+    return marked == m_entries.cend() ? -1 : int(marked - m_entries.cbegin());
 }
 
 void CheckListBoxModel::changed(int row, const QList<int> &roles)

@@ -19,7 +19,11 @@ public:
     {
         QString text;
         bool ticked = false;
+        bool playing = false; // the entry that runs
     };
+
+    // True for the entry that runs.
+    static constexpr int PlayingRole = Qt::UserRole + 1;
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -38,6 +42,11 @@ public:
     // Replaces every entry with unticked ones.
     void setTexts(const QStringList &texts);
     void append(const QString &text);
+
+    // The entry that runs, -1 for none. The mark is part of its entry, so it goes
+    // wherever the entry goes. Both walk the list: once per launch or status.
+    void setPlaying(int row);
+    int playingRow() const;
 
 private:
     void changed(int row, const QList<int> &roles);

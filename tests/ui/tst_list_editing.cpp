@@ -64,6 +64,8 @@ private Q_SLOTS:
     void buttons_data();
     void buttons();
     void repeatedUpCarriesEntryToTheTop();
+    void playingMarkFollowsItsEntry_data();
+    void playingMarkFollowsItsEntry();
     void delOnEmptyListGivesIndexError();
     void dropAppendsLocalPathsInOrder();
     void dropRefusesPathWithLineBreak();
@@ -91,6 +93,7 @@ void TestListEditing::initTestCase()
 {
     QVERIFY(m_home.isValid());
     qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("XDG_STATE_HOME", m_home.filePath(QStringLiteral("state")).toLocal8Bit());
     qputenv("TMPDIR", m_home.path().toLocal8Bit());
 }
 
@@ -178,6 +181,40 @@ void TestListEditing::repeatedUpCarriesEntryToTheTop()
     press("Button5");
     press("Button5");
     QCOMPARE(contents(m_list), (QStringList{"B", "C"}));
+}
+
+void TestListEditing::playingMarkFollowsItsEntry_data()
+{
+    QTest::addColumn<int>("playing");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("playingAfter");
+    QTest::newRow("DOWN carries it") << 0 << 0 << "Button4" << 1;
+    QTest::newRow("UP past it moves it down") << 0 << 1 << "Button3" << 1;
+    QTest::newRow("Del before it moves it up") << 2 << 0 << "Button5" << 1;
+    QTest::newRow("Del of its entry takes it away") << 1 << 1 << "Button5" << -1;
+    QTest::newRow("All Clr takes it away") << 1 << 1 << "Button6" << -1;
+}
+
+void TestListEditing::playingMarkFollowsItsEntry()
+{
+    QFETCH(int, playing);
+    QFETCH(int, selected);
+    QFETCH(QString, button);
+    QFETCH(int, playingAfter);
+    fill(m_list, {"*A", "B", "C"});
+    select(m_list, selected);
+    m_list->setPlayingEntry(playing);
+    const QString marked = m_list->text(playing);
+    // The mark changes neither the entry nor the selection.
+    QCOMPARE(contents(m_list), (QStringList{"*A", "B", "C"}));
+    QCOMPARE(selectedRow(m_list), selected);
+
+    press(button.toLatin1().constData());
+
+    QCOMPARE(m_list->playingEntry(), playingAfter);
+    if (playingAfter >= 0)
+        QCOMPARE(m_list->text(playingAfter), marked);
 }
 
 void TestListEditing::delOnEmptyListGivesIndexError()
