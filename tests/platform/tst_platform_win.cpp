@@ -1,3 +1,4 @@
+#include "platform/Autostart.h"
 #include "platform/DirectoryWalk.h"
 #include "platform/FileVersion.h"
 #include "platform/OsInfo.h"
@@ -13,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +44,7 @@ private Q_SLOTS:
     void shortcutTarget();
     void unreadableShortcut();
     void mutexRefusesSecondInstanceAndActivationArrives();
+    void loginEntryWrittenAndRemoved();
     void cleanupDoesNotFollowJunctions();
     void cleanupPassesOverReadOnlyFiles();
     void versionResourceReadBack_data();
@@ -324,6 +327,22 @@ void TestPlatformWindows::mutexRefusesSecondInstanceAndActivationArrives()
     QCOMPARE(reply, std::optional<QByteArray>("OK"));
     QCOMPARE(requests.first(), QByteArray("ACTIVATE token-1"));
     first.stopListening();
+}
+
+void TestPlatformWindows::loginEntryWrittenAndRemoved()
+{
+    const QString program = QStringLiteral("C:/Program Files/Lantora/lantora.exe");
+    QString error;
+    QVERIFY2(setAutostart(true, program, &error), qPrintable(error));
+    QVERIFY(isAutostartEnabled());
+    const QSettings run(
+        QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
+        QSettings::NativeFormat);
+    QCOMPARE(run.value(QStringLiteral("Lantora")).toString(),
+             QStringLiteral(R"("C:\Program Files\Lantora\lantora.exe" --start)"));
+
+    QVERIFY2(setAutostart(false, program, &error), qPrintable(error));
+    QVERIFY(!isAutostartEnabled());
 }
 
 void TestPlatformWindows::cleanupDoesNotFollowJunctions()

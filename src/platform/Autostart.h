@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Starting the program at login, for the user who runs it: the program is
+// started with --start, so the show runs with nobody at the machine.
+//
+// Linux: an XDG autostart entry, $XDG_CONFIG_HOME/autostart/lantora.desktop.
+// Windows: a value named Lantora under the user's Run key.
+
+bool isAutostartEnabled();
+
+// Writes or removes the login entry that starts `program` (its absolute path).
+// False, with the reason in `error`, when that cannot be done.
+bool setAutostart(bool enabled, const QString &program, QString *error);
+
+// Where the login entry lives.
+QString autostartEntryPath();

@@ -1,0 +1,79 @@
+#include "platform/Autostart.h"
+
+#include "platform/SystemFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+// The program's path as one argument of an Exec line. It is always quoted; the
+// characters special inside quotes are escaped, and then, as for every string
+// value of a desktop entry, each backslash once more.
+QString execArgument(const QString &path)
+{
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : path) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += u'\\';
+        quoted += c;
+    }
+    quoted += u'"';
+    return quoted.replace(QLatin1Char('%'), QLatin1String("%%"))
+        .replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+}
+
+bool hasControlCharacter(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; });
+}
+} // namespace
+
+QString autostartEntryPath()
+{
+    return QDir(userConfigFolder()).filePath(QStringLiteral("autostart/lantora.desktop"));
+}
+
+bool isAutostartEnabled()
+{
+    return QFileInfo::exists(autostartEntryPath());
+}
+
+bool setAutostart(bool enabled, const QString &program, QString *error)
+{
+    const QString path = autostartEntryPath();
+    if (!enabled) {
+        QFile entry(path);
+        if (!entry.exists() || entry.remove())
+            return true;
+        *error = path + QStringLiteral(": ") + entry.errorString();
+        return false;
+    }
+    // A line break in the path would end the Exec line.
+    if (!QDir::isAbsolutePath(program) || hasControlCharacter(program)) {
+        *error = program + QStringLiteral(": not a path a login entry can start");
+        return false;
+    }
+    const QByteArray content = "[Desktop Entry]\n"
+                               "Type=Application\n"
+                               "Name=Lantora\n"
+                               "Exec=" +
+                               execArgument(program).toUtf8() +
+                               " --start\n"
+                               "Terminal=false\n";
+    const QString folder = QFileInfo(path).path();
+    if (!QDir().mkpath(folder)) {
+        *error = folder + QStringLiteral(": the folder cannot be made");
+        return false;
+    }
+    QSaveFile entry(path);
+    if (!entry.open(QIODevice::WriteOnly) || entry.write(content) != content.size() ||
+        !entry.commit()) {
+        *error = path + QStringLiteral(": ") + entry.errorString();
+        return false;
+    }
+    return true;
+}
