@@ -80,8 +80,10 @@ bool RunSequence::runPass(int count)
         if (m_list.isTicked(i) && m_launcher.RunItem({i, text}))
             started = true;
         // A stop takes effect after the position the run is at, ticked or not.
+        // Once the program is ending, that is what ends the run.
         if (m_flags.RunEnabled == 0) {
-            reportStop(i);
+            if (!m_flags.Terminating)
+                reportStop(i);
             break;
         }
     }
@@ -102,11 +104,11 @@ void RunSequence::report(const RunEvent &event) const
         m_observer->runEvent(event);
 }
 
-RunSequence::State RunSequence::state() const
+RunState RunSequence::state() const
 {
     if (!isRunning())
-        return State::Idle;
-    return m_flags.RunEnabled ? State::Running : State::Stopping;
+        return RunState::Idle;
+    return m_flags.RunEnabled ? RunState::Running : RunState::Stopping;
 }
 
 void RunSequence::finish()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "run/RunStatus.h"
+
 #include <QObject>
 
 class EntryList;
@@ -18,13 +20,6 @@ class RunSequence : public QObject
     Q_OBJECT
 
 public:
-    enum class State
-    {
-        Idle,
-        Running,
-        Stopping // a stop waits for the running program to end
-    };
-
     RunSequence(EntryList &list, Launcher &launcher, RunFlags &flags, QObject *parent = nullptr);
 
     void setObserver(RunObserver *observer) { m_observer = observer; }
@@ -35,7 +30,7 @@ public:
 
     bool isStartEnabled() const { return m_startEnabled; }
     bool isRunning() const { return m_activeRuns > 0; }
-    State state() const;
+    RunState state() const;
 
 Q_SIGNALS:
     void startEnabledChanged(bool enabled);

@@ -4,12 +4,13 @@
 
 #include "housekeeping/TempSwfCleanup.h"
 #include "platform/AppError.h"
+#include "platform/Autostart.h"
 #include "platform/FileNames.h"
 #include "platform/ShortcutReader.h"
 #include "platform/WallClock.h"
 #include "run/ItemLauncher.h"
+#include "run/RunLog.h"
 #include "run/RunSequence.h"
-#include "run/UserMessages.h"
 #include "schedule/Scheduler.h"
 #include "settings/ListFile.h"
 #include "settings/SettingsLocation.h"
@@ -18,6 +19,7 @@
 #include "ui/ActionLink.h"
 #include "ui/Backdrop.h"
 #include "ui/DesktopFit.h"
+#include "ui/LaunchMessages.h"
 #include "ui/MessageBox.h"
 #include "ui/ScheduleDialog.h"
 
@@ -39,16 +41,6 @@
 namespace {
 // Gap the list keeps to the window's right and bottom edges.
 constexpr int ListMargin = 8;
-
-// The launcher's messages: modal boxes at the default screen position.
-class MessageBoxes : public UserMessages
-{
-public:
-    void showMessage(const QString &text) override
-    {
-        showMessageBox(QMessageBox::Information, text);
-    }
-};
 
 QAction *newAction(QObject *parent, const char *name, const QString &text)
 {
@@ -86,7 +78,8 @@ QFont fontOf(const QStringList &families, int pixelSize)
 
 TLTFrm::TLTFrm(QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::TLTFrm>()), m_cleanup(new TempSwfCleanup(this)),
-      m_messages(std::make_unique<MessageBoxes>())
+      m_runLog(std::make_unique<RunLog>(RunLog::defaultPath())),
+      m_messages(std::make_unique<LaunchMessages>())
 {
     ui->setupUi(this);
     setWindowIcon(QIcon(QStringLiteral(":/lantora.svg")));
@@ -114,6 +107,8 @@ TLTFrm::TLTFrm(QWidget *parent)
         *m_clock, [this] { return m_run->isRunning() && m_flags.RunEnabled != 0; });
     m_backdrop = new Backdrop(this);
     connect(m_run.get(), &RunSequence::runningChanged, m_backdrop, &Backdrop::setRunning);
+    m_launcher->setObserver(this);
+    m_run->setObserver(this);
 
     createActions();
     createTrayIcon();
@@ -185,6 +180,14 @@ void TLTFrm::createTrayIcon()
         addCheckItem("ShowBackdrop", QStringLiteral("背景を表示"), &TLTFrm::showBackdropClick);
     m_nextAtOnce =
         addCheckItem("NextAtOnce", QStringLiteral("すぐに次へ"), &TLTFrm::nextAtOnceClick);
+    m_unattended =
+        addCheckItem("Unattended", QStringLiteral("エラーで停止しない"), &TLTFrm::unattendedClick);
+    m_autostart =
+        addCheckItem("Autostart", QStringLiteral("ログオン時に自動開始"), &TLTFrm::autostartClick);
+    // The check mark shows whether the login entry is there, whoever made it.
+    const auto showAutostart = [this] { m_autostart->setChecked(isAutostartEnabled()); };
+    connect(PopupMenu1, &QMenu::aboutToShow, this, showAutostart);
+    showAutostart();
     addItem("Schedule1", QStringLiteral("スケジュール..."), Schedule);
     addSeparator("N7");
     addItem("about1", QStringLiteral("バージョン情報 (&A)"), About);
@@ -196,6 +199,7 @@ void TLTFrm::createTrayIcon()
     TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
     TrayIcon1->setToolTip(QStringLiteral("Lantora"));
     TrayIcon1->setContextMenu(PopupMenu1);
+    m_messages->setTrayIcon(TrayIcon1);
     // Without a notification area the program is used from its window alone; the
     // icon appears by itself once a notification area does.
     TrayIcon1->show();
@@ -222,6 +226,8 @@ void TLTFrm::FormCreate()
     showBackdropClick();
     m_nextAtOnce->setChecked(m_settings->seamless());
     nextAtOnceClick();
+    m_unattended->setChecked(m_settings->unattended());
+    unattendedClick();
     const QList<bool> checkMarks = m_settings->checkMarks(ui->CheckListBox1->count());
     for (int i = 0; i < checkMarks.size(); ++i)
         ui->CheckListBox1->setTicked(i, checkMarks.at(i));
@@ -280,6 +286,7 @@ void TLTFrm::FormClose()
     settings.loop = m_startupCompleted ? Loop1->isChecked() : m_settings->loop();
     settings.backdrop = m_startupCompleted ? m_showBackdrop->isChecked() : m_settings->backdrop();
     settings.seamless = m_startupCompleted ? m_nextAtOnce->isChecked() : m_settings->seamless();
+    settings.unattended = m_startupCompleted ? m_unattended->isChecked() : m_settings->unattended();
     settings.entries = ui->CheckListBox1->texts();
     for (int i = 0; i < ui->CheckListBox1->count(); ++i)
         settings.checkMarks << ui->CheckListBox1->isTicked(i);
@@ -358,6 +365,9 @@ void TLTFrm::terminate()
     // A run in progress sees the flag and launches nothing more. exit() rather
     // than quit(): quit() would ask every window to close once more.
     m_flags.Terminating = true;
+    RunEvent quit;
+    quit.type = RunEvent::Type::Quit;
+    runEvent(quit);
     QCoreApplication::exit(0);
 }
 
@@ -438,7 +448,12 @@ QString TLTFrm::scheduleStatus() const
 
 void TLTFrm::updateTrayToolTip()
 {
+    // "Lantora - <file name>" while an entry runs.
     QString tip = QStringLiteral("Lantora");
+    if (m_nowPlaying) {
+        const QString name = QFileInfo(m_nowPlaying->path).fileName();
+        tip += QStringLiteral(" - ") + (name.isEmpty() ? m_nowPlaying->path : name);
+    }
     if (const auto next = m_scheduler->nextChange()) {
         tip += next->change == Scheduler::Change::Start ? QStringLiteral("\n次の開始: ")
                                                         : QStringLiteral("\n次の終了: ");
@@ -460,6 +475,61 @@ void TLTFrm::showBackdropClick()
 void TLTFrm::nextAtOnceClick()
 {
     m_flags.Seamless = m_nextAtOnce->isChecked();
+}
+
+void TLTFrm::unattendedClick()
+{
+    m_messages->setUnattended(m_unattended->isChecked());
+}
+
+void TLTFrm::autostartClick()
+{
+    QString error;
+    if (!setAutostart(m_autostart->isChecked(), QCoreApplication::applicationFilePath(), &error))
+        showMessageBox(QMessageBox::Warning, error);
+    m_autostart->setChecked(isAutostartEnabled());
+}
+
+void TLTFrm::requestStart()
+{
+    Start->trigger();
+}
+
+void TLTFrm::requestStop()
+{
+    Stop->trigger();
+}
+
+void TLTFrm::requestQuit()
+{
+    PQuit->trigger();
+}
+
+RunStatus TLTFrm::runStatus() const
+{
+    RunStatus status;
+    status.state = m_run->state();
+    status.loop = m_flags.LoopFlg;
+    if (m_nowPlaying) {
+        status.entry = ui->CheckListBox1->playingEntry();
+        status.path = m_nowPlaying->path;
+        status.since = m_nowPlaying->since;
+    }
+    return status;
+}
+
+void TLTFrm::runEvent(const RunEvent &event)
+{
+    m_runLog->runEvent(event);
+    // Every other event means that nothing runs now.
+    if (event.type == RunEvent::Type::Launch) {
+        m_nowPlaying = NowPlaying{event.path, event.time};
+        ui->CheckListBox1->setPlayingEntry(event.entry);
+    } else {
+        m_nowPlaying.reset();
+        ui->CheckListBox1->setPlayingEntry(-1);
+    }
+    updateTrayToolTip();
 }
 
 void TLTFrm::PQuitExecute()

@@ -1,24 +1,28 @@
 #pragma once
 
+#include "run/RunEvent.h"
 #include "run/RunFlags.h"
+#include "run/RunStatus.h"
 #include "schedule/OpeningHours.h"
 
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class Backdrop;
 class ItemLauncher;
+class LaunchMessages;
 class QAction;
 class QMenu;
 class QMimeData;
 class QSystemTrayIcon;
+class RunLog;
 class RunSequence;
 class Scheduler;
 class SettingsStore;
 class TempSwfCleanup;
 struct WindowBounds;
-class UserMessages;
 class WallClock;
 
 namespace Ui {
@@ -26,8 +30,10 @@ class TLTFrm;
 }
 
 // The main window: the list of entries, the display mode, the run buttons and
-// the list-editing buttons, with the notification-area icon and its menu.
-class TLTFrm : public QWidget
+// the list-editing buttons, with the notification-area icon and its menu. It
+// follows the run (the entry that runs is marked) and hands its events to the
+// run log.
+class TLTFrm : public QWidget, private RunObserver
 {
     Q_OBJECT
 
@@ -44,6 +50,12 @@ public:
 
     // A later start of the program asked this instance to come forward.
     void comeForward(const QByteArray &activationToken);
+    // A script's commands: the Start, Stop and Quit actions of the buttons and
+    // the menu, run from the event loop.
+    void requestStart();
+    void requestStop();
+    void requestQuit();
+    RunStatus runStatus() const;
     // The desktop session asks whether it may end: clean up, as a close would.
     void querySessionEnd();
     // The desktop session is ending: clean up, write the settings as a close
@@ -67,6 +79,7 @@ protected:
 private:
     void createActions();
     void createTrayIcon();
+    void runEvent(const RunEvent &event) override;
 
     // Handlers run from the event loop, never inside a widget's own event code:
     // an error they raise reaches the application's error box through QtCore alone.
@@ -101,6 +114,8 @@ private:
     void Loop1Click();
     void showBackdropClick();
     void nextAtOnceClick();
+    void unattendedClick();
+    void autostartClick();
     void Button3Click();
     void Button4Click();
     void Button5Click();
@@ -120,6 +135,8 @@ private:
     QAction *Loop1;
     QAction *m_showBackdrop;
     QAction *m_nextAtOnce;
+    QAction *m_unattended;
+    QAction *m_autostart;
     QSystemTrayIcon *TrayIcon1;
 
     TempSwfCleanup *m_cleanup;
@@ -130,10 +147,18 @@ private:
     ScheduleTexts m_scheduleTexts;
     bool m_startupCompleted = false;
     bool m_closing = false;
+    // The entry that runs: its path and since when.
+    struct NowPlaying
+    {
+        QString path;
+        QDateTime since;
+    };
+    std::optional<NowPlaying> m_nowPlaying;
 
     // Declared last: the run and the launcher use the members above.
     RunFlags m_flags;
-    std::unique_ptr<UserMessages> m_messages;
+    std::unique_ptr<RunLog> m_runLog;
+    std::unique_ptr<LaunchMessages> m_messages;
     std::unique_ptr<ItemLauncher> m_launcher;
     std::unique_ptr<RunSequence> m_run;
     std::unique_ptr<WallClock> m_clock;

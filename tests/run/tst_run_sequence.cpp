@@ -111,7 +111,7 @@ void TestRunSequence::stopTakesEffectAfterTheRunningProgram()
     setEntries({{"A", true}, {"B", false}, {"C", true}});
     QSignalSpy startEnabled(m_run, &RunSequence::startEnabledChanged);
     bool enabledAtOnce = false;
-    QList<RunSequence::State> states;
+    QList<RunState> states;
     m_launcher->whileRunning["A"] = [&] {
         states << m_run->state();
         m_run->stop();
@@ -122,8 +122,8 @@ void TestRunSequence::stopTakesEffectAfterTheRunningProgram()
     m_run->start();
 
     QVERIFY(enabledAtOnce);
-    QCOMPARE(states, (QList{RunSequence::State::Running, RunSequence::State::Stopping}));
-    QCOMPARE(m_run->state(), RunSequence::State::Idle);
+    QCOMPARE(states, (QList{RunState::Running, RunState::Stopping}));
+    QCOMPARE(m_run->state(), RunState::Idle);
     QCOMPARE(m_launcher->launched, QStringList{"A"});
     QCOMPARE(m_flags.RunEnabled, 1);
     QVERIFY(m_run->isStartEnabled());

@@ -44,6 +44,7 @@ private Q_SLOTS:
     void settingBringsWindowBack();
     void laterStartRestoresMinimizedWindow();
     void startIsDisabledDuringRunAndStopEnablesIt();
+    void nowPlayingIsShownWhileItRuns();
     void aboutShowsFreshBoxEachTime();
     void shortMessageLeavesRoomForCaption();
     // Before the tests that close the window: once the application was told to
@@ -88,6 +89,7 @@ void TestMainWindow::initTestCase()
 {
     QVERIFY(m_home.isValid());
     qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("XDG_STATE_HOME", m_home.filePath(QStringLiteral("state")).toLocal8Bit());
     qputenv("TMPDIR", m_home.path().toLocal8Bit());
 }
 
@@ -173,10 +175,11 @@ void TestMainWindow::trayMenu()
     QStringList items;
     for (QAction *item : menu->actions())
         items << (item->isSeparator() ? QStringLiteral("-") : item->text());
-    QCOMPARE(items, (QStringList{"Lantora設定 (&C)", "-", "Start (&S)", "Stop (&P)", "Loop (&L)",
-                                 "背景を表示", "すぐに次へ", "スケジュール...", "-",
-                                 "バージョン情報 (&A)", "-", "終了"}));
-    for (const char *option : {"Loop1", "ShowBackdrop", "NextAtOnce"}) {
+    QCOMPARE(items,
+             (QStringList{"Lantora設定 (&C)", "-", "Start (&S)", "Stop (&P)", "Loop (&L)",
+                          "背景を表示", "すぐに次へ", "エラーで停止しない", "ログオン時に自動開始",
+                          "スケジュール...", "-", "バージョン情報 (&A)", "-", "終了"}));
+    for (const char *option : {"Loop1", "ShowBackdrop", "NextAtOnce", "Unattended", "Autostart"}) {
         QVERIFY2(action(option)->isCheckable(), option);
         QVERIFY2(!action(option)->isChecked(), option);
     }
@@ -285,6 +288,43 @@ void TestMainWindow::startIsDisabledDuringRunAndStopEnablesIt()
     QCOMPARE(m_form->runFlags().RunEnabled, 1);
 }
 
+void TestMainWindow::nowPlayingIsShownWhileItRuns()
+{
+    const QString program = m_home.filePath(QStringLiteral("show.exe"));
+    writeTestScript(program, "sleep 0.5\n");
+    auto *list = m_form->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
+    list->appendEntry(QStringLiteral("/show/first.mp4"));
+    list->appendEntry(program);
+    list->setTicked(1, true);
+    auto *trayIcon = m_form->findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon1"));
+
+    RunStatus during;
+    int markDuring = -1;
+    QString tipDuring;
+    QTimer::singleShot(250, this, [&] {
+        during = m_form->runStatus();
+        markDuring = list->playingEntry();
+        tipDuring = trayIcon->toolTip();
+    });
+    choose("N4"); // returns when the run has ended
+
+    QCOMPARE(markDuring, 1);
+    QCOMPARE(tipDuring, QStringLiteral("Lantora - show.exe"));
+    QCOMPARE(during.state, RunState::Running);
+    QCOMPARE(during.entry, 1);
+    QCOMPARE(during.path, program);
+    QVERIFY(during.since.isValid());
+
+    QCOMPARE(list->playingEntry(), -1);
+    QCOMPARE(trayIcon->toolTip(), QStringLiteral("Lantora"));
+    QCOMPARE(m_form->runStatus().state, RunState::Idle);
+    QVERIFY(m_form->runStatus().path.isEmpty());
+    const QByteArray log =
+        readTestFile(m_home.filePath(QStringLiteral("state/Pelmora/Lantora/run.log")));
+    QVERIFY2(log.contains("\tlaunch\t1\t" + program.toUtf8()), log.constData());
+    QVERIFY2(log.contains("\tend\t1\t" + program.toUtf8()), log.constData());
+}
+
 void TestMainWindow::aboutShowsFreshBoxEachTime()
 {
     QStringList shown;
@@ -324,14 +364,15 @@ void TestMainWindow::closeCleansUpWritesSettingsThenEnds()
     list->setTicked(1, true);
     m_form->findChild<RadioGroup *>(QStringLiteral("RadioGroup1"))->setItemIndex(1);
     choose("Loop1");
+    choose("Unattended");
     writeTestFile(m_home.filePath(QStringLiteral("late.swf")), "flash");
 
     choose("N1"); // Quit closes as the close button does
 
     QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("late.swf"))));
     const QByteArray ini = readTestFile(iniFile());
-    for (const char *line :
-         {"ItemIdx=1\r\n", "Loop=1\r\n", "ItemNum=2\r\n", "PrgPath0=0\r\n", "PrgPath1=1\r\n"})
+    for (const char *line : {"ItemIdx=1\r\n", "Loop=1\r\n", "Unattended=1\r\n", "ItemNum=2\r\n",
+                             "PrgPath0=0\r\n", "PrgPath1=1\r\n"})
         QVERIFY2(ini.contains(line), line);
     QCOMPARE(readTestFile(listFile()), QByteArray("\xEF\xBB\xBF/show/a.exe\r\n/show/b.mp4\r\n"));
     QVERIFY(m_form->isTerminating());
@@ -521,7 +562,8 @@ void TestMainWindow::closeWaitsForCleanupStillRunning()
 
 void TestMainWindow::failedStartupKeepsStoredList()
 {
-    const QByteArray storedIni = "[WBCondition]\r\nLoop=1\r\nItemNum=1\r\nPrgPath0=1\r\n";
+    const QByteArray storedIni =
+        "[WBCondition]\r\nLoop=1\r\nUnattended=1\r\nItemNum=1\r\nPrgPath0=1\r\n";
     const QByteArray storedList = "/show/\xff\xfe broken.exe\r\n";
     writeTestFile(iniFile(), storedIni);
     writeTestFile(listFile(), storedList);
@@ -540,7 +582,7 @@ void TestMainWindow::failedStartupKeepsStoredList()
 
     QCOMPARE(readTestFile(listFile()), storedList);
     const QByteArray ini = readTestFile(iniFile());
-    QVERIFY(ini.contains("Loop=1\r\nItemNum=1\r\nPrgPath0=1\r\n"));
+    QVERIFY(ini.contains("Loop=1\r\nUnattended=1\r\nItemNum=1\r\nPrgPath0=1\r\n"));
     QVERIFY(ini.contains("[Window]\r\nLeft=100\r\n"));
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+enum class RunState
+{
+    Idle,
+    Running,
+    Stopping // a stop waits for the running program to end
+};
+
+// The show as a script asks for it.
+struct RunStatus
+{
+    RunState state = RunState::Idle;
+    // The entry that runs: its position in the list (-1 once it is deleted),
+    // its path and since when; an empty path while none runs.
+    int entry = -1;
+    QString path;
+    QDateTime since;
+    bool loop = false;
+};
