@@ -1,9 +1,14 @@
 #include "app/ControlClient.h"
 
+#include "app/CommandLine.h"
+#include "platform/Autostart.h"
 #include "platform/SingleInstance.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
+
+#include <cstdio>
 
 namespace {
 // How long a start waits for an instance that is starting or closing.
@@ -11,6 +16,50 @@ constexpr int PatienceMs = 5000;
 // One request's wait for its reply; an instance that is busy answers within it.
 constexpr int ReplyTimeoutMs = 1000;
 constexpr int RetryIntervalMs = 100;
+// The exit code of a command that finds no running instance.
+constexpr int NotRunning = 3;
+
+// What the desktop gave us to let the running instance take the focus.
+QByteArray activationToken()
+{
+    QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
+    return token.isEmpty() ? qgetenv("DESKTOP_STARTUP_ID") : token;
+}
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "lantora: %s\n", qUtf8Printable(message));
+    return EXIT_FAILURE;
+}
+
+// The exit code for what the running instance answered; its answer, if any,
+// goes to standard output.
+int answered(const QByteArray &reply)
+{
+    if (reply == ControlReply::Ok)
+        return EXIT_SUCCESS;
+    if (reply.startsWith(ControlReply::Ok + ' ')) {
+        std::printf("%s\n", reply.mid(ControlReply::Ok.size() + 1).constData());
+        return EXIT_SUCCESS;
+    }
+    return fail(QStringLiteral("the running Lantora does not know this command"));
+}
+
+ControlRequest requestFor(CommandLine::Action action)
+{
+    switch (action) {
+    case CommandLine::Action::Start:
+        return {ControlCommand::Start, {}};
+    case CommandLine::Action::Stop:
+        return {ControlCommand::Stop, {}};
+    case CommandLine::Action::Quit:
+        return {ControlCommand::Quit, {}};
+    case CommandLine::Action::Status:
+        return {ControlCommand::Status, {}};
+    default:
+        return {ControlCommand::Activate, activationToken()};
+    }
+}
 } // namespace
 
 Delivery deliverRequest(SingleInstance &instance, const ControlRequest &request)
@@ -27,5 +76,36 @@ Delivery deliverRequest(SingleInstance &instance, const ControlRequest &request)
         if (deadline.hasExpired())
             return {Delivery::Outcome::NoAnswer, {}};
         QThread::msleep(RetryIntervalMs);
+    }
+}
+
+std::optional<int> runWithoutWindow(const CommandLine &commandLine, SingleInstance &instance)
+{
+    if (commandLine.action == CommandLine::Action::Autostart) {
+        QString error;
+        if (!setAutostart(commandLine.autostartOn, QCoreApplication::applicationFilePath(), &error))
+            return fail(error);
+        return EXIT_SUCCESS;
+    }
+    const Delivery delivery = deliverRequest(instance, requestFor(commandLine.action));
+    switch (delivery.outcome) {
+    case Delivery::Outcome::Answered:
+        return answered(delivery.reply);
+    case Delivery::Outcome::NoAnswer:
+        return fail(QStringLiteral("the running Lantora does not answer"));
+    case Delivery::Outcome::NoInstance:
+        break;
+    }
+    // Only a start becomes the running instance; the other commands never start one.
+    switch (commandLine.action) {
+    case CommandLine::Action::Open:
+    case CommandLine::Action::Start:
+        return std::nullopt;
+    case CommandLine::Action::Status:
+        std::printf("state=not-running\n");
+        return NotRunning;
+    default:
+        std::fprintf(stderr, "lantora: Lantora does not run\n");
+        return NotRunning;
     }
 }

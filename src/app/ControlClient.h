@@ -2,7 +2,10 @@
 
 #include "app/ControlProtocol.h"
 
+#include <optional>
+
 class SingleInstance;
+struct CommandLine;
 
 // What became of a request to the running instance.
 struct Delivery
@@ -21,3 +24,9 @@ struct Delivery
 // still starting, or is closing (it answers so, or no longer answers), is
 // waited for a few seconds: until it answers, or has gone and left the lock.
 Delivery deliverRequest(SingleInstance &instance, const ControlRequest &request);
+
+// Carries out the command line where no window is needed: a command for the
+// running instance, the login entry, or a start that finds Lantora running.
+// Returns the exit code, or nothing when this process is to become the
+// running instance.
+std::optional<int> runWithoutWindow(const CommandLine &commandLine, SingleInstance &instance);

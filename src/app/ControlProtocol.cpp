@@ -1,6 +1,9 @@
 #include "app/ControlProtocol.h"
 
+#include "run/RunEvent.h"
+
 #include <QList>
+#include <QStringList>
 
 #include <algorithm>
 #include <iterator>
@@ -13,13 +16,45 @@ struct CommandWord
 };
 // The words on the wire; "ACTIVATE" is also what earlier versions send.
 constexpr CommandWord CommandWords[] = {
-    {ControlCommand::Activate, "ACTIVATE"},
+    {ControlCommand::Activate, "ACTIVATE"}, {ControlCommand::Start, "START"},
+    {ControlCommand::Stop, "STOP"},         {ControlCommand::Quit, "QUIT"},
+    {ControlCommand::Status, "STATUS"},
 };
 
 // An argument is one word, so that the line stays one request.
 bool isWord(const QByteArray &text)
 {
     return !text.contains(' ') && !text.contains('\n') && !text.contains('\r');
+}
+
+QString stateName(RunState state)
+{
+    switch (state) {
+    case RunState::Idle:
+        return QStringLiteral("idle");
+    case RunState::Running:
+        return QStringLiteral("running");
+    case RunState::Stopping:
+        return QStringLiteral("stopping");
+    }
+    return {};
+}
+
+// A script splits the line at spaces: a path that holds one is quoted, and
+// the status stays one line.
+QString pathValue(const QString &path)
+{
+    const bool plain = std::none_of(path.begin(), path.end(),
+                                    [](QChar c) { return c.isSpace() || c == u'"' || c == u'\\'; });
+    if (plain)
+        return path;
+    QString quoted = path;
+    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('"'), QLatin1String("\\\""))
+        .replace(QLatin1Char('\n'), QLatin1String("\\n"))
+        .replace(QLatin1Char('\r'), QLatin1String("\\r"))
+        .replace(QLatin1Char('\t'), QLatin1String("\\t"));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 } // namespace
 
@@ -44,4 +79,19 @@ std::optional<ControlRequest> decodeRequest(const QByteArray &line)
             return ControlRequest{c.command, words.value(1)};
     }
     return std::nullopt;
+}
+
+QByteArray statusLine(const RunStatus &status)
+{
+    QStringList fields{QStringLiteral("state=") + stateName(status.state)};
+    if (!status.path.isEmpty()) {
+        if (status.entry >= 0)
+            fields << QStringLiteral("entry=%1").arg(status.entry);
+        fields << QStringLiteral("path=") + pathValue(status.path)
+               << QStringLiteral("since=") + isoTime(status.since);
+    }
+    fields << (status.loop ? QStringLiteral("loop=on") : QStringLiteral("loop=off"));
+    if (!status.schedule.isEmpty())
+        fields << status.schedule;
+    return fields.join(QLatin1Char(' ')).toUtf8();
 }

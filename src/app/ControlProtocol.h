@@ -1,5 +1,7 @@
 #pragma once
 
+#include "run/RunStatus.h"
+
 #include <QByteArray>
 
 #include <optional>
@@ -9,6 +11,10 @@
 enum class ControlCommand
 {
     Activate, // come forward; the argument is the desktop's activation token
+    Start,    // the Start action
+    Stop,     // the Stop action
+    Quit,     // the Quit command
+    Status,   // answered with the status line
 };
 
 struct ControlRequest
@@ -30,3 +36,8 @@ inline const QByteArray Unknown = QByteArrayLiteral("UNKNOWN");
 QByteArray encodeRequest(const ControlRequest &request);
 // Nothing for a line that is no request of ours.
 std::optional<ControlRequest> decodeRequest(const QByteArray &line);
+
+// "state=running entry=2 path=/srv/demo/b.mp4 since=2026-12-17T10:04:05+01:00
+// loop=on schedule=off": entry, path and since only while an entry runs; a
+// path with a space, a quote or a backslash in it is quoted.
+QByteArray statusLine(const RunStatus &status);

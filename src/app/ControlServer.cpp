@@ -18,14 +18,30 @@ QByteArray ControlServer::answer(const QByteArray &line)
     const std::optional<ControlRequest> request = decodeRequest(line);
     if (!request)
         return ControlReply::Unknown;
-    // A start that came forward to a closing window would be lost with it: it
-    // is told so, and starts anew once this instance has gone.
-    if (m_window.isClosing())
+    // A start that came to a closing window would be lost with it: it is told
+    // so, and starts anew once this instance has gone. What the other commands
+    // ask for, the close does anyway.
+    const bool needsThisInstance =
+        request->command == ControlCommand::Activate || request->command == ControlCommand::Start;
+    if (needsThisInstance && m_window.isClosing())
         return ControlReply::Closing;
+    // The actions' handlers run from the event loop, after the reply has gone:
+    // a run does not return before it ends.
     switch (request->command) {
     case ControlCommand::Activate:
         m_window.comeForward(request->argument);
         break;
+    case ControlCommand::Start:
+        m_window.requestStart();
+        break;
+    case ControlCommand::Stop:
+        m_window.requestStop();
+        break;
+    case ControlCommand::Quit:
+        m_window.requestQuit();
+        break;
+    case ControlCommand::Status:
+        return ControlReply::Ok + ' ' + statusLine(m_window.runStatus());
     }
     return ControlReply::Ok;
 }

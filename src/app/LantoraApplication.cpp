@@ -6,12 +6,17 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-LantoraApplication::LantoraApplication(int &argc, char **argv) : QApplication(argc, argv)
+void LantoraApplication::setIdentity()
 {
     // No display name: Qt would append it to every dialog's caption.
     setApplicationName(QStringLiteral("Lantora"));
     setOrganizationName(QStringLiteral("Pelmora"));
     setApplicationVersion(QStringLiteral(LANTORA_VERSION));
+}
+
+LantoraApplication::LantoraApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setIdentity();
     setDesktopFileName(QStringLiteral("lantora"));
     // The window may be hidden while the program lives in the notification area;
     // only closing the main window ends the program.
@@ -30,10 +35,12 @@ bool LantoraApplication::notify(QObject *receiver, QEvent *event)
     return handled;
 }
 
-void LantoraApplication::startUp(TLTFrm &window)
+bool LantoraApplication::startUp(TLTFrm &window)
 {
-    if (!runHandler([&window] { window.FormCreate(); }))
-        window.revealAfterFailedStartUp();
+    if (runHandler([&window] { window.FormCreate(); }))
+        return true;
+    window.revealAfterFailedStartUp();
+    return false;
 }
 
 bool LantoraApplication::event(QEvent *event)

@@ -17,12 +17,15 @@ class LantoraApplication : public QApplication
 public:
     LantoraApplication(int &argc, char **argv);
 
+    // The program's name, maker and version, for the command line as well.
+    static void setIdentity();
+
     bool notify(QObject *receiver, QEvent *event) override;
 
     // The window's start-up. Should it fail part-way, its error is shown first;
     // then, where no notification area could bring the hidden window back, the
-    // window is shown.
-    void startUp(TLTFrm &window);
+    // window is shown. False when it failed.
+    bool startUp(TLTFrm &window);
 
 Q_SIGNALS:
     // The desktop session asked the program to quit (Lantora never asks itself).

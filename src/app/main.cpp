@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/ControlClient.h"
 #include "app/ControlServer.h"
 #include "app/LantoraApplication.h"
@@ -10,13 +11,6 @@
 #include <QSessionManager>
 
 namespace {
-// What the desktop gave us to let the running instance take the focus.
-QByteArray activationToken()
-{
-    QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
-    return token.isEmpty() ? qgetenv("DESKTOP_STARTUP_ID") : token;
-}
-
 // Said on standard error and in a box that holds nothing up.
 void warnUnprotected(const QString &reason)
 {
@@ -31,14 +25,16 @@ void warnUnprotected(const QString &reason)
 
 int main(int argc, char *argv[])
 {
+    LantoraApplication::setIdentity();
     SingleInstance instance(QStringLiteral("Lantora_Mutex"));
-    if (instance.tryAcquire() == SingleInstance::Lock::HeldElsewhere) {
-        QCoreApplication app(argc, argv);
-        const Delivery delivery =
-            deliverRequest(instance, {ControlCommand::Activate, activationToken()});
-        if (delivery.outcome != Delivery::Outcome::NoInstance)
-            return 0;
-        // The running instance was closing and has gone: this start takes its place.
+    CommandLine commandLine;
+    {
+        // Commands, and starts that find Lantora running, need no window and
+        // no display.
+        const QCoreApplication app(argc, argv);
+        commandLine = readCommandLine(app);
+        if (const std::optional<int> exitCode = runWithoutWindow(commandLine, instance))
+            return *exitCode;
     }
 
     LantoraApplication app(argc, argv);
@@ -53,10 +49,17 @@ int main(int argc, char *argv[])
                      [&LTFrm](QSessionManager &) { LTFrm.querySessionEnd(); });
 
     // Start-up runs from the event loop, so an error in it reaches the default
-    // error box like any handler's; later starts are answered once it is over.
+    // error box like any handler's, and a show asked for on the command line
+    // starts only after a start-up without one. Later starts are answered once
+    // start-up is over.
     ControlServer control(instance, LTFrm);
     QMetaObject::invokeMethod(
-        &LTFrm, [&app, &LTFrm] { app.startUp(LTFrm); }, Qt::QueuedConnection);
+        &LTFrm,
+        [&app, &LTFrm, startShow = commandLine.action == CommandLine::Action::Start] {
+            if (app.startUp(LTFrm) && startShow)
+                LTFrm.requestStart();
+        },
+        Qt::QueuedConnection);
     QMetaObject::invokeMethod(
         &control,
         [&instance, &control] {

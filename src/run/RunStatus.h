@@ -20,4 +20,6 @@ struct RunStatus
     QString path;
     QDateTime since;
     bool loop = false;
+    // The opening hours' own words ("schedule=off", "schedule=on next=… start").
+    QString schedule;
 };

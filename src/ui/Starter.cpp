@@ -510,6 +510,7 @@ RunStatus TLTFrm::runStatus() const
     RunStatus status;
     status.state = m_run->state();
     status.loop = m_flags.LoopFlg;
+    status.schedule = m_scheduler->statusText();
     if (m_nowPlaying) {
         status.entry = ui->CheckListBox1->playingEntry();
         status.path = m_nowPlaying->path;

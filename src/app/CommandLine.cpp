@@ -1,0 +1,68 @@
+#include "app/CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+[[noreturn]] void refuse(const QString &message)
+{
+    std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+    std::exit(EXIT_FAILURE);
+}
+} // namespace
+
+CommandLine readCommandLine(const QCoreApplication &app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Plays a prepared list of programs and documents one after another.\n"
+                       "The commands go to the Lantora that runs in this login session."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption start(
+        QStringLiteral("start"),
+        QStringLiteral("Start the show; when Lantora does not run yet, it starts and then "
+                       "starts the show."));
+    const QCommandLineOption stop(
+        QStringLiteral("stop"),
+        QStringLiteral("Stop the show once the running program has ended."));
+    const QCommandLineOption quit(QStringLiteral("quit"),
+                                  QStringLiteral("Quit Lantora, saving its settings."));
+    const QCommandLineOption status(
+        QStringLiteral("status"),
+        QStringLiteral("Print what runs, on one line; exit code 3 when Lantora does not run."));
+    const QCommandLineOption autostart(
+        QStringLiteral("autostart"),
+        QStringLiteral("Start Lantora with --start at login (on), or no longer (off)."),
+        QStringLiteral("on|off"));
+    parser.addOptions({start, stop, quit, status, autostart});
+    parser.process(app);
+
+    if (!parser.positionalArguments().isEmpty())
+        refuse(QStringLiteral("Unknown argument '%1'.").arg(parser.positionalArguments().first()));
+    const std::pair<const QCommandLineOption *, CommandLine::Action> commands[] = {
+        {&start, CommandLine::Action::Start},         {&stop, CommandLine::Action::Stop},
+        {&quit, CommandLine::Action::Quit},           {&status, CommandLine::Action::Status},
+        {&autostart, CommandLine::Action::Autostart},
+    };
+    CommandLine commandLine;
+    int given = 0;
+    for (const auto &[option, action] : commands) {
+        if (parser.isSet(*option)) {
+            commandLine.action = action;
+            ++given;
+        }
+    }
+    if (given > 1)
+        refuse(QStringLiteral("One command at a time."));
+    if (commandLine.action == CommandLine::Action::Autostart) {
+        const QString value = parser.value(autostart);
+        if (value != QLatin1String("on") && value != QLatin1String("off"))
+            refuse(QStringLiteral("--autostart takes on or off."));
+        commandLine.autostartOn = value == QLatin1String("on");
+    }
+    return commandLine;
+}

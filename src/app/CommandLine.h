@@ -1,0 +1,23 @@
+#pragma once
+
+class QCoreApplication;
+
+// What the program was asked to do on its command line.
+struct CommandLine
+{
+    enum class Action
+    {
+        Open,     // no command: start, or bring the running instance forward
+        Start,    // --start
+        Stop,     // --stop
+        Quit,     // --quit
+        Status,   // --status
+        Autostart // --autostart on|off
+    };
+    Action action = Action::Open;
+    bool autostartOn = false;
+};
+
+// Reads the application's arguments. --help and --version, and arguments that
+// make no sense, are answered on the terminal and end the program.
+CommandLine readCommandLine(const QCoreApplication &app);

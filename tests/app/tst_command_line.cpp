@@ -1,0 +1,272 @@
+#include "app/ControlProtocol.h"
+#include "ProgramProcess.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gio/gdesktopappinfo.h>
+
+#include <csignal>
+
+// The command line against the real program: commands to a running instance,
+// the answers given without one, the login entry, and a show that runs on
+// past a failing entry.
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void statusLine_data();
+    void statusLine();
+    void answeredWithoutInstance_data();
+    void answeredWithoutInstance();
+    void commandsReachRunningInstance();
+    void unattendedShowGoesOnPastFailure();
+    void autostartEntryStartsTheShow();
+
+private:
+    // A settings folder holding `entries`, all ticked, and these INI lines.
+    void prepareShow(const QStringList &entries, const QByteArray &moreSettings = {});
+    // Runs the program with `arguments` until it ends; its exit code, -1 if it did not end.
+    int command(const QStringList &arguments, QByteArray *output = nullptr,
+                const QString &program = QStringLiteral(LANTORA_BINARY));
+    QString settingsFile(const QString &name) const
+    {
+        return m_home->filePath(QStringLiteral("config/Pelmora/Lantora/") + name);
+    }
+    QString runLog() const
+    {
+        return m_home->filePath(QStringLiteral("state/Pelmora/Lantora/run.log"));
+    }
+    // A program that runs until it is killed, leaving its pid in `pidFile`.
+    QString longProgram(const QString &pidFile);
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    QProcessEnvironment m_env;
+    QStringList m_pidFiles;
+};
+
+void TestCommandLine::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    m_env = programEnvironment(*m_home);
+    m_pidFiles.clear();
+}
+
+void TestCommandLine::cleanup()
+{
+    // The instance, if any, and what it launched.
+    command({QStringLiteral("--quit")});
+    QTRY_COMPARE_WITH_TIMEOUT(command({QStringLiteral("--status")}), 3, 20000);
+    for (const QString &pidFile : std::as_const(m_pidFiles)) {
+        if (const pid_t pid = readTestFile(pidFile).trimmed().toInt(); pid > 0)
+            ::kill(pid, SIGKILL);
+    }
+    m_home.reset();
+}
+
+void TestCommandLine::prepareShow(const QStringList &entries, const QByteArray &moreSettings)
+{
+    QVERIFY(QDir().mkpath(settingsFile({})));
+    QByteArray ini = "[WBCondition]\r\n" + moreSettings + QByteArray("ItemNum=") +
+                     QByteArray::number(entries.size()) + "\r\n";
+    for (int i = 0; i < entries.size(); ++i)
+        ini += "PrgPath" + QByteArray::number(i) + "=1\r\n";
+    writeTestFile(settingsFile(QStringLiteral("lantora.ini")), ini);
+    writeTestFile(settingsFile(QStringLiteral("$Demo_List.Txt")),
+                  "\xEF\xBB\xBF" + entries.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+}
+
+int TestCommandLine::command(const QStringList &arguments, QByteArray *output,
+                             const QString &program)
+{
+    QProcess process;
+    process.setProcessEnvironment(m_env);
+    process.start(program, arguments);
+    if (!process.waitForFinished(20000)) {
+        killProgram(process);
+        return -1;
+    }
+    if (output)
+        *output = process.readAllStandardOutput();
+    return process.exitCode();
+}
+
+QString TestCommandLine::longProgram(const QString &pidFile)
+{
+    m_pidFiles << pidFile;
+    const QString path = m_home->filePath(QStringLiteral("show.exe"));
+    writeTestScript(path, "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 60\n");
+    return path;
+}
+
+void TestCommandLine::statusLine_data()
+{
+    QTest::addColumn<RunStatus>("status");
+    QTest::addColumn<QByteArray>("line");
+    const QDateTime since(QDate(2026, 12, 17), QTime(10, 4, 5), Qt::OffsetFromUTC, 3600);
+    const QString demo = QStringLiteral("/srv/demo/b.mp4");
+    const auto status = [&](RunState state, int entry, const QString &path, bool loop,
+                            const QString &schedule = {}) {
+        RunStatus status;
+        status.state = state;
+        status.entry = entry;
+        status.path = path;
+        status.since = since;
+        status.loop = loop;
+        status.schedule = schedule;
+        return status;
+    };
+    QTest::newRow("idle") << RunStatus{} << QByteArray("state=idle loop=off");
+    QTest::newRow("running") << status(RunState::Running, 2, demo, true)
+                             << QByteArray("state=running entry=2 path=/srv/demo/b.mp4 "
+                                           "since=2026-12-17T10:04:05+01:00 loop=on");
+    QTest::newRow("path with a space and quotes")
+        << status(RunState::Stopping, 0, QStringLiteral(R"(/srv/my "demo"/a b.mp4)"), false)
+        << QByteArray(R"(state=stopping entry=0 path="/srv/my \"demo\"/a b.mp4" )"
+                      "since=2026-12-17T10:04:05+01:00 loop=off");
+    QTest::newRow("its entry deleted meanwhile")
+        << status(RunState::Running, -1, demo, false)
+        << QByteArray("state=running path=/srv/demo/b.mp4 since=2026-12-17T10:04:05+01:00 "
+                      "loop=off");
+    QTest::newRow("opening hours")
+        << status(RunState::Idle, -1, {}, true,
+                  QStringLiteral("schedule=on next=2026-12-18T09:00:00+01:00 start"))
+        << QByteArray("state=idle loop=on schedule=on next=2026-12-18T09:00:00+01:00 start");
+}
+
+void TestCommandLine::statusLine()
+{
+    QFETCH(RunStatus, status);
+    QFETCH(QByteArray, line);
+    QCOMPARE(::statusLine(status), line);
+}
+
+void TestCommandLine::answeredWithoutInstance_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("output");
+    QTest::newRow("version") << QStringList{"--version"} << 0 << QByteArray("Lantora ");
+    QTest::newRow("help") << QStringList{"--help"} << 0 << QByteArray("--autostart <on|off>");
+    QTest::newRow("status") << QStringList{"--status"} << 3 << QByteArray("state=not-running\n");
+    QTest::newRow("stop") << QStringList{"--stop"} << 3 << QByteArray();
+    QTest::newRow("quit") << QStringList{"--quit"} << 3 << QByteArray();
+    QTest::newRow("two commands") << QStringList{"--stop", "--quit"} << 1 << QByteArray();
+    QTest::newRow("autostart maybe") << QStringList{"--autostart", "maybe"} << 1 << QByteArray();
+}
+
+void TestCommandLine::answeredWithoutInstance()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, output);
+    QByteArray printed;
+    // Ended by itself: no instance was started.
+    QCOMPARE(command(arguments, &printed), exitCode);
+    QVERIFY2(printed.contains(output), printed.constData());
+    QVERIFY(!QFile::exists(m_home->filePath(QStringLiteral("Lantora_Mutex.sock"))));
+}
+
+void TestCommandLine::commandsReachRunningInstance()
+{
+    const QString show = longProgram(m_home->filePath(QStringLiteral("show.pid")));
+    prepareShow({show});
+    QProcess instance;
+    QVERIFY(startProgram(instance, m_env));
+    QVERIFY(waitForFile(m_home->filePath(QStringLiteral("Lantora_Mutex.sock"))));
+
+    QByteArray status;
+    QCOMPARE(command({"--status"}, &status), 0);
+    QCOMPARE(status, QByteArray("state=idle loop=off schedule=off\n"));
+
+    QCOMPARE(command({"--start"}), 0);
+    const QRegularExpression running(
+        QStringLiteral("^state=running entry=0 path=%1 since=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:"
+                       "\\d\\d[+-]\\d\\d:\\d\\d loop=off schedule=off\\n$")
+            .arg(QRegularExpression::escape(show)));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (command({"--status"}, &status), running.match(QString::fromUtf8(status)).hasMatch()),
+        10000);
+
+    QCOMPARE(command({"--stop"}), 0);
+    QCOMPARE(command({"--status"}, &status), 0);
+    QVERIFY2(status.startsWith("state=stopping entry=0 path="), status.constData());
+
+    QCOMPARE(command({"--quit"}), 0);
+    QVERIFY(instance.waitForFinished(20000));
+    QCOMPARE(instance.exitCode(), 0);
+    // Saved as on Quit.
+    QVERIFY(readTestFile(settingsFile(QStringLiteral("lantora.ini"))).contains("[Window]"));
+    QCOMPARE(command({"--status"}, &status), 3);
+    QCOMPARE(status, QByteArray("state=not-running\n"));
+}
+
+void TestCommandLine::unattendedShowGoesOnPastFailure()
+{
+    const QString missing = m_home->filePath(QStringLiteral("missing.exe"));
+    const QString show = longProgram(m_home->filePath(QStringLiteral("show.pid")));
+    prepareShow({missing, show}, "Unattended=1\r\n");
+
+    // Started with --start, the show begins once start-up is over.
+    QProcess instance;
+    QVERIFY(startProgram(instance, m_env, {"--start"}));
+
+    // A box would hold the show at the missing program.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_pidFiles.first()), 20000);
+    const QList<QByteArray> lines = readTestFile(runLog()).split('\n');
+    QVERIFY(lines.size() >= 2);
+    QVERIFY2(lines[0].contains("\tfailure\t0\t" + missing.toUtf8() + "\tdirect\t\t"),
+             lines[0].constData());
+    QVERIFY2(lines[1].contains("\tlaunch\t1\t" + show.toUtf8()), lines[1].constData());
+    QCOMPARE(instance.state(), QProcess::Running);
+}
+
+void TestCommandLine::autostartEntryStartsTheShow()
+{
+    // A folder name that needs quoting in an Exec line.
+    const QString folder = m_home->filePath(QStringLiteral(R"(Demo "Show" $HOME \x)"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString program = folder + QStringLiteral("/lantora");
+    QVERIFY(QFile::copy(QStringLiteral(LANTORA_BINARY), program));
+    const QString show = longProgram(m_home->filePath(QStringLiteral("show.pid")));
+    prepareShow({show});
+    const QString entry = m_home->filePath(QStringLiteral("config/autostart/lantora.desktop"));
+
+    QCOMPARE(command({"--autostart", "on"}, nullptr, program), 0);
+    const QByteArray written = readTestFile(entry);
+    QVERIFY2(written.contains("\nType=Application\n"), written.constData());
+    QVERIFY(!written.contains("OnlyShowIn"));
+
+    // Started as a desktop session starts login entries.
+    GDesktopAppInfo *info = g_desktop_app_info_new_from_filename(QFile::encodeName(entry));
+    QVERIFY(info);
+    GAppLaunchContext *context = g_app_launch_context_new();
+    for (const QString &name : m_env.keys())
+        g_app_launch_context_setenv(context, name.toUtf8().constData(),
+                                    m_env.value(name).toUtf8().constData());
+    GError *error = nullptr;
+    const bool launched = g_app_info_launch(G_APP_INFO(info), nullptr, context, &error);
+    g_object_unref(context);
+    g_object_unref(info);
+    QVERIFY2(launched, error ? error->message : "");
+
+    // It runs the show, as --start asks.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_pidFiles.first()), 20000);
+    QByteArray status;
+    QCOMPARE(command({"--status"}, &status), 0);
+    QVERIFY2(status.startsWith("state=running entry=0 path="), status.constData());
+
+    QCOMPARE(command({"--autostart", "off"}, nullptr, program), 0);
+    QVERIFY(!QFile::exists(entry));
+    QCOMPARE(command({"--autostart", "off"}, nullptr, program), 0);
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_command_line.moc"
