@@ -1,13 +1,16 @@
 #include "platform/Autostart.h"
 
+#include "platform/FileCommit.h"
+#include "platform/SystemError.h"
 #include "platform/SystemFolders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 // The program's path as one argument of an Exec line. It is always quoted; the
@@ -46,10 +49,9 @@ bool setAutostart(bool enabled, const QString &program, QString *error)
 {
     const QString path = autostartEntryPath();
     if (!enabled) {
-        QFile entry(path);
-        if (!entry.exists() || entry.remove())
+        if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
             return true;
-        *error = path + QStringLiteral(": ") + entry.errorString();
+        *error = path + QStringLiteral(": ") + systemErrorText(errno);
         return false;
     }
     // A line break in the path would end the Exec line.
@@ -69,11 +71,13 @@ bool setAutostart(bool enabled, const QString &program, QString *error)
         *error = folder + QStringLiteral(": the folder cannot be made");
         return false;
     }
-    QSaveFile entry(path);
-    if (!entry.open(QIODevice::WriteOnly) || entry.write(content) != content.size() ||
-        !entry.commit()) {
-        *error = path + QStringLiteral(": ") + entry.errorString();
-        return false;
-    }
-    return true;
+    // Replaced whole, so that a login never finds half an entry.
+    const StagedFile staged = stageFile(path, content);
+    QString reason = staged.error;
+    if (!staged.path.isEmpty() && !renameOver(staged.path, path, &reason))
+        QFile::remove(staged.path);
+    if (reason.isEmpty())
+        return true;
+    *error = path + QStringLiteral(": ") + reason;
+    return false;
 }

@@ -3,6 +3,7 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +30,8 @@ private Q_SLOTS:
     void commandsReachRunningInstance();
     void unattendedShowGoesOnPastFailure();
     void autostartEntryStartsTheShow();
+    void autostartFailureSaysWhy_data();
+    void autostartFailureSaysWhy();
 
 private:
     // A settings folder holding `entries`, all ticked, and these INI lines.
@@ -266,6 +269,31 @@ void TestCommandLine::autostartEntryStartsTheShow()
     QCOMPARE(command({"--autostart", "off"}, nullptr, program), 0);
     QVERIFY(!QFile::exists(entry));
     QCOMPARE(command({"--autostart", "off"}, nullptr, program), 0);
+}
+
+void TestCommandLine::autostartFailureSaysWhy_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("on") << "on";
+    QTest::newRow("off") << "off";
+}
+
+void TestCommandLine::autostartFailureSaysWhy()
+{
+    QFETCH(QString, value);
+    // A folder where the entry would be: it can be neither replaced nor removed.
+    const QString entry = m_home->filePath(QStringLiteral("config/autostart/lantora.desktop"));
+    QVERIFY(QDir().mkpath(entry));
+
+    QProcess process;
+    process.setProcessEnvironment(m_env);
+    process.start(QStringLiteral(LANTORA_BINARY), {QStringLiteral("--autostart"), value});
+    QVERIFY(process.waitForFinished(20000));
+
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.readAllStandardError(),
+             "lantora: " + QFile::encodeName(entry) + ": Is a directory\n");
+    QVERIFY(QFileInfo(entry).isDir());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
