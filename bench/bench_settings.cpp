@@ -170,7 +170,7 @@ int main()
     const SettingsLocation location =
         chooseSettingsLocation(folder.path() + u'/', QStringLiteral("lantora"), {}, {});
     StoredSettings stored = sampleSettings();
-    SettingsStore(location).save(stored, SettingsStore::StoredList::Replace);
+    SettingsStore(location).save(stored, SettingsStore::StartUp::Completed);
     const QStringList paths{location.iniFilePath, location.listFilePath};
 
     Medians loads, saves, floors;
@@ -185,8 +185,8 @@ int main()
         // Every check mark changes, so that every check value is written anew.
         for (bool &mark : read.checkMarks)
             mark = !mark;
-        const Cost save = measure(
-            [&] { SettingsStore(location).save(read, SettingsStore::StoredList::Replace); });
+        const Cost save =
+            measure([&] { SettingsStore(location).save(read, SettingsStore::StartUp::Completed); });
         saves.add(save);
         const QList<QByteArray> written{contentOf(paths.at(0)), contentOf(paths.at(1))};
         const Cost floor = measure([&] { writeFloor(paths, written); });

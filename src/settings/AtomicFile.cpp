@@ -53,7 +53,13 @@ bool RenameLog::note(const QList<const AtomicFile *> &files, QString *reason) co
     for (const AtomicFile *file : files)
         content +=
             QFile::encodeName(file->stagedPath()) + '\0' + QFile::encodeName(file->path()) + '\0';
-    return writeFileAtomically(m_path, content, reason);
+    AtomicFile log(m_path);
+    if (!log.prepare(content) || !log.commit()) {
+        *reason = log.errorString();
+        return false;
+    }
+    syncFolder(log.folder());
+    return true;
 }
 
 void RenameLog::remove() const
@@ -80,15 +86,4 @@ void RenameLog::completeLeftOver(const QStringList &ownFiles) const
             syncFolder(QFileInfo(target).absolutePath());
     }
     remove();
-}
-
-bool writeFileAtomically(const QString &path, const QByteArray &data, QString *reason)
-{
-    AtomicFile file(path);
-    if (!file.prepare(data) || !file.commit()) {
-        *reason = file.errorString();
-        return false;
-    }
-    syncFolder(file.folder());
-    return true;
 }

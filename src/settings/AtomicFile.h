@@ -38,10 +38,6 @@ private:
     QString m_error;
 };
 
-// Prepares and commits at once, then syncs the folder. On failure puts the
-// system's reason in *reason.
-bool writeFileAtomically(const QString &path, const QByteArray &data, QString *reason);
-
 // A note of the renames that commit several prepared files together, kept on
 // the disk while they are under way. Each rename replaces one file whole, but
 // a kill or a power cut can still fall between two of them; the next start

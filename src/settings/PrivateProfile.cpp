@@ -1,12 +1,8 @@
 #include "settings/PrivateProfile.h"
 
-#include "platform/AppError.h"
 #include "platform/LegacyCodePage.h"
-#include "platform/SystemError.h"
-#include "settings/AtomicFile.h"
 #include "settings/TextLines.h"
 
-#include <QFile>
 #include <QStringDecoder>
 
 #include <climits>
@@ -119,45 +115,18 @@ size_t PrivateProfile::Name::hash(QStringView text)
     return hash;
 }
 
-PrivateProfile::PrivateProfile(QString filePath) : m_filePath(std::move(filePath))
+PrivateProfile::PrivateProfile()
 {
     setContent({});
 }
 
-bool PrivateProfile::load()
+PrivateProfile::PrivateProfile(const QByteArray &content)
 {
-    QFile file(m_filePath);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    const bool unreadable = file.error() != QFileDevice::NoError && file.exists();
-    setContent(unreadable ? QByteArray() : bytes);
-    m_unreadable = unreadable;
-    return !unreadable;
-}
-
-void PrivateProfile::save() const
-{
-    if (!isSavable())
-        throw cannotWrite(m_filePath, readError());
-    QString reason;
-    if (!writeFileAtomically(m_filePath, content(), &reason))
-        throw cannotWrite(m_filePath, reason);
-}
-
-QString PrivateProfile::readError() const
-{
-    return readErrorOf(m_filePath);
-}
-
-AppError PrivateProfile::cannotWrite(const QString &path, const QString &reason)
-{
-    return AppError(failureText(QStringLiteral("%1 に書き込めません").arg(path), path, reason));
+    setContent(content);
 }
 
 void PrivateProfile::setContent(const QByteArray &bytes)
 {
-    m_unreadable = false;
     m_sections = {Section()};
     m_sectionIndex.clear();
 

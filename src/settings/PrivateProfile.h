@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/AppError.h"
-
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -10,12 +8,12 @@
 
 #include <optional>
 
-// An INI file of "[section]" lines and "key=value" lines, kept as the file's
-// own lines: a write replaces the value of its key in place (a line that holds
-// the value already stays as it is), adds a new key at the end of its section
-// and a new section at the end of the file, and every other line stays as it
-// was. Section and key names match without regard to case; lines end with
-// CR LF.
+// The content of an INI file, bytes in and bytes out; it touches no file.
+// "[section]" lines and "key=value" lines are kept as the file's own lines: a
+// write replaces the value of its key in place (a line that holds the value
+// already stays as it is), adds a new key at the end of its section and a new
+// section at the end of the file, and every other line stays as it was.
+// Section and key names match without regard to case; lines end with CR LF.
 //
 // A new file is UTF-8 without a byte-order mark; a file that begins with a
 // UTF-16 mark (either byte order) or the UTF-8 one is written back the same
@@ -43,29 +41,14 @@ public:
         Bytes
     };
 
-    // Touches no file until load() or save().
-    explicit PrivateProfile(QString filePath = {});
+    // Empty: a new file.
+    PrivateProfile();
+    explicit PrivateProfile(const QByteArray &content);
 
-    const QString &filePath() const { return m_filePath; }
     // The encoding that content() writes.
     Encoding encoding() const { return m_encoding; }
 
-    // Reads the file. A missing file reads as empty. A file that exists but
-    // cannot be read leaves the profile empty and gives false; save() then
-    // refuses to write over it, as that would drop the keys it holds.
-    bool load();
-    // Replaces the file with the profile atomically. Throws cannotWrite() when
-    // it cannot, leaving the old file as it was.
-    void save() const;
-    // False after a load() that could not read the file: writing over it would
-    // drop the keys it holds.
-    bool isSavable() const { return !m_unreadable; }
-    // The system's reason why the file cannot be read, asked anew.
-    QString readError() const;
-    // "<path> に書き込めません", and the path with the system's reason below.
-    static AppError cannotWrite(const QString &path, const QString &reason);
-
-    // The file's bytes: what load() reads and save() writes.
+    // The file's bytes, as read and as to be written.
     void setContent(const QByteArray &bytes);
     QByteArray content() const;
 
@@ -141,8 +124,6 @@ private:
     // The value as read: without its quotes, cut to the longest text read.
     std::optional<QStringView> findValue(const QString &section, const QString &key) const;
 
-    QString m_filePath;
-    bool m_unreadable = false;
     Encoding m_encoding = Encoding::Utf8;
     // m_sections[0] holds the lines before the first section.
     QList<Section> m_sections;

@@ -1,8 +1,12 @@
 #include "settings/SettingsStore.h"
 
 #include "platform/FileCommit.h"
+#include "platform/SystemError.h"
 #include "settings/AtomicFile.h"
 #include "settings/ListFile.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -42,6 +46,27 @@ QString checkMarkKey(qsizetype position)
     return key;
 }
 
+// A settings file as read: its bytes, or why it cannot be read. A missing file
+// reads as empty.
+struct FileContent
+{
+    QByteArray bytes;
+    QString error; // QFile's words; empty when read
+};
+
+FileContent readFile(const QString &path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        QByteArray bytes = file.readAll();
+        if (file.error() == QFileDevice::NoError)
+            return {std::move(bytes), {}};
+    }
+    if (!file.exists())
+        return {};
+    return {{}, file.errorString()};
+}
+
 // The options that came later are written once they have been on: an INI file
 // of a user who never chose them stays exactly as it was.
 void writeOption(PrivateProfile &profile, const QString &key, bool value)
@@ -52,9 +77,7 @@ void writeOption(PrivateProfile &profile, const QString &key, bool value)
 
 } // namespace
 
-SettingsStore::SettingsStore(SettingsLocation location)
-    : m_location(std::move(location)), m_profile(m_location.iniFilePath)
-{}
+SettingsStore::SettingsStore(SettingsLocation location) : m_location(std::move(location)) {}
 
 QString SettingsStore::renameLogPath() const
 {
@@ -70,7 +93,9 @@ void SettingsStore::readIniFile()
     RenameLog(renameLogPath()).completeLeftOver(files);
     for (const QString &file : files + QStringList{renameLogPath()})
         removeLeftOverStagedFiles(file);
-    m_profile.load();
+    // An INI file that cannot be read gives the defaults; the close then refuses
+    // to write over it.
+    m_profile.setContent(readFile(m_location.iniFilePath).bytes);
 }
 
 WindowBounds SettingsStore::windowBounds() const
@@ -95,7 +120,15 @@ int SettingsStore::itemIndex() const
 
 QStringList SettingsStore::loadEntries() const
 {
-    return ListFile::read(m_location.listFilePath).value_or(QStringList());
+    const FileContent file = readFile(m_location.listFilePath);
+    if (!file.error.isEmpty())
+        throw failure(Failure::ListNotRead, file.error);
+    std::optional<QStringList> entries = ListFile::decode(file.bytes);
+    if (!entries)
+        throw failure(Failure::ListNotRead,
+                      QStringLiteral("Unicode 文字のマッピングがターゲットのマルチバイト コード "
+                                     "ページに存在しません"));
+    return std::move(*entries);
 }
 
 bool SettingsStore::loop() const
@@ -147,13 +180,45 @@ ScheduleTexts SettingsStore::readSchedule(const PrivateProfile &profile)
     return texts;
 }
 
-void SettingsStore::save(const StoredSettings &settings, StoredList list) const
+AppError SettingsStore::failure(Failure failure, const QString &reason) const
 {
-    // Refused entries must not leave an INI file that counts them.
-    if (list == StoredList::Replace)
-        ListFile::checkEntries(m_location.listFilePath, settings.entries);
-    PrivateProfile profile(m_location.iniFilePath);
-    profile.load();
+    const QString &iniFile = m_location.iniFilePath;
+    const QString listFile = QFileInfo(m_location.listFilePath).absoluteFilePath();
+    switch (failure) {
+    case Failure::ListNotRead:
+        return AppError(QStringLiteral("ファイル %1 は開けません。 %2 ").arg(listFile, reason));
+    case Failure::IniNotWritten:
+        return AppError(
+            failureText(QStringLiteral("%1 に書き込めません").arg(iniFile), iniFile, reason));
+    case Failure::ListNotWritten:
+        return AppError(failureText(
+            QStringLiteral("ファイル \"%1\" を作成できません。").arg(listFile), listFile, reason));
+    }
+    Q_UNREACHABLE();
+}
+
+void SettingsStore::save(StoredSettings settings, StartUp startUp) const
+{
+    const bool replaceList = startUp == StartUp::Completed;
+    if (replaceList) {
+        // Refused entries must not leave an INI file that counts them.
+        for (qsizetype i = 0; i < settings.entries.size(); ++i) {
+            if (ListFile::holdsLineBreak(settings.entries[i]))
+                throw failure(Failure::ListNotWritten,
+                              QStringLiteral("項目 %1 に改行が含まれています").arg(i));
+        }
+    } else {
+        // The start-up stopped at the list: what it reads after the list never
+        // reached the window.
+        settings.loop = loop();
+        settings.backdrop = backdrop();
+        settings.seamless = seamless();
+        settings.unattended = unattended();
+    }
+    const FileContent stored = readFile(m_location.iniFilePath);
+    if (!stored.error.isEmpty())
+        throw failure(Failure::IniNotWritten, readErrorOf(m_location.iniFilePath));
+    PrivateProfile profile(stored.bytes);
     profile.writeInteger(Window, Left, settings.windowBounds.left);
     profile.writeInteger(Window, Top, settings.windowBounds.top);
     profile.writeInteger(Window, Width, settings.windowBounds.width);
@@ -164,7 +229,7 @@ void SettingsStore::save(const StoredSettings &settings, StoredList list) const
     writeOption(profile, Backdrop, settings.backdrop);
     writeOption(profile, Seamless, settings.seamless);
     writeOption(profile, Unattended, settings.unattended);
-    if (list == StoredList::Replace) {
+    if (replaceList) {
         profile.writeInteger(WBCondition, ItemNum, int(settings.entries.size()));
         for (qsizetype i = 0; i < settings.entries.size(); ++i)
             profile.writeBool(WBCondition, checkMarkKey(i), settings.checkMarks.value(i));
@@ -181,22 +246,19 @@ void SettingsStore::save(const StoredSettings &settings, StoredList list) const
     // noted beforehand so that the next start completes them should a kill or a
     // power cut fall between them: the INI file never parts from its list file.
     AtomicFile iniFile(m_location.iniFilePath);
-    if (!profile.isSavable())
-        throw PrivateProfile::cannotWrite(m_location.iniFilePath, profile.readError());
     if (!iniFile.prepare(profile.content()))
-        throw PrivateProfile::cannotWrite(m_location.iniFilePath, iniFile.errorString());
+        throw failure(Failure::IniNotWritten, iniFile.errorString());
     AtomicFile listFile(m_location.listFilePath);
-    const bool replaceList = list == StoredList::Replace;
     if (replaceList && !listFile.prepare(ListFile::encode(settings.entries)))
-        throw ListFile::cannotCreate(m_location.listFilePath, listFile.errorString());
+        throw failure(Failure::ListNotWritten, listFile.errorString());
     const RenameLog renames(renameLogPath());
     QString reason;
     if (replaceList && !renames.note({&iniFile, &listFile}, &reason))
-        throw PrivateProfile::cannotWrite(m_location.iniFilePath, reason);
+        throw failure(Failure::IniNotWritten, reason);
     if (!iniFile.commit())
-        throw PrivateProfile::cannotWrite(m_location.iniFilePath, iniFile.errorString());
+        throw failure(Failure::IniNotWritten, iniFile.errorString());
     if (replaceList && !listFile.commit())
-        throw ListFile::cannotCreate(m_location.listFilePath, listFile.errorString());
+        throw failure(Failure::ListNotWritten, listFile.errorString());
     syncFolder(iniFile.folder());
     if (replaceList && listFile.folder() != iniFile.folder())
         syncFolder(listFile.folder());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AppError.h"
 #include "schedule/OpeningHours.h"
 #include "settings/PrivateProfile.h"
 #include "settings/SettingsLocation.h"
@@ -43,13 +44,14 @@ struct StoredSettings
 class SettingsStore
 {
 public:
-    // Whether the close replaces the stored list and check marks. Keep them when
-    // the start-up did not read them in full (the list file could not be read,
-    // or the start-up stopped part-way): the window's list is not the stored one.
-    enum class StoredList
+    // How far the start-up got. One that failed (the list file could not be
+    // read, or the start-up stopped part-way) left the window without the
+    // stored list and without what is read after it; the close keeps those as
+    // stored rather than lose them.
+    enum class StartUp
     {
-        Replace,
-        Keep
+        Completed,
+        Failed
     };
 
     // Touches no file.
@@ -90,11 +92,22 @@ public:
 
     // Close: reads the INI file again, so that keys no longer written stay,
     // writes the settings into it and saves it, then saves the list file. Each
-    // file is replaced atomically. Throws AppError when a file cannot be written;
-    // when the INI file fails, the list file is not touched.
-    void save(const StoredSettings &settings, StoredList list) const;
+    // file is replaced atomically. After a failed start-up the list file, the
+    // check marks, Loop and the backdrop, "next at once" and Unattended options
+    // stay as stored. Throws AppError when a file cannot be written, or when the INI
+    // file cannot be read (writing over it would drop the keys it holds); then
+    // neither file changes.
+    void save(StoredSettings settings, StartUp startUp) const;
 
 private:
+    // What can go wrong with the files; failure() words it for the user.
+    enum class Failure
+    {
+        ListNotRead,
+        IniNotWritten,
+        ListNotWritten
+    };
+    AppError failure(Failure failure, const QString &reason) const;
     static ScheduleTexts readSchedule(const PrivateProfile &profile);
     // The note of a save's renames while they are under way.
     QString renameLogPath() const;

@@ -282,19 +282,16 @@ void TLTFrm::FormClose()
     settings.windowBounds = {x(), y(), width(), height()};
     settings.dataPath = DataPath;
     settings.itemIndex = ui->RadioGroup1->itemIndex();
-    // A failed start-up never read Loop: keep the stored one.
-    settings.loop = m_startupCompleted ? Loop1->isChecked() : m_settings->loop();
-    settings.backdrop = m_startupCompleted ? m_showBackdrop->isChecked() : m_settings->backdrop();
-    settings.seamless = m_startupCompleted ? m_nextAtOnce->isChecked() : m_settings->seamless();
-    settings.unattended = m_startupCompleted ? m_unattended->isChecked() : m_settings->unattended();
+    settings.loop = Loop1->isChecked();
+    settings.backdrop = m_showBackdrop->isChecked();
+    settings.seamless = m_nextAtOnce->isChecked();
+    settings.unattended = m_unattended->isChecked();
     settings.entries = ui->CheckListBox1->texts();
     for (int i = 0; i < ui->CheckListBox1->count(); ++i)
         settings.checkMarks << ui->CheckListBox1->isTicked(i);
     settings.schedule = m_scheduleTexts;
-    // After a start-up that did not read the list in full, the window's list is
-    // not the stored one: keep the stored list and ticks rather than lose them.
-    m_settings->save(settings, m_startupCompleted ? SettingsStore::StoredList::Replace
-                                                  : SettingsStore::StoredList::Keep);
+    m_settings->save(settings, m_startupCompleted ? SettingsStore::StartUp::Completed
+                                                  : SettingsStore::StartUp::Failed);
 }
 
 bool TLTFrm::writeSettingsOrAskToQuit()

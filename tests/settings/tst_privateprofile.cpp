@@ -1,12 +1,6 @@
-#include "platform/AppError.h"
 #include "settings/PrivateProfile.h"
-#include "SystemReason.h"
-#include "TestFiles.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QStringEncoder>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <climits>
@@ -30,9 +24,6 @@ private Q_SLOTS:
     void fileFromAnotherCodePageKeepsItsBytes();
     void otherEncodings_data();
     void otherEncodings();
-    void missingFileReadsEmpty();
-    void saveFailureKeepsOldFile_data();
-    void saveFailureKeepsOldFile();
 
 private:
     static PrivateProfile profileOf(const QByteArray &content);
@@ -42,9 +33,7 @@ private:
 
 PrivateProfile TestPrivateProfile::profileOf(const QByteArray &content)
 {
-    PrivateProfile profile;
-    profile.setContent(content);
-    return profile;
+    return PrivateProfile(content);
 }
 
 QByteArray TestPrivateProfile::utf16(QStringConverter::Encoding encoding, QStringView text)
@@ -324,76 +313,6 @@ void TestPrivateProfile::newFileIsUtf8WithoutMark()
     profile.setContent("\xEF\xBB\xBF[A]\r\nK=1\r\n");
     QCOMPARE(profile.readInteger(QStringLiteral("A"), QStringLiteral("K"), 0), 1);
     QCOMPARE(profile.content(), QByteArray("\xEF\xBB\xBF[A]\r\nK=1\r\n"));
-}
-
-void TestPrivateProfile::missingFileReadsEmpty()
-{
-    QTemporaryDir folder;
-    PrivateProfile profile(folder.filePath(QStringLiteral("lantora.ini")));
-    QVERIFY(profile.load());
-    QCOMPARE(profile.content(), QByteArray());
-    QCOMPARE(profile.readInteger(QStringLiteral("Window"), QStringLiteral("Left"), 100), 100);
-}
-
-void TestPrivateProfile::saveFailureKeepsOldFile_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("folder missing") << "folder missing"
-                                    << systemReason(SystemReason::MissingFolder);
-    QTest::newRow("a folder in the file's place") << "folder in place"
-                                                  << systemReason(SystemReason::FolderInPlace);
-    QTest::newRow("read-only file") << "read-only file"
-                                    << systemReason(SystemReason::AccessDenied);
-    QTest::newRow("read-only folder") << "read-only folder"
-                                      << systemReason(SystemReason::AccessDenied);
-    QTest::newRow("unreadable file") << "unreadable file"
-                                     << systemReason(SystemReason::AccessDenied);
-}
-
-void TestPrivateProfile::saveFailureKeepsOldFile()
-{
-    QFETCH(QString, kind);
-    QFETCH(QString, reason);
-    QTemporaryDir temp;
-    const QString folder = temp.filePath(QStringLiteral("config"));
-    const QString path = folder + QStringLiteral("/lantora.ini");
-    const QByteArray old("[Window]\r\nLeft=1\r\nKept=1\r\n");
-    QDir().mkdir(folder);
-    if (kind == QLatin1String("folder missing")) {
-        QDir(folder).removeRecursively();
-    } else if (kind == QLatin1String("folder in place")) {
-        QDir().mkdir(path);
-    } else {
-        if (runningAsRoot())
-            QSKIP("permission bits do not stop root");
-        writeTestFile(path, old);
-        if (kind == QLatin1String("read-only file"))
-            QFile::setPermissions(path, QFile::ReadOwner);
-        else if (kind == QLatin1String("read-only folder"))
-            QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-        else
-            QFile::setPermissions(path, QFile::WriteOwner);
-    }
-
-    PrivateProfile profile(path);
-    QCOMPARE(profile.load(),
-             kind != QLatin1String("folder in place") && kind != QLatin1String("unreadable file"));
-    profile.writeInteger(QStringLiteral("Window"), QStringLiteral("Left"), 2);
-    try {
-        profile.save();
-        QFAIL("saved");
-    } catch (const AppError &error) {
-        QCOMPARE(error.message(), path + QStringLiteral(" に書き込めません\n") + path +
-                                      QStringLiteral(": ") + reason);
-    }
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    if (QFileInfo(path).isFile())
-        QCOMPARE(readTestFile(path), old);
-    // Nothing left behind beside it.
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(),
-             QFileInfo(path).isFile() ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TestPrivateProfile)

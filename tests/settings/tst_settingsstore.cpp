@@ -36,11 +36,10 @@ private Q_SLOTS:
     void listWrittenBackWithMarkAndCrLf();
     void showOptions_data();
     void showOptions();
-    void iniFailureStopsClose_data();
-    void iniFailureStopsClose();
-    void listFailureKeepsBothFiles();
-    void unreadableListIsKeptAtClose();
-    void entryWithLineBreakTouchesNothing();
+    void failedCloseChangesNothing_data();
+    void failedCloseChangesNothing();
+    void failedStartUpKeepsStoredList_data();
+    void failedStartUpKeepsStoredList();
     void saveCutOffBetweenRenamesIsCompleted_data();
     void saveCutOffBetweenRenamesIsCompleted();
     void filesLeftByAKillAreRemoved();
@@ -304,7 +303,7 @@ void TestSettingsStore::firstStartAndClose()
     const SettingsLocation location = chooseLocation();
     SettingsStore store(location);
     store.readIniFile();
-    store.save(readAtStartUp(store, m_program), SettingsStore::StoredList::Replace);
+    store.save(readAtStartUp(store, m_program), SettingsStore::StartUp::Completed);
 
     QCOMPARE(filesIn(m_program + QStringLiteral("config")),
              QStringList({"$Demo_List.Txt", "lantora.ini"}));
@@ -324,7 +323,7 @@ void TestSettingsStore::shrunkListLeavesOldCheckValues()
     settings.entries = QStringList{"/d", "/e"};
     settings.checkMarks = QList<bool>{false, true};
     settings.itemIndex = -1;
-    store.save(settings, SettingsStore::StoredList::Replace);
+    store.save(settings, SettingsStore::StartUp::Completed);
 
     QCOMPARE(readTestFile(location.iniFilePath),
              QByteArray("[Window]\r\nLeft=10\r\nTop=20\r\nWidth=640\r\nHeight=480\r\n"
@@ -345,7 +344,7 @@ void TestSettingsStore::listWrittenBackWithMarkAndCrLf()
     store.readIniFile();
     const StoredSettings settings = readAtStartUp(store, m_program);
     QCOMPARE(settings.entries, QStringList({"/a", "", "/b"}));
-    store.save(settings, SettingsStore::StoredList::Replace);
+    store.save(settings, SettingsStore::StartUp::Completed);
     QCOMPARE(readTestFile(location.listFilePath), QByteArray("\xEF\xBB\xBF/a\r\n\r\n/b\r\n"));
 }
 
@@ -388,7 +387,7 @@ void TestSettingsStore::showOptions()
     settings.backdrop = chosen;
     settings.seamless = chosen;
     settings.unattended = chosen;
-    store.save(settings, SettingsStore::StoredList::Replace);
+    store.save(settings, SettingsStore::StartUp::Completed);
     const QByteArray saved = readTestFile(location.iniFilePath);
     if (written.isEmpty()) {
         QVERIFY2(!saved.contains("Backdrop") && !saved.contains("Seamless") &&
@@ -406,103 +405,170 @@ void TestSettingsStore::showOptions()
     QCOMPARE(next.backdropImage(), image);
 }
 
-void TestSettingsStore::iniFailureStopsClose_data()
+void TestSettingsStore::failedCloseChangesNothing_data()
 {
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("entries"); // empty: those read at start-up
+    QTest::addColumn<bool>("listFails");      // else the INI file does
     QTest::addColumn<QString>("reason");
-    QTest::newRow("a folder in the INI file's place") << "folder in place"
-                                                      << systemReason(SystemReason::FolderInPlace);
-    QTest::newRow("disk full half-way") << "full"
-                                        << "File too large";
-    QTest::newRow("read-only INI file") << "read-only file"
-                                        << systemReason(SystemReason::AccessDenied);
-    QTest::newRow("read-only settings folder") << "read-only folder"
-                                               << systemReason(SystemReason::AccessDenied);
+    const QStringList read;
+    // Past the size limit in the INI file, or only in the list file.
+    const QStringList manyEntries(3000, QStringLiteral("/srv/demo/program.exe"));
+    const QStringList longEntries(
+        150, QStringLiteral("/srv/demo/a/rather/long/path/to/the/program.exe"));
+
+    QTest::newRow("a folder in the INI file's place")
+        << "folder for INI" << read << false << systemReason(SystemReason::FolderInPlace);
+    QTest::newRow("disk full half-way through the INI file")
+        << "full" << manyEntries << false << "File too large";
+    QTest::newRow("read-only INI file")
+        << "read-only INI" << read << false << systemReason(SystemReason::AccessDenied);
+    QTest::newRow("read-only settings folder")
+        << "read-only folder" << read << false << systemReason(SystemReason::AccessDenied);
+    // Writing over it would drop the keys it holds.
+    QTest::newRow("INI file that cannot be read")
+        << "unreadable INI" << read << false << systemReason(SystemReason::AccessDenied);
+    QTest::newRow("settings folder removed while running")
+        << "no folder" << read << false << systemReason(SystemReason::MissingFolder);
+
+    QTest::newRow("a folder in the list file's place")
+        << "folder for list" << read << true << systemReason(SystemReason::FolderInPlace);
+    QTest::newRow("disk full half-way through the list file")
+        << "full" << longEntries << true << "File too large";
+    QTest::newRow("read-only list file")
+        << "read-only list" << read << true << systemReason(SystemReason::AccessDenied);
+    QTest::newRow("entry with LF")
+        << "" << QStringList{"/a", "/b\n/c"} << true << "項目 1 に改行が含まれています";
+    QTest::newRow("entry with CR")
+        << "" << QStringList{"/a\r"} << true << "項目 0 に改行が含まれています";
 }
 
-void TestSettingsStore::iniFailureStopsClose()
+void TestSettingsStore::failedCloseChangesNothing()
 {
     QFETCH(QString, kind);
+    QFETCH(QStringList, entries);
+    QFETCH(bool, listFails);
     QFETCH(QString, reason);
-    if (kind.startsWith(QLatin1String("read-only")) && runningAsRoot())
+    if ((kind.startsWith(QLatin1String("read-only")) || kind == QLatin1String("unreadable INI")) &&
+        runningAsRoot())
         QSKIP("permission bits do not stop root; the other rows cover the failure");
     if (kind == QLatin1String("full") && !FileSizeLimit::IsAvailable)
         QSKIP("this system cannot limit the size of a file");
-    const bool folderInPlace = kind == QLatin1String("folder in place");
+    const bool folderForIni = kind == QLatin1String("folder for INI");
     const SettingsLocation location =
-        storedFiles(folderInPlace ? QByteArray() : FiveEntryIni, FiveEntryList);
-    if (folderInPlace)
-        makeFolder(location.iniFilePath);
-    if (kind == QLatin1String("read-only file"))
-        QFile::setPermissions(location.iniFilePath, QFile::ReadOwner);
-    if (kind == QLatin1String("read-only folder"))
-        QFile::setPermissions(location.myAppDataPath, QFile::ReadOwner | QFile::ExeOwner);
-    const QStringList filesBefore = filesIn(location.myAppDataPath);
+        storedFiles(folderForIni ? QByteArray() : FiveEntryIni, FiveEntryList);
+    const QString &folder = location.myAppDataPath;
+    const QString &iniFile = location.iniFilePath;
+    const QString &listFile = location.listFilePath;
+    if (folderForIni)
+        makeFolder(iniFile);
+    if (kind == QLatin1String("unreadable INI"))
+        QFile::setPermissions(iniFile, QFile::WriteOwner);
 
     SettingsStore store(location);
     store.readIniFile();
     StoredSettings settings = readAtStartUp(store, m_program);
-    // Big enough to run past the size limit.
-    settings.entries = QStringList(3000, QStringLiteral("/srv/demo/program.exe"));
+    if (!entries.isEmpty())
+        settings.entries = entries;
+    if (kind == QLatin1String("folder for list")) {
+        QVERIFY(QFile::remove(listFile));
+        makeFolder(listFile);
+    }
+    if (kind == QLatin1String("read-only INI"))
+        QFile::setPermissions(iniFile, QFile::ReadOwner);
+    if (kind == QLatin1String("read-only list"))
+        QFile::setPermissions(listFile, QFile::ReadOwner);
+    if (kind == QLatin1String("read-only folder"))
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    if (kind == QLatin1String("no folder"))
+        QVERIFY(QDir(folder).removeRecursively());
+    const QStringList filesBefore = filesIn(folder);
+
     try {
         const FileSizeLimit limit(kind == QLatin1String("full") ? 4096 : RLIM_INFINITY);
-        store.save(settings, SettingsStore::StoredList::Replace);
+        store.save(settings, SettingsStore::StartUp::Completed);
         QFAIL("saved");
     } catch (const AppError &error) {
+        const QString failed = listFails ? listFile : iniFile;
+        const QString text = listFails ? QStringLiteral("ファイル \"%1\" を作成できません。")
+                                       : QStringLiteral("%1 に書き込めません");
         QCOMPARE(error.message(),
-                 QStringLiteral("%1 に書き込めません\n%1: %2").arg(location.iniFilePath, reason));
+                 text.arg(failed) + u'\n' + failed + QStringLiteral(": ") + reason);
     }
-    allowEverything(location.myAppDataPath);
-    if (!folderInPlace)
-        QCOMPARE(readTestFile(location.iniFilePath), FiveEntryIni);
-    QCOMPARE(readTestFile(location.listFilePath), FiveEntryList);
-    QCOMPARE(filesIn(location.myAppDataPath), filesBefore);
+    if (kind == QLatin1String("no folder")) {
+        QVERIFY(!QFileInfo::exists(folder));
+        return;
+    }
+    allowEverything(folder);
+    for (const QString &file : {iniFile, listFile}) {
+        if (QFileInfo(file).isFile())
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    if (!folderForIni)
+        QCOMPARE(readTestFile(iniFile), FiveEntryIni);
+    if (kind != QLatin1String("folder for list"))
+        QCOMPARE(readTestFile(listFile), FiveEntryList);
+    QCOMPARE(filesIn(folder), filesBefore);
 }
 
-void TestSettingsStore::listFailureKeepsBothFiles()
+void TestSettingsStore::failedStartUpKeepsStoredList_data()
 {
-    // The INI file must not count entries that the list file does not hold.
-    const QByteArray storedIni("[WBCondition]\r\nItemNum=0\r\n");
-    const SettingsLocation location = storedFiles(storedIni, QByteArray());
-    SettingsStore store(location);
-    store.readIniFile();
-    StoredSettings settings = readAtStartUp(store, m_program);
-    makeFolder(location.listFilePath);
-    settings.entries = QStringList{"/a"};
-    settings.checkMarks = QList<bool>{true};
-    try {
-        store.save(settings, SettingsStore::StoredList::Replace);
-        QFAIL("saved");
-    } catch (const AppError &error) {
-        QCOMPARE(error.message(),
-                 QStringLiteral("ファイル \"%1\" を作成できません。\n%1: %2")
-                     .arg(location.listFilePath, systemReason(SystemReason::FolderInPlace)));
-    }
-    QCOMPARE(readTestFile(location.iniFilePath), storedIni);
+    QTest::addColumn<bool>("folderInPlace"); // else a list file that is not UTF-8
+    QTest::newRow("list file not UTF-8") << false;
+    QTest::newRow("a folder in the list file's place") << true;
 }
 
-void TestSettingsStore::unreadableListIsKeptAtClose()
+void TestSettingsStore::failedStartUpKeepsStoredList()
 {
+    QFETCH(bool, folderInPlace);
     const QByteArray badList("\xEF\xBB\xBF/a\r\n/caf\xE9\r\n");
-    const SettingsLocation location = storedFiles(FiveEntryIni, badList);
+    const SettingsLocation location =
+        storedFiles(FiveEntryIni, folderInPlace ? QByteArray() : badList);
+    if (folderInPlace)
+        makeFolder(location.listFilePath);
     SettingsStore store(location);
     store.readIniFile();
     StoredSettings settings;
     settings.windowBounds = store.windowBounds();
     settings.dataPath = store.dataPath(m_program);
     settings.itemIndex = store.itemIndex();
-    QVERIFY_THROWS_EXCEPTION(AppError, store.loadEntries());
-    // The start-up stops here: Loop and the check marks stay unread.
+    try {
+        store.loadEntries();
+        QFAIL("read");
+    } catch (const AppError &error) {
+        const QString opening =
+            QStringLiteral("ファイル %1 は開けません。 ").arg(location.listFilePath);
+        if (folderInPlace) {
+            // The system's reason follows.
+            QVERIFY2(error.message().startsWith(opening) && error.message().endsWith(u' ') &&
+                         error.message().size() > opening.size() + 2,
+                     qPrintable(error.message()));
+        } else {
+            QCOMPARE(error.message(),
+                     opening + QStringLiteral("Unicode 文字のマッピングがターゲット"
+                                              "のマルチバイト コード ページに存在"
+                                              "しません "));
+        }
+    }
+    // The start-up stops here: the window holds no list, and Loop and the
+    // options read after the list never reach it.
     settings.windowBounds.left = 50;
     settings.windowBounds.top = 60;
-    store.save(settings, SettingsStore::StoredList::Keep);
+    settings.loop = false;
+    settings.backdrop = true;
+    settings.seamless = true;
+    settings.unattended = true;
+    store.save(settings, SettingsStore::StartUp::Failed);
 
     QCOMPARE(readTestFile(location.iniFilePath),
              QByteArray("[Window]\r\nLeft=50\r\nTop=60\r\nWidth=640\r\nHeight=480\r\n"
-                        "[WBCondition]\r\nDataPath=/srv/demo\r\nItemIdx=1\r\nLoop=0\r\n"
+                        "[WBCondition]\r\nDataPath=/srv/demo\r\nItemIdx=1\r\nLoop=1\r\n"
                         "ItemNum=5\r\nPrgPath0=1\r\nPrgPath1=0\r\nPrgPath2=1\r\n"
                         "PrgPath3=0\r\nPrgPath4=1\r\n"));
-    QCOMPARE(readTestFile(location.listFilePath), badList);
+    if (folderInPlace)
+        QVERIFY(QFileInfo(location.listFilePath).isDir());
+    else
+        QCOMPARE(readTestFile(location.listFilePath), badList);
 }
 
 void TestSettingsStore::saveCutOffBetweenRenamesIsCompleted_data()
@@ -584,18 +650,6 @@ void TestSettingsStore::filesLeftByAKillAreRemoved()
                           "lantora.ini.bak", "lantora.ini.saving-now"}));
 }
 
-void TestSettingsStore::entryWithLineBreakTouchesNothing()
-{
-    const SettingsLocation location = storedFiles(FiveEntryIni, FiveEntryList);
-    SettingsStore store(location);
-    store.readIniFile();
-    StoredSettings settings = readAtStartUp(store, m_program);
-    settings.entries[1] = QStringLiteral("/b\n/c");
-    QVERIFY_THROWS_EXCEPTION(AppError, store.save(settings, SettingsStore::StoredList::Replace));
-    QCOMPARE(readTestFile(location.iniFilePath), FiveEntryIni);
-    QCOMPARE(readTestFile(location.listFilePath), FiveEntryList);
-}
-
 void TestSettingsStore::scheduleRoundTrip()
 {
     const QByteArray ini = FiveEntryIni + "[Schedule]\r\nEnabled=1\r\n"
@@ -610,13 +664,13 @@ void TestSettingsStore::scheduleRoundTrip()
                                                              "", "20:00-02:00", "", ""}));
 
     // Unchanged hours leave the file as it was, the day that does not read included.
-    store.save(settings, SettingsStore::StoredList::Replace);
+    store.save(settings, SettingsStore::StartUp::Completed);
     QCOMPARE(readTestFile(location.iniFilePath), ini);
 
     // Changed ones write every key; the day that does not read keeps its text.
     settings.schedule.enabled = false;
     settings.schedule.days.at(6) = QStringLiteral("10:00-16:00");
-    store.save(settings, SettingsStore::StoredList::Replace);
+    store.save(settings, SettingsStore::StartUp::Completed);
     QCOMPARE(readTestFile(location.iniFilePath),
              FiveEntryIni + "[Schedule]\r\nEnabled=0\r\nMon=09:00-12:00,13:00-18:30\r\n"
                             "Tue=9-17\r\nFri=20:00-02:00\r\nWed=\r\nThu=\r\nSat=\r\n"
