@@ -1,3 +1,4 @@
+#include "platform/OsInfo_linux.h"
 #include "platform/OsInfo.h"
 
 #include <QFile>
@@ -75,26 +76,21 @@ QString kernelRelease()
 
 } // namespace
 
-OsInfo osInfoFrom(const QByteArray &osRelease, const QString &kernelRelease)
+QString osDescriptionOf(const QByteArray &osRelease, const QString &kernelRelease)
 {
-    OsInfo info;
-    info.ProductName = osReleaseValue(osRelease, "PRETTY_NAME");
     // The leading numbers of the release; "6.1.0-28-amd64" gives 6, 1 and 0.
     static const QRegularExpression numbers(
         QStringLiteral("^([0-9]+)(?:\\.([0-9]+))?(?:\\.([0-9]+))?"));
     const QRegularExpressionMatch match = numbers.match(kernelRelease);
-    info.VersionMajor = match.captured(1).toInt();
-    info.VersionMinor = match.captured(2).toInt();
-    info.VersionBuild = match.captured(3).toInt();
-    if (match.hasMatch())
-        info.WinVersionBuildStr = QStringLiteral("%1.%2.%3")
-                                      .arg(info.VersionMajor)
-                                      .arg(info.VersionMinor)
-                                      .arg(info.VersionBuild);
-    return info;
+    const QString build = QStringLiteral("Build %1.%2.%3")
+                              .arg(match.captured(1).toInt())
+                              .arg(match.captured(2).toInt())
+                              .arg(match.captured(3).toInt());
+    // CR LF, which a label shows as one line break.
+    return osReleaseValue(osRelease, "PRETTY_NAME") + QStringLiteral("\r\n") + build;
 }
 
-OsInfo currentOsInfo()
+QString osDescription()
 {
-    return osInfoFrom(readOsRelease(), kernelRelease());
+    return osDescriptionOf(readOsRelease(), kernelRelease());
 }

@@ -1,3 +1,4 @@
+#include "platform/OsInfo_win.h"
 #include "platform/OsInfo.h"
 
 #include <qt_windows.h>
@@ -41,11 +42,9 @@ std::optional<RTL_OSVERSIONINFOEXW> systemVersion()
     return version;
 }
 
-// The Windows versions in the order the About box counts them: 0 unknown, 1 to
-// 14 the versions up to Windows Server 2003 R2, 15 Vista, then the later ones
-// up to Windows Server 2022 (30). Only the numbers this program can meet on the
-// NT line are told apart.
-int versionNumber(const RTL_OSVERSIONINFOEXW &version)
+// The release in the About box's count (see WindowsVersion). Only the numbers
+// this program can meet on the NT line are told apart.
+int releaseNumber(const RTL_OSVERSIONINFOEXW &version)
 {
     const bool workstation = version.wProductType == VER_NT_WORKSTATION;
     const DWORD build = version.dwBuildNumber;
@@ -77,37 +76,61 @@ int versionNumber(const RTL_OSVERSIONINFOEXW &version)
         return 0;
     }
 }
+
+// Windows Vista in the count: from it on the version texts are shown, before
+// it the three numbers.
+constexpr int Vista = 15;
+
 } // namespace
 
-OsInfo currentOsInfo()
+WindowsVersion currentWindowsVersion()
 {
-    OsInfo info;
-    info.ProductName = registryText(L"ProductName");
+    WindowsVersion info;
+    info.productName = registryText(L"ProductName");
     const std::optional<RTL_OSVERSIONINFOEXW> version = systemVersion();
     if (!version)
         return info;
-    info.OSVersion = versionNumber(*version);
-    info.VersionMajor = int(version->dwMajorVersion);
-    info.VersionMinor = int(version->dwMinorVersion);
-    info.VersionBuild = int(version->dwBuildNumber);
-    info.VersionCSDString = QString::fromWCharArray(version->szCSDVersion);
+    info.release = releaseNumber(*version);
+    info.major = int(version->dwMajorVersion);
+    info.minor = int(version->dwMinorVersion);
+    info.build = int(version->dwBuildNumber);
+    info.servicePack = QString::fromWCharArray(version->szCSDVersion);
 
-    // The service pack, or else the feature release ("22H2", before that "2009").
-    info.WinCSDVersionStr = registryText(L"CSDVersion");
-    if (info.WinCSDVersionStr.isEmpty())
-        info.WinCSDVersionStr = registryText(L"DisplayVersion");
-    if (info.WinCSDVersionStr.isEmpty())
-        info.WinCSDVersionStr = registryText(L"ReleaseId");
+    info.releaseText = registryText(L"CSDVersion");
+    if (info.releaseText.isEmpty())
+        info.releaseText = registryText(L"DisplayVersion");
+    if (info.releaseText.isEmpty())
+        info.releaseText = registryText(L"ReleaseId");
 
-    info.WinVersionBuildStr = QStringLiteral("%1.%2.%3")
-                                  .arg(info.VersionMajor)
-                                  .arg(info.VersionMinor)
-                                  .arg(info.VersionBuild);
+    info.buildText = QStringLiteral("%1.%2.%3").arg(info.major).arg(info.minor).arg(info.build);
     if (const std::optional<DWORD> revision = registryNumber(L"UBR"))
-        info.WinVersionBuildStr += QLatin1Char('.') + QString::number(*revision);
+        info.buildText += QLatin1Char('.') + QString::number(*revision);
 
-    info.WinCSDBuildStr = registryText(L"CSDBuildNumber");
-    if (info.WinCSDBuildStr.isEmpty())
-        info.WinCSDBuildStr = registryText(L"CurrentBuildNumber");
+    info.servicePackBuild = registryText(L"CSDBuildNumber");
+    if (info.servicePackBuild.isEmpty())
+        info.servicePackBuild = registryText(L"CurrentBuildNumber");
     return info;
+}
+
+QString osDescriptionOf(const WindowsVersion &version)
+{
+    // The second line; CR LF, which a label shows as one line break.
+    const QString build = QStringLiteral("\r\nBuild ");
+    if (version.release < Vista)
+        return version.productName + build + QString::number(version.major) + QLatin1Char('.') +
+               QString::number(version.minor) + QLatin1Char('.') + QString::number(version.build);
+    // The version query decides whether there is a service pack, but the text
+    // shown is the registry's.
+    if (!version.servicePack.isEmpty())
+        return version.productName + QStringLiteral(" / ") + version.releaseText + build +
+               version.buildText + QLatin1Char('-') + version.servicePackBuild;
+    if (!version.releaseText.isEmpty())
+        return version.productName + QStringLiteral(" / ") + version.releaseText + build +
+               version.buildText;
+    return version.productName + build + version.buildText;
+}
+
+QString osDescription()
+{
+    return osDescriptionOf(currentWindowsVersion());
 }

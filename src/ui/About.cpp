@@ -2,7 +2,6 @@
 
 #include "platform/FileVersion.h"
 #include "platform/OsInfo.h"
-#include "ui/OsDescription.h"
 
 #include "ui_About.h"
 
@@ -104,7 +103,7 @@ void TAboutBox::FormShow()
     ui->Label2->setText(
         QStringLiteral("バージョン: %1.%2.%3.%4").arg(Major1).arg(Major2).arg(Minor1).arg(Minor2));
     ui->Label2->adjustSize();
-    ui->stxWindowsVersion->setText(osDescription(currentOsInfo()));
+    ui->stxWindowsVersion->setText(osDescription());
 }
 
 void TAboutBox::showEvent(QShowEvent *event)

@@ -1,7 +1,7 @@
 #include "platform/Autostart.h"
 #include "platform/DirectoryWalk.h"
 #include "platform/FileVersion.h"
-#include "platform/OsInfo.h"
+#include "platform/OsInfo_win.h"
 #include "platform/ProcessRunner.h"
 #include "platform/ProcessWatch.h"
 #include "platform/ShellOpen.h"
@@ -50,6 +50,8 @@ private Q_SLOTS:
     void versionResourceReadBack_data();
     void versionResourceReadBack();
     void systemValues();
+    void osDescription_data();
+    void osDescription();
 
 private:
     // The launched programs' lines in the log, each "name|show|command line".
@@ -410,17 +412,65 @@ void TestPlatformWindows::systemValues()
     QCOMPARE(userConfigFolder(), QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA")));
     QCOMPARE(commonConfigFolder(), QDir::fromNativeSeparators(qEnvironmentVariable("ProgramData")));
 
-    const OsInfo os = currentOsInfo();
-    QVERIFY(!os.ProductName.isEmpty());
-    QVERIFY(os.VersionMajor >= 6);
+    const WindowsVersion os = currentWindowsVersion();
+    QVERIFY(!os.productName.isEmpty());
+    QVERIFY(os.major >= 6);
     // Vista and later take the About box's text formats.
-    QVERIFY(os.OSVersion >= 15);
-    QVERIFY2(os.WinVersionBuildStr.startsWith(QStringLiteral("%1.%2.%3")
-                                                  .arg(os.VersionMajor)
-                                                  .arg(os.VersionMinor)
-                                                  .arg(os.VersionBuild)),
-             qPrintable(os.WinVersionBuildStr));
-    QVERIFY(!os.WinCSDBuildStr.isEmpty());
+    QVERIFY(os.release >= 15);
+    QVERIFY2(os.buildText.startsWith(
+                 QStringLiteral("%1.%2.%3").arg(os.major).arg(os.minor).arg(os.build)),
+             qPrintable(os.buildText));
+    QVERIFY(!os.servicePackBuild.isEmpty());
+}
+
+void TestPlatformWindows::osDescription_data()
+{
+    QTest::addColumn<WindowsVersion>("os");
+    QTest::addColumn<QString>("text");
+
+    WindowsVersion os;
+    os.release = 14;
+    os.productName = QStringLiteral("Windows Server 2003 R2");
+    os.servicePack = os.releaseText = QStringLiteral("Service Pack 2");
+    os.buildText = QStringLiteral("5.2.3790");
+    os.servicePackBuild = QStringLiteral("3959");
+    os.major = 5;
+    os.minor = 2;
+    os.build = 3790;
+    QTest::newRow("before Vista: numbers only") << os << "Windows Server 2003 R2\r\nBuild 5.2.3790";
+
+    os.release = 15;
+    os.productName = QStringLiteral("Windows Vista Business");
+    os.buildText = QStringLiteral("6.0.6002");
+    os.servicePackBuild = QStringLiteral("18005");
+    QTest::newRow("service pack")
+        << os << "Windows Vista Business / Service Pack 2\r\nBuild 6.0.6002-18005";
+
+    // The service-pack query decides; the text shown is the other one.
+    os.releaseText = QStringLiteral("SP2");
+    QTest::newRow("service pack, shown text differs")
+        << os << "Windows Vista Business / SP2\r\nBuild 6.0.6002-18005";
+
+    os = {};
+    os.release = 30;
+    os.productName = QStringLiteral("Windows Server 2022 Standard");
+    os.releaseText = QStringLiteral("21H2");
+    os.buildText = QStringLiteral("10.0.20348.2113");
+    os.servicePackBuild = QStringLiteral("20348");
+    QTest::newRow("release text only")
+        << os << "Windows Server 2022 Standard / 21H2\r\nBuild 10.0.20348.2113";
+
+    os.releaseText.clear();
+    QTest::newRow("neither") << os << "Windows Server 2022 Standard\r\nBuild 10.0.20348.2113";
+
+    QTest::newRow("unknown release, all empty: numbers") << WindowsVersion() << "\r\nBuild 0.0.0";
+}
+
+void TestPlatformWindows::osDescription()
+{
+    QFETCH(WindowsVersion, os);
+    QFETCH(QString, text);
+    QCOMPARE(osDescriptionOf(os), text);
 }
 
 QTEST_GUILESS_MAIN(TestPlatformWindows)

@@ -3,9 +3,7 @@
 // it a Leave, and a second press soon after the first makes a double click.
 #define QTEST_QPA_MOUSE_HANDLING
 
-#include "platform/OsInfo.h"
 #include "ui/About.h"
-#include "ui/OsDescription.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -21,8 +19,6 @@ class TestAbout : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void osDescription_data();
-    void osDescription();
     void fixedDialogClosedByEnter();
     void showsVersionAndSystem();
     void mailLinkOnClick();
@@ -39,65 +35,6 @@ QLabel *label(const TAboutBox &box, const char *name)
 }
 
 } // namespace
-
-void TestAbout::osDescription_data()
-{
-    QTest::addColumn<OsInfo>("os");
-    QTest::addColumn<QString>("text");
-
-    OsInfo os;
-    os.ProductName = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
-    os.VersionMajor = 6;
-    os.VersionMinor = 1;
-    os.VersionBuild = 0;
-    os.WinVersionBuildStr = QStringLiteral("6.1.0");
-    QTest::newRow("unknown system: numbers")
-        << os << "Debian GNU/Linux 12 (bookworm)\r\nBuild 6.1.0";
-
-    os = {};
-    os.OSVersion = 14;
-    os.ProductName = QStringLiteral("Windows Server 2003 R2");
-    os.VersionCSDString = os.WinCSDVersionStr = QStringLiteral("Service Pack 2");
-    os.WinVersionBuildStr = QStringLiteral("5.2.3790");
-    os.WinCSDBuildStr = QStringLiteral("3959");
-    os.VersionMajor = 5;
-    os.VersionMinor = 2;
-    os.VersionBuild = 3790;
-    QTest::newRow("before Vista: numbers only") << os << "Windows Server 2003 R2\r\nBuild 5.2.3790";
-
-    os.OSVersion = 15;
-    os.ProductName = QStringLiteral("Windows Vista Business");
-    os.WinVersionBuildStr = QStringLiteral("6.0.6002");
-    os.WinCSDBuildStr = QStringLiteral("18005");
-    QTest::newRow("service pack")
-        << os << "Windows Vista Business / Service Pack 2\r\nBuild 6.0.6002-18005";
-
-    // The service-pack query decides; the text shown is the other one.
-    os.WinCSDVersionStr = QStringLiteral("SP2");
-    QTest::newRow("service pack, shown text differs")
-        << os << "Windows Vista Business / SP2\r\nBuild 6.0.6002-18005";
-
-    os = {};
-    os.OSVersion = 30;
-    os.ProductName = QStringLiteral("Windows Server 2022 Standard");
-    os.WinCSDVersionStr = QStringLiteral("21H2");
-    os.WinVersionBuildStr = QStringLiteral("10.0.20348.2113");
-    os.WinCSDBuildStr = QStringLiteral("20348");
-    QTest::newRow("release text only")
-        << os << "Windows Server 2022 Standard / 21H2\r\nBuild 10.0.20348.2113";
-
-    os.WinCSDVersionStr.clear();
-    QTest::newRow("neither") << os << "Windows Server 2022 Standard\r\nBuild 10.0.20348.2113";
-
-    QTest::newRow("all empty, numeric") << OsInfo() << "\r\nBuild 0.0.0";
-}
-
-void TestAbout::osDescription()
-{
-    QFETCH(OsInfo, os);
-    QFETCH(QString, text);
-    QCOMPARE(::osDescription(os), text);
-}
 
 void TestAbout::fixedDialogClosedByEnter()
 {
