@@ -1,12 +1,12 @@
 #include "run/ItemLauncher.h"
 
 #include "platform/AppError.h"
-#include "platform/FileNames.h"
 #include "platform/ProcessRunner.h"
 #include "platform/ProcessWatch.h"
 #include "platform/ShellOpen.h"
 #include "platform/ShortcutReader.h"
 #include "platform/WindowPlacer.h"
+#include "run/EntryKind.h"
 #include "run/PumpWait.h"
 #include "run/RunFlags.h"
 #include "run/UserMessages.h"
@@ -104,9 +104,6 @@ ItemLauncher::~ItemLauncher() = default;
 
 QString ItemLauncher::ResolveShortcut(const QString &path)
 {
-    m_lastShortcut = {};
-    if (fileExtension(path).toLatin1().toUpper() != ".LNK")
-        return QStringLiteral("NOT a shortuct by extension!");
     m_lastShortcut = {path, readShortcut(path)};
     return m_lastShortcut.target ? m_lastShortcut.target->path : QString();
 }
@@ -141,7 +138,7 @@ void ItemLauncher::launchFailed(const RunEntry &entry, LaunchRoute route, const 
 
 bool ItemLauncher::isDirectRoute(const QString &path)
 {
-    return fileExtension(path).contains(QLatin1String(".exe"), Qt::CaseInsensitive);
+    return classifyEntry(path) == EntryKind::Program;
 }
 
 int ItemLauncher::shellShowValue(int displayMode)

@@ -15,7 +15,7 @@ class Launcher
 public:
     virtual ~Launcher() = default;
 
-    // The target of a shortcut file (or a fixed text when the path is none).
+    // The target of a shortcut file (see classifyEntry()); empty when it cannot be read.
     virtual QString ResolveShortcut(const QString &path) = 0;
     // Launches the entry and returns once it has ended, the launch failed, or a
     // stop was found at a checkpoint of the wait. False when nothing started.

@@ -1,6 +1,6 @@
 #include "run/RunSequence.h"
 
-#include "platform/FileNames.h"
+#include "run/EntryKind.h"
 #include "run/EntryList.h"
 #include "run/Launcher.h"
 #include "run/RunEvent.h"
@@ -75,7 +75,7 @@ bool RunSequence::runPass(int count)
     for (int i = 0; i < count && !m_flags.Terminating; ++i) {
         // Read when the run gets there: the list may have been edited meanwhile.
         QString text = m_list.text(i);
-        if (fileExtension(text).contains(QLatin1String("lnk"), Qt::CaseInsensitive))
+        if (classifyEntry(text) == EntryKind::Shortcut)
             text = m_launcher.ResolveShortcut(text);
         if (m_list.isTicked(i) && m_launcher.RunItem({i, text}))
             started = true;

@@ -80,16 +80,6 @@ TAboutBox::TAboutBox(QWidget *parent)
 
 TAboutBox::~TAboutBox() = default;
 
-void TAboutBox::GetFileVersion(const QString &Filename, int &Major1, int &Major2, int &Minor1,
-                               int &Minor2)
-{
-    const FileVersionNumbers version = readFileVersion(Filename);
-    Major1 = version.major1;
-    Major2 = version.major2;
-    Minor1 = version.minor1;
-    Minor2 = version.minor2;
-}
-
 void TAboutBox::FormCreate()
 {
     setFontColor(ui->Label3, Qt::black);
@@ -98,10 +88,12 @@ void TAboutBox::FormCreate()
 
 void TAboutBox::FormShow()
 {
-    int Major1, Major2, Minor1, Minor2;
-    GetFileVersion(QCoreApplication::applicationFilePath(), Major1, Major2, Minor1, Minor2);
-    ui->Label2->setText(
-        QStringLiteral("バージョン: %1.%2.%3.%4").arg(Major1).arg(Major2).arg(Minor1).arg(Minor2));
+    const FileVersionNumbers version = readFileVersion(QCoreApplication::applicationFilePath());
+    ui->Label2->setText(QStringLiteral("バージョン: %1.%2.%3.%4")
+                            .arg(version.major1)
+                            .arg(version.major2)
+                            .arg(version.minor1)
+                            .arg(version.minor2));
     ui->Label2->adjustSize();
     ui->stxWindowsVersion->setText(osDescription());
 }

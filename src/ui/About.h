@@ -27,11 +27,6 @@ public:
 
     void setUrlOpener(UrlOpener opener) { m_openUrl = std::move(opener); }
 
-    // The version recorded in the file; all four are 0 when it has none or
-    // cannot be read.
-    static void GetFileVersion(const QString &Filename, int &Major1, int &Major2, int &Minor1,
-                               int &Minor2);
-
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -5,9 +5,9 @@
 #include "housekeeping/TempSwfCleanup.h"
 #include "platform/AppError.h"
 #include "platform/Autostart.h"
-#include "platform/FileNames.h"
 #include "platform/ShortcutReader.h"
 #include "platform/WallClock.h"
+#include "run/EntryKind.h"
 #include "run/ItemLauncher.h"
 #include "run/RunLog.h"
 #include "run/RunSequence.h"
@@ -59,7 +59,7 @@ QString linkTarget(const QString &picked)
     // As many links as the system follows in one path.
     for (int hop = 0; hop < 40 && QFileInfo(path).isSymLink(); ++hop)
         path = QFileInfo(path).symLinkTarget();
-    if (fileExtension(path).compare(QLatin1String(".lnk"), Qt::CaseInsensitive) == 0) {
+    if (classifyEntry(path) == EntryKind::Shortcut) {
         const std::optional<ShortcutTarget> target = readShortcut(path);
         if (target && !target->path.isEmpty() && target->missingTarget.isEmpty())
             return target->path;

@@ -23,7 +23,6 @@ public:
     void showMessage(const QString &text) override { shown << text; }
 };
 
-const QString NotAShortcut = QStringLiteral("NOT a shortuct by extension!");
 const QString ShellFailed = QStringLiteral("プログラムが起動できませんでした");
 } // namespace
 
@@ -36,10 +35,6 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void route_data();
-    void route();
-    void shortcutExtension_data();
-    void shortcutExtension();
     void displayModeGivesShowValue();
 
     void directProgramIsWaitedForAFullPause();
@@ -99,44 +94,6 @@ void TestItemLauncher::cleanup()
 {
     delete m_launcher;
     m_launcher = nullptr;
-}
-
-void TestItemLauncher::route_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<bool>("direct");
-    QTest::newRow("Windows program, upper case") << R"(C:\Apps\Viewer.EXE)" << true;
-    QTest::newRow("Linux program") << "/opt/show/demo.exe" << true;
-    QTest::newRow(".exe1 contains .exe") << "/opt/show/demo.exe1" << true;
-    QTest::newRow("media file") << R"(C:\Media\clip.mp4)" << false;
-    QTest::newRow(".exe.bak") << R"(C:\Apps\tool.exe.bak)" << false;
-    QTest::newRow("Windows folder named .exe") << R"(C:\Apps\dir.exe\readme)" << false;
-    QTest::newRow("Linux folder named .exe") << "/opt/dir.exe/readme" << false;
-    QTest::newRow("no extension") << "/usr/bin/xeyes" << false;
-}
-
-void TestItemLauncher::route()
-{
-    QFETCH(QString, path);
-    QFETCH(bool, direct);
-    QCOMPARE(ItemLauncher::isDirectRoute(path), direct);
-}
-
-void TestItemLauncher::shortcutExtension_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("resolved");
-    QTest::newRow("lnk2 is no shortcut") << "/show/notes.lnk2" << NotAShortcut;
-    QTest::newRow("lnk in folder name") << "/show/x.lnk/readme" << NotAShortcut;
-    QTest::newRow("unreadable shortcut") << "/show/missing.LnK"
-                                         << "";
-}
-
-void TestItemLauncher::shortcutExtension()
-{
-    QFETCH(QString, path);
-    QFETCH(QString, resolved);
-    QCOMPARE(makeLauncher(10)->ResolveShortcut(path), resolved);
 }
 
 void TestItemLauncher::displayModeGivesShowValue()
@@ -238,9 +195,6 @@ void TestItemLauncher::failedLaunchesShowTheirMessage_data()
     QTest::newRow("unknown type") << "data.zzqq" << QByteArray()
                                   << ShellFailed +
                                          "\n%1/data.zzqq: no application is set to open this type";
-    QTest::newRow("shortcut that was no shortcut")
-        << NotAShortcut << QByteArray()
-        << ShellFailed + "\n%1/" + NotAShortcut + ": No such file or directory";
     QTest::newRow("shortcut that cannot be read")
         << "broken.lnk" << QByteArray("not a shortcut")
         << ShellFailed + "\n%1/broken.lnk: the shortcut cannot be read";

@@ -68,11 +68,14 @@ void TestRunSequence::passLaunchesTickedEntriesInOrder_data()
         << QStringList{"/a.exe", "/b.mp4", "/c.txt"} << QList<bool>{true, false, true}
         << QStringList{"/a.exe", "/c.txt"} << QStringList{};
     QTest::newRow("nothing ticked still resolves shortcuts")
-        << QStringList{"/x/Show.LnK", "/y/z.lnkx", "/y/plain"} << QList<bool>{false, false, false}
-        << QStringList{} << QStringList{"/x/Show.LnK", "/y/z.lnkx"};
+        << QStringList{"/x/Show.LnK", "/y/plain"} << QList<bool>{false, false} << QStringList{}
+        << QStringList{"/x/Show.LnK"};
     QTest::newRow("ticked shortcut launches its target")
         << QStringList{"/x/Show.lnk"} << QList<bool>{true} << QStringList{"/x/Show.lnk->target"}
         << QStringList{"/x/Show.lnk"};
+    QTest::newRow("an extension with more than lnk is no shortcut")
+        << QStringList{"/y/z.lnkx", "/y/notes.LNK2"} << QList<bool>{true, true}
+        << QStringList{"/y/z.lnkx", "/y/notes.LNK2"} << QStringList{};
     QTest::newRow("lnk in a folder name is no shortcut")
         << QStringList{"/x.lnk/tool"} << QList<bool>{true} << QStringList{"/x.lnk/tool"}
         << QStringList{};
