@@ -31,7 +31,10 @@ LantoraApplication::LantoraApplication(int &argc, char **argv) : QApplication(ar
 bool LantoraApplication::notify(QObject *receiver, QEvent *event)
 {
     bool handled = false;
-    runHandler([&] { handled = QApplication::notify(receiver, event); });
+    const bool raised = !runHandler([&] { handled = QApplication::notify(receiver, event); });
+    if (raised)
+        qWarning("an error escaped a handler into the event dispatch (event type %d)",
+                 int(event->type()));
     return handled;
 }
 

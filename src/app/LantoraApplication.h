@@ -1,16 +1,14 @@
 #pragma once
 
-#include "platform/AppError.h"
+#include "ui/ErrorReporter.h"
 
 #include <QApplication>
 
-#include <exception>
-
 class TLTFrm;
 
-// The application object. An error that escapes any handler ends up here: it is
-// shown in the default error box and the program goes on.
-class LantoraApplication : public QApplication
+// The application object. It shows the errors that handlers report in the
+// default error box, and the program goes on.
+class LantoraApplication : public QApplication, public ErrorReporter
 {
     Q_OBJECT
 
@@ -20,6 +18,9 @@ public:
     // The program's name, maker and version, for the command line as well.
     static void setIdentity();
 
+    // The last safety net: every handler of ours reports its own errors (see
+    // runHandler()). An error that still reaches Qt's event dispatch is shown
+    // here as well, and named on standard error as the fault it is.
     bool notify(QObject *receiver, QEvent *event) override;
 
     // The window's start-up. Should it fail part-way, its error is shown first;
@@ -27,27 +28,13 @@ public:
     // window is shown. False when it failed.
     bool startUp(TLTFrm &window);
 
+    // Shows the default error box.
+    void reportError(const QString &message) override;
+
 Q_SIGNALS:
     // The desktop session asked the program to quit (Lantora never asks itself).
     void quitRequested();
 
 protected:
     bool event(QEvent *event) override;
-    // Shows the default error box.
-    virtual void reportError(const QString &message);
-
-private:
-    // Runs a handler; an error it raises is reported. False when it raised one.
-    template <typename Handler> bool runHandler(Handler &&handler)
-    {
-        try {
-            handler();
-            return true;
-        } catch (const AppError &error) {
-            reportError(error.message());
-        } catch (const std::exception &error) {
-            reportError(QString::fromLocal8Bit(error.what()));
-        }
-        return false;
-    }
 };

@@ -4,9 +4,11 @@
 #include "run/RunFlags.h"
 #include "run/RunStatus.h"
 #include "schedule/OpeningHours.h"
+#include "ui/ErrorReporter.h"
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -81,12 +83,16 @@ private:
     void createTrayIcon();
     void runEvent(const RunEvent &event) override;
 
-    // Handlers run from the event loop, never inside a widget's own event code:
-    // an error they raise reaches the application's error box through QtCore alone.
+    // Every handler of the window is connected here. It runs from the event
+    // loop, once the widget that sent the signal is done with its own event, and
+    // the error it raises is reported here, never passed to Qt's event dispatch.
     template <typename Sender, typename Signal, typename Handler>
     void connectHandler(Sender *sender, Signal signal, Handler handler)
     {
-        connect(sender, signal, this, handler, Qt::QueuedConnection);
+        connect(
+            sender, signal, this,
+            [this, handler] { runHandler([this, handler] { std::invoke(handler, this); }); },
+            Qt::QueuedConnection);
     }
 
     void setBounds(const WindowBounds &bounds);

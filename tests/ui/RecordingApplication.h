@@ -22,7 +22,6 @@ public:
     // Runs while an error is reported, as the error box would be on the screen.
     std::function<void()> whileReporting;
 
-protected:
     void reportError(const QString &message) override
     {
         errors << message;

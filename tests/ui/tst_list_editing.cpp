@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,7 +67,7 @@ private Q_SLOTS:
     void repeatedUpCarriesEntryToTheTop();
     void playingMarkFollowsItsEntry_data();
     void playingMarkFollowsItsEntry();
-    void delOnEmptyListGivesIndexError();
+    void delOnEmptyListReportsIndexErrorAndGoesOn();
     void dropAppendsLocalPathsInOrder();
     void dropRefusesPathWithLineBreak();
     void addDialogOpensInDataPathAndRemembersChoice();
@@ -217,13 +218,22 @@ void TestListEditing::playingMarkFollowsItsEntry()
         QCOMPARE(m_list->text(playingAfter), marked);
 }
 
-void TestListEditing::delOnEmptyListGivesIndexError()
+void TestListEditing::delOnEmptyListReportsIndexErrorAndGoesOn()
 {
+    // Reported by the handler's own connection: an error that reached Qt's event
+    // dispatch would be named on standard error by the application's safety net.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("escaped")));
     RecordingApplication::instance()->errors.clear();
     press("Button5");
     QCOMPARE(RecordingApplication::instance()->errors,
              QStringList{QStringLiteral("リストのインデックスが範囲を超えています (0)")});
     QCOMPARE(m_list->count(), 0);
+
+    // The window goes on: the next click runs its handler.
+    fill(m_list, {"A"});
+    press("Button5");
+    QCOMPARE(m_list->count(), 0);
+    QCOMPARE(RecordingApplication::instance()->errors.size(), 1);
 }
 
 void TestListEditing::dropAppendsLocalPathsInOrder()
