@@ -1,6 +1,7 @@
 #include "app/ControlClient.h"
 
 #include "app/CommandLine.h"
+#include "platform/Activation.h"
 #include "platform/Autostart.h"
 #include "platform/SingleInstance.h"
 
@@ -18,13 +19,6 @@ constexpr int ReplyTimeoutMs = 1000;
 constexpr int RetryIntervalMs = 100;
 // The exit code of a command that finds no running instance.
 constexpr int NotRunning = 3;
-
-// What the desktop gave us to let the running instance take the focus.
-QByteArray activationToken()
-{
-    QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
-    return token.isEmpty() ? qgetenv("DESKTOP_STARTUP_ID") : token;
-}
 
 int fail(const QString &message)
 {
@@ -57,7 +51,8 @@ ControlRequest requestFor(CommandLine::Action action)
     case CommandLine::Action::Status:
         return {ControlCommand::Status, {}};
     default:
-        return {ControlCommand::Activate, activationToken()};
+        // What the desktop gave us lets the running instance take the focus.
+        return {ControlCommand::Activate, startupActivationToken()};
     }
 }
 } // namespace

@@ -2,6 +2,7 @@
 #include "app/ControlClient.h"
 #include "app/ControlServer.h"
 #include "app/LantoraApplication.h"
+#include "platform/Activation.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignal.h"
 #include "ui/Starter.h"
@@ -63,9 +64,7 @@ int main(int argc, char *argv[])
     QMetaObject::invokeMethod(
         &control,
         [&instance, &control] {
-            // Our own start-up tokens are used up: launched programs must not inherit them.
-            qunsetenv("XDG_ACTIVATION_TOKEN");
-            qunsetenv("DESKTOP_STARTUP_ID");
+            forgetStartupActivationToken();
             if (!instance.holdsLock())
                 warnUnprotected(instance.unavailableReason());
             control.listen();

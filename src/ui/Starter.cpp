@@ -3,6 +3,7 @@
 #include "ui_Starter.h"
 
 #include "housekeeping/TempSwfCleanup.h"
+#include "platform/Activation.h"
 #include "platform/AppError.h"
 #include "platform/Autostart.h"
 #include "platform/ShortcutReader.h"
@@ -378,12 +379,7 @@ void TLTFrm::comeForward(const QByteArray &activationToken)
 {
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
-    // On Wayland the compositor lets a window take the focus with the token the
-    // later start was given. Removed at once, so launched programs never inherit it.
-    if (!activationToken.isEmpty())
-        qputenv("XDG_ACTIVATION_TOKEN", activationToken);
-    bringToFront();
-    qunsetenv("XDG_ACTIVATION_TOKEN");
+    activateWithToken(activationToken, [this] { bringToFront(); });
 }
 
 void TLTFrm::bringToFront()
