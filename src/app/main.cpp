@@ -40,9 +40,8 @@ int main(int argc, char *argv[])
 
     LantoraApplication app(argc, argv);
     TLTFrm LTFrm;
-    // The end of the session: the session manager's query runs the cleanup, and
-    // its request to quit, SIGTERM or SIGHUP write the settings as a close does
-    // and end the program.
+    // The end of the desktop session, as this process hears of it, goes to the
+    // window's shutdown sequence (ui/ShutdownSequence), which every close takes.
     const TerminationSignal termination;
     QObject::connect(&termination, &TerminationSignal::received, &LTFrm, &TLTFrm::endSession);
     QObject::connect(&app, &LantoraApplication::quitRequested, &LTFrm, &TLTFrm::endSession);

@@ -12,7 +12,8 @@ struct RunFlags
     quint8 ProcRunning = 0;
     // Begin a new pass after the last entry.
     bool LoopFlg = false;
-    // The application is closing: launch nothing more, end every wait.
+    // The program is ending: launch nothing more, end every wait. Set once, by
+    // the program's shutdown sequence.
     bool Terminating = false;
     // End the wait for a launched program as soon as it has ended, rather than
     // at the end of the pause, so the next entry follows at once.

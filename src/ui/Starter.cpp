@@ -4,7 +4,6 @@
 
 #include "housekeeping/TempSwfCleanup.h"
 #include "platform/Activation.h"
-#include "platform/AppError.h"
 #include "platform/Autostart.h"
 #include "platform/ShortcutReader.h"
 #include "platform/WallClock.h"
@@ -23,6 +22,7 @@
 #include "ui/LaunchMessages.h"
 #include "ui/MessageBox.h"
 #include "ui/ScheduleDialog.h"
+#include "ui/ShutdownSequence.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -34,7 +34,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -110,6 +109,15 @@ TLTFrm::TLTFrm(QWidget *parent)
     connect(m_run.get(), &RunSequence::runningChanged, m_backdrop, &Backdrop::setRunning);
     m_launcher->setObserver(this);
     m_run->setObserver(this);
+    ShutdownSequence::Steps shutdownSteps;
+    shutdownSteps.finishCleanup = [this] { FormCloseQuery(); };
+    shutdownSteps.writeSettings = [this] { FormClose(); };
+    shutdownSteps.logQuit = [this] {
+        RunEvent quit;
+        quit.type = RunEvent::Type::Quit;
+        runEvent(quit);
+    };
+    m_shutdown = std::make_unique<ShutdownSequence>(m_flags, std::move(shutdownSteps));
 
     createActions();
     createTrayIcon();
@@ -244,7 +252,7 @@ void TLTFrm::FormCreate()
 
 void TLTFrm::revealAfterFailedStartUp()
 {
-    if (!m_flags.Terminating && !QSystemTrayIcon::isSystemTrayAvailable())
+    if (!m_shutdown->isEnding() && !QSystemTrayIcon::isSystemTrayAvailable())
         SettingExecute();
 }
 
@@ -295,78 +303,31 @@ void TLTFrm::FormClose()
                                                   : SettingsStore::StartUp::Failed);
 }
 
-bool TLTFrm::writeSettingsOrAskToQuit()
-{
-    try {
-        FormClose();
-        return true;
-    } catch (const AppError &error) {
-        // At the end of the session nobody is there to answer.
-        if (m_flags.Terminating) {
-            qWarning("%s", qUtf8Printable(error.message()));
-            return true;
-        }
-        const bool quit =
-            showMessageBox(QMessageBox::Critical,
-                           error.message() + QStringLiteral("\n\n保存せずに終了しますか?"),
-                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
-        // The session may have ended while the question was open.
-        return quit || m_flags.Terminating;
-    }
-}
-
 void TLTFrm::closeEvent(QCloseEvent *event)
 {
-    // The program is ending: the window just goes.
-    if (m_flags.Terminating) {
-        event->accept();
-        return;
-    }
-    // Until the settings are written the close is off: a failed write leaves
-    // the program running unless the user chooses to end without saving, and a
-    // later close tries again. A second close asked for while this one is under
-    // way is not run twice.
-    event->ignore();
-    if (m_closing)
-        return;
-    m_closing = true;
-    const auto closed = qScopeGuard([this] { m_closing = false; });
-    FormCloseQuery();
-    if (!writeSettingsOrAskToQuit())
-        return;
-    event->accept();
-    terminate();
+    // The window goes only with the program: a close that does not end it (a
+    // failed write, and No to ending without saving) leaves both as they were.
+    event->setAccepted(m_shutdown->close());
+}
+
+bool TLTFrm::isClosing() const
+{
+    return m_shutdown->isClosing();
+}
+
+bool TLTFrm::isTerminating() const
+{
+    return m_shutdown->isEnding();
 }
 
 void TLTFrm::querySessionEnd()
 {
-    FormCloseQuery();
+    m_shutdown->querySessionEnd();
 }
 
 void TLTFrm::endSession()
 {
-    if (m_flags.Terminating)
-        return;
-    // Set first: a run stops launching, and a close under way neither asks
-    // questions nor waits for answers.
-    m_flags.Terminating = true;
-    // A close under way writes the settings itself; any box it has open closes.
-    if (!m_closing) {
-        FormCloseQuery();
-        writeSettingsOrAskToQuit();
-    }
-    terminate();
-}
-
-void TLTFrm::terminate()
-{
-    // A run in progress sees the flag and launches nothing more. exit() rather
-    // than quit(): quit() would ask every window to close once more.
-    m_flags.Terminating = true;
-    RunEvent quit;
-    quit.type = RunEvent::Type::Quit;
-    runEvent(quit);
-    QCoreApplication::exit(0);
+    m_shutdown->endSession();
 }
 
 void TLTFrm::SettingExecute()

@@ -23,6 +23,7 @@ class RunLog;
 class RunSequence;
 class Scheduler;
 class SettingsStore;
+class ShutdownSequence;
 class TempSwfCleanup;
 struct WindowBounds;
 class WallClock;
@@ -66,8 +67,8 @@ public:
 
     bool startupCompleted() const { return m_startupCompleted; }
     // From the start of a close (or the end of the session) until the program ends.
-    bool isClosing() const { return m_closing || m_flags.Terminating; }
-    bool isTerminating() const { return m_flags.Terminating; }
+    bool isClosing() const;
+    bool isTerminating() const;
     const RunFlags &runFlags() const { return m_flags; }
     // The opening hours' part of a status line: "schedule=on next=… start|end" or "schedule=off".
     QString scheduleStatus() const;
@@ -100,13 +101,10 @@ private:
     // Appends the paths as unticked entries; returns those refused.
     QStringList appendPaths(const QStringList &paths);
     void showRefusedPaths(QStringList paths);
-    void terminate();
     void FormCloseQuery();
     void DeleteTempSwfFiles(const QString &folder);
+    // Writes the settings; throws AppError when they cannot be written.
     void FormClose();
-    // Writes the settings. Should that fail, asks whether to end without saving;
-    // true when the program may end.
-    bool writeSettingsOrAskToQuit();
     void SettingExecute();
     void StartExecute();
     void StopExecute();
@@ -152,7 +150,6 @@ private:
     QString m_lastChosenFile;
     ScheduleTexts m_scheduleTexts;
     bool m_startupCompleted = false;
-    bool m_closing = false;
     // The entry that runs: its path and since when.
     struct NowPlaying
     {
@@ -169,5 +166,6 @@ private:
     std::unique_ptr<RunSequence> m_run;
     std::unique_ptr<WallClock> m_clock;
     std::unique_ptr<Scheduler> m_scheduler;
+    std::unique_ptr<ShutdownSequence> m_shutdown;
     Backdrop *m_backdrop;
 };

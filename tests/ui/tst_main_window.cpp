@@ -1,5 +1,5 @@
-#include "ModalAnswer.h"
 #include "housekeeping/TempSwfCleanup.h"
+#include "ModalAnswer.h"
 #include "platform/AppError.h"
 #include "RecordingApplication.h"
 #include "settings/FileSizeLimit.h"
@@ -12,8 +12,8 @@
 #include <QAction>
 #include <QDialog>
 #include <QDir>
-#include <QLabel>
 #include <QDirIterator>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -80,6 +80,12 @@ private:
     }
     QString iniFile() const { return settingsFolder() + QStringLiteral("/test_main_window.ini"); }
     QString listFile() const { return settingsFolder() + QStringLiteral("/$Demo_List.Txt"); }
+    // The "quit" lines in the run log, which every test of this program adds to.
+    qsizetype quitsLogged() const
+    {
+        return readTestFile(m_home.filePath(QStringLiteral("state/Pelmora/Lantora/run.log")))
+            .count("\tquit\t");
+    }
 
     QTemporaryDir m_home;
     TLTFrm *m_form = nullptr;
@@ -366,6 +372,7 @@ void TestMainWindow::closeCleansUpWritesSettingsThenEnds()
     choose("Loop1");
     choose("Unattended");
     writeTestFile(m_home.filePath(QStringLiteral("late.swf")), "flash");
+    const qsizetype quitsBefore = quitsLogged();
 
     choose("N1"); // Quit closes as the close button does
 
@@ -375,6 +382,7 @@ void TestMainWindow::closeCleansUpWritesSettingsThenEnds()
                              "PrgPath0=0\r\n", "PrgPath1=1\r\n"})
         QVERIFY2(ini.contains(line), line);
     QCOMPARE(readTestFile(listFile()), QByteArray("\xEF\xBB\xBF/show/a.exe\r\n/show/b.mp4\r\n"));
+    QCOMPARE(quitsLogged(), quitsBefore + 1);
     QVERIFY(m_form->isTerminating());
     QVERIFY(!m_form->isVisible());
 }
@@ -631,10 +639,12 @@ void TestMainWindow::sessionEndWritesSettingsAsACloseDoes()
     list->setTicked(0, true);
     writeTestFile(m_home.filePath(QStringLiteral("late.swf")), "flash");
     RecordingApplication::instance()->errors.clear();
+    const qsizetype quitsBefore = quitsLogged();
 
     form.endSession();
     // The desktop closes the windows as the session goes.
     QVERIFY(form.close());
+    QCOMPARE(quitsLogged(), quitsBefore + 1);
 
     // Nothing asked, nothing shown: nobody is there to answer.
     QVERIFY(RecordingApplication::instance()->errors.isEmpty());
