@@ -2,7 +2,11 @@
 
 #include <QtGlobal>
 
+#include <xcb/res.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 bool isX11Session()
 {
@@ -35,4 +39,73 @@ bool ewmhWindowManagerSupports(xcb_ewmh_connection_t *ewmh, int screen,
     return xcb_ewmh_get_supporting_wm_check_reply(
                ewmh, xcb_ewmh_get_supporting_wm_check(ewmh, checkWindow), &named, nullptr) &&
            named == checkWindow;
+}
+
+QList<xcb_window_t> clientList(xcb_ewmh_connection_t *ewmh, int screen)
+{
+    QList<xcb_window_t> clients;
+    xcb_ewmh_get_windows_reply_t list;
+    if (xcb_ewmh_get_client_list_reply(ewmh, xcb_ewmh_get_client_list(ewmh, screen), &list,
+                                       nullptr)) {
+        clients = QList<xcb_window_t>(list.windows, list.windows + list.windows_len);
+        xcb_ewmh_get_windows_reply_wipe(&list);
+    }
+    return clients;
+}
+
+bool serverKnowsWindowProcesses(xcb_connection_t *connection)
+{
+    const xcb_query_extension_reply_t *res = xcb_get_extension_data(connection, &xcb_res_id);
+    if (!res || !res->present)
+        return false;
+    xcb_res_query_version_reply_t *version =
+        xcb_res_query_version_reply(connection, xcb_res_query_version(connection, 1, 2), nullptr);
+    const bool knows = version && (version->server_major > 1 ||
+                                   (version->server_major == 1 && version->server_minor >= 2));
+    free(version);
+    return knows;
+}
+
+QHash<xcb_window_t, pid_t> windowProcesses(xcb_ewmh_connection_t *ewmh,
+                                           const QList<xcb_window_t> &windows,
+                                           bool serverKnowsProcesses)
+{
+    xcb_connection_t *connection = ewmh->connection;
+    QHash<xcb_window_t, pid_t> owners;
+    std::vector<xcb_res_query_client_ids_cookie_t> idCookies;
+    if (serverKnowsProcesses) {
+        for (xcb_window_t window : windows) {
+            const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+            idCookies.push_back(xcb_res_query_client_ids(connection, 1, &spec));
+        }
+    }
+    QList<xcb_window_t> unknown;
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        pid_t pid = 0;
+        if (serverKnowsProcesses) {
+            xcb_res_query_client_ids_reply_t *reply =
+                xcb_res_query_client_ids_reply(connection, idCookies[i], nullptr);
+            for (auto it = reply ? xcb_res_query_client_ids_ids_iterator(reply)
+                                 : xcb_res_client_id_value_iterator_t{};
+                 it.rem > 0; xcb_res_client_id_value_next(&it)) {
+                if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+                    xcb_res_client_id_value_value_length(it.data) > 0)
+                    pid = pid_t(*xcb_res_client_id_value_value(it.data));
+            }
+            free(reply);
+        }
+        owners.insert(windows.at(i), pid);
+        if (pid <= 0)
+            unknown.append(windows.at(i));
+    }
+
+    std::vector<xcb_get_property_cookie_t> pidCookies;
+    for (xcb_window_t window : std::as_const(unknown))
+        pidCookies.push_back(xcb_ewmh_get_wm_pid(ewmh, window));
+    for (qsizetype i = 0; i < unknown.size(); ++i) {
+        uint32_t pid = 0;
+        if (xcb_ewmh_get_wm_pid_reply(ewmh, pidCookies[i], &pid, nullptr))
+            owners.insert(unknown.at(i), pid_t(pid));
+    }
+    return owners;
 }

@@ -2,9 +2,14 @@
 
 // What the X11 implementations share about the desktop they run on.
 
+#include <QHash>
+#include <QList>
+
 #include <xcb/xcb_ewmh.h>
 
 #include <initializer_list>
+
+#include <sys/types.h>
 
 // Whether the session's windows are on an X server rather than on Wayland.
 bool isX11Session();
@@ -14,3 +19,15 @@ bool isX11Session();
 // gone cannot be read any more and counts as none.
 bool ewmhWindowManagerSupports(xcb_ewmh_connection_t *ewmh, int screen,
                                std::initializer_list<xcb_atom_t> features);
+
+// The top-level windows the window manager manages on `screen`.
+QList<xcb_window_t> clientList(xcb_ewmh_connection_t *ewmh, int screen);
+
+// Whether the server can tell which process made a window (X-Resource 1.2).
+bool serverKnowsWindowProcesses(xcb_connection_t *connection);
+
+// The process that made each window (0: not known): asked of the server where
+// it can tell, else `_NET_WM_PID`, which a program may or may not set.
+QHash<xcb_window_t, pid_t> windowProcesses(xcb_ewmh_connection_t *ewmh,
+                                           const QList<xcb_window_t> &windows,
+                                           bool serverKnowsProcesses);

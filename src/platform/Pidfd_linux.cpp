@@ -3,8 +3,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-// Through the system call itself: glibc's wrapper header is not usable from C++.
+// Through the system calls themselves: glibc's wrapper header is not usable from C++.
 int openPidfd(pid_t pid)
 {
     return int(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+bool sendSignal(int pidfd, int signal)
+{
+    return ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0) == 0;
 }

@@ -2,16 +2,14 @@
 
 #include "platform/EwmhDesktop_linux.h"
 #include "platform/Pidfd.h"
+#include "platform/ProcessTable_linux.h"
 
-#include <QDir>
-#include <QFile>
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <xcb/res.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
@@ -19,8 +17,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
-#include <vector>
 
 namespace {
 constexpr int ShowHidden = 0;
@@ -29,63 +25,12 @@ constexpr uint32_t IconicState = 3;
 // Launcher chains are short; the bound also keeps a corrupt chain from looping.
 constexpr int MaxAncestry = 64;
 
-struct ProcessStatus
-{
-    char state;
-    pid_t parent;
-    pid_t session;
-};
-
-// "/proc/<pid>/stat" reads "pid (name) state ppid pgrp session ..."; the name may hold
-// spaces and parentheses, so the fields are counted from the last ')'.
-std::optional<ProcessStatus> readProcessStatus(pid_t pid)
-{
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray text = file.readAll();
-    const qsizetype nameEnd = text.lastIndexOf(')');
-    if (nameEnd < 0)
-        return std::nullopt;
-    const QList<QByteArray> fields = text.mid(nameEnd + 2).split(' ');
-    bool parentOk = false;
-    bool sessionOk = false;
-    const pid_t parent = fields.size() > 3 ? fields.at(1).toInt(&parentOk) : 0;
-    const pid_t session = fields.size() > 3 ? fields.at(3).toInt(&sessionOk) : 0;
-    if (!parentOk || !sessionOk || fields.at(0).isEmpty())
-        return std::nullopt;
-    return ProcessStatus{fields.at(0).at(0), parent, session};
-}
-
-bool isLive(const std::optional<ProcessStatus> &status)
-{
-    return status && status->state != 'Z' && status->state != 'X';
-}
-
-bool isRunning(pid_t pid)
-{
-    return isLive(readProcessStatus(pid));
-}
-
-// Every launch starts in a session of its own, led by the launched process: what
-// it starts stays in that session even when a launcher in between has exited.
+// The launch's own session holds what it started, also through a launcher
+// that has exited (see sessionProcesses()).
 bool isInSession(pid_t pid, pid_t session)
 {
     const auto status = readProcessStatus(pid);
     return status && status->session == session;
-}
-
-bool sessionHasLiveProcesses(pid_t session)
-{
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    return std::any_of(entries.cbegin(), entries.cend(), [session](const QString &entry) {
-        bool isPid = false;
-        const pid_t pid = entry.toInt(&isPid);
-        if (!isPid)
-            return false;
-        const auto status = readProcessStatus(pid);
-        return isLive(status) && status->session == session;
-    });
 }
 
 // Follows the parent links up from `pid`. A process whose parent ended earlier
@@ -165,7 +110,7 @@ public:
     bool isOver() const
     {
         return std::none_of(m_family.cbegin(), m_family.cend(), isRunning) &&
-               !sessionHasLiveProcesses(m_launched);
+               sessionProcesses(m_launched).isEmpty();
     }
 
     void stop()
@@ -215,7 +160,6 @@ private:
     void update(bool clientListChanged);
     bool drainEvents();
     void scanClientList();
-    QList<xcb_window_t> readClientList();
     void learnOwners(const QList<xcb_window_t> &clients);
     bool isMainWindow(xcb_window_t window);
     void show(xcb_window_t window, int showValue);
@@ -277,11 +221,6 @@ bool WindowPlacer::Private::openConnection()
     static const char ChangeState[] = "WM_CHANGE_STATE";
     const auto changeStateCookie =
         xcb_intern_atom(m_connection, 0, sizeof ChangeState - 1, ChangeState);
-    const xcb_query_extension_reply_t *res = xcb_get_extension_data(m_connection, &xcb_res_id);
-    const bool hasRes = res && res->present;
-    // Client ids, and with them a window's process, came with X-Resource 1.2.
-    const auto versionCookie =
-        hasRes ? xcb_res_query_version(m_connection, 1, 2) : xcb_res_query_version_cookie_t{};
 
     const bool atomsOk = xcb_ewmh_init_atoms_replies(&m_ewmh, ewmhCookies, nullptr);
     xcb_intern_atom_reply_t *changeState =
@@ -289,13 +228,7 @@ bool WindowPlacer::Private::openConnection()
     if (changeState)
         m_wmChangeState = changeState->atom;
     free(changeState);
-    if (hasRes) {
-        xcb_res_query_version_reply_t *version =
-            xcb_res_query_version_reply(m_connection, versionCookie, nullptr);
-        m_hasClientIds = version && (version->server_major > 1 ||
-                                     (version->server_major == 1 && version->server_minor >= 2));
-        free(version);
-    }
+    m_hasClientIds = serverKnowsWindowProcesses(m_connection);
     if (!atomsOk || m_wmChangeState == XCB_ATOM_NONE || m_screen >= m_ewmh.nb_screens) {
         if (atomsOk)
             xcb_ewmh_connection_wipe(&m_ewmh);
@@ -399,7 +332,7 @@ bool WindowPlacer::Private::drainEvents()
 
 void WindowPlacer::Private::scanClientList()
 {
-    const QList<xcb_window_t> clients = readClientList();
+    const QList<xcb_window_t> clients = clientList(&m_ewmh, m_screen);
     learnOwners(clients);
     for (Watch *watch : std::as_const(m_watches)) {
         for (xcb_window_t window : watch->takeNewWindows(clients)) {
@@ -415,21 +348,7 @@ void WindowPlacer::Private::scanClientList()
     }
 }
 
-QList<xcb_window_t> WindowPlacer::Private::readClientList()
-{
-    QList<xcb_window_t> clients;
-    xcb_ewmh_get_windows_reply_t list;
-    if (xcb_ewmh_get_client_list_reply(&m_ewmh, xcb_ewmh_get_client_list(&m_ewmh, m_screen), &list,
-                                       nullptr)) {
-        clients = QList<xcb_window_t>(list.windows, list.windows + list.windows_len);
-        xcb_ewmh_get_windows_reply_wipe(&list);
-    }
-    return clients;
-}
-
-// Asks the server which process made each new window; `_NET_WM_PID`, which a
-// program may or may not set, only where the server cannot tell. Windows that
-// left the list are forgotten.
+// Learns who made the windows new to the list; windows that left it are forgotten.
 void WindowPlacer::Private::learnOwners(const QList<xcb_window_t> &clients)
 {
     QHash<xcb_window_t, pid_t> owners;
@@ -441,42 +360,7 @@ void WindowPlacer::Private::learnOwners(const QList<xcb_window_t> &clients)
         else
             fresh.append(window);
     }
-
-    std::vector<xcb_res_query_client_ids_cookie_t> idCookies;
-    if (m_hasClientIds) {
-        for (xcb_window_t window : std::as_const(fresh)) {
-            const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-            idCookies.push_back(xcb_res_query_client_ids(m_connection, 1, &spec));
-        }
-    }
-    QList<xcb_window_t> unknown;
-    for (qsizetype i = 0; i < fresh.size(); ++i) {
-        pid_t pid = 0;
-        if (m_hasClientIds) {
-            xcb_res_query_client_ids_reply_t *reply =
-                xcb_res_query_client_ids_reply(m_connection, idCookies[i], nullptr);
-            for (auto it = reply ? xcb_res_query_client_ids_ids_iterator(reply)
-                                 : xcb_res_client_id_value_iterator_t{};
-                 it.rem > 0; xcb_res_client_id_value_next(&it)) {
-                if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-                    xcb_res_client_id_value_value_length(it.data) > 0)
-                    pid = pid_t(*xcb_res_client_id_value_value(it.data));
-            }
-            free(reply);
-        }
-        owners.insert(fresh.at(i), pid);
-        if (pid <= 0)
-            unknown.append(fresh.at(i));
-    }
-
-    std::vector<xcb_get_property_cookie_t> pidCookies;
-    for (xcb_window_t window : std::as_const(unknown))
-        pidCookies.push_back(xcb_ewmh_get_wm_pid(&m_ewmh, window));
-    for (qsizetype i = 0; i < unknown.size(); ++i) {
-        uint32_t pid = 0;
-        if (xcb_ewmh_get_wm_pid_reply(&m_ewmh, pidCookies[i], &pid, nullptr))
-            owners.insert(unknown.at(i), pid_t(pid));
-    }
+    owners.insert(windowProcesses(&m_ewmh, fresh, m_hasClientIds));
     m_owners = owners;
 }
 

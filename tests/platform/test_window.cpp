@@ -1,6 +1,8 @@
-// A minimal X client for the window placement tests: maps one top-level window
-// and stays until it is killed. With --net-wm-pid it also names its process in
-// _NET_WM_PID, as many (not all) programs do.
+// A minimal X client for the window tests: maps one top-level window and stays
+// until it is killed. With --net-wm-pid it also names its process in
+// _NET_WM_PID, as many (not all) programs do. With --on-close=exit or
+// --on-close=ignore it takes part in WM_DELETE_WINDOW and exits on the close
+// request, or ignores it; without, the window manager can only cut it off.
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -17,11 +19,22 @@ xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
     free(reply);
     return atom;
 }
+
+bool hasOption(int argc, char **argv, const char *option)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], option) == 0)
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const bool setPid = argc > 1 && strcmp(argv[1], "--net-wm-pid") == 0;
+    const bool setPid = hasOption(argc, argv, "--net-wm-pid");
+    const bool exitOnClose = hasOption(argc, argv, "--on-close=exit");
+    const bool ignoreClose = hasOption(argc, argv, "--on-close=ignore");
     int screenNumber = 0;
     xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(connection))
@@ -42,11 +55,23 @@ int main(int argc, char **argv)
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window,
                             internAtom(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
     }
+    const xcb_atom_t deleteWindow = internAtom(connection, "WM_DELETE_WINDOW");
+    if (exitOnClose || ignoreClose) {
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window,
+                            internAtom(connection, "WM_PROTOCOLS"), XCB_ATOM_ATOM, 32, 1,
+                            &deleteWindow);
+    }
     xcb_map_window(connection, window);
     xcb_flush(connection);
 
-    while (xcb_generic_event_t *event = xcb_wait_for_event(connection))
+    while (xcb_generic_event_t *event = xcb_wait_for_event(connection)) {
+        const bool closeRequest =
+            (event->response_type & ~0x80) == XCB_CLIENT_MESSAGE &&
+            reinterpret_cast<xcb_client_message_event_t *>(event)->data.data32[0] == deleteWindow;
         free(event);
+        if (closeRequest && exitOnClose)
+            break;
+    }
     xcb_disconnect(connection);
     return 0;
 }

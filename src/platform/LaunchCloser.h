@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+
+#include <chrono>
+#include <memory>
+
+// How far the close of a launch had to go before nothing of it ran any more.
+enum class CloseStep
+{
+    Closed,     // its windows closed when asked
+    Terminated, // it ended when told to
+    Killed      // it had to be killed
+};
+
+// Ends a launched program and whatever it started, the polite way first: its
+// windows are asked to close; what still runs after a grace period is told to
+// end; what still runs after another grace period is killed. A launch that
+// shows no window, or a desktop where windows cannot be asked, starts at the
+// second step. Only what belongs to the launch is touched: a process that
+// left it on purpose is left alone.
+class LaunchCloser : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit LaunchCloser(QObject *parent = nullptr);
+    ~LaunchCloser() override;
+
+    // Starts ending the launch whose program is `pid` and returns at once;
+    // finished() follows, also when nothing of it runs any more. Does nothing
+    // while a close is under way.
+    void close(qint64 pid, std::chrono::milliseconds grace);
+    bool isClosing() const;
+
+Q_SIGNALS:
+    // Delivered from the event loop once the close is over.
+    void finished(CloseStep step);
+
+private:
+    class Private;
+    std::unique_ptr<Private> d;
+};

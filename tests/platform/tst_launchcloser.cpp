@@ -1,0 +1,208 @@
+#include "platform/LaunchCloser.h"
+#include "platform/ProcessRunner.h"
+#include "platform/ProcessTable_linux.h"
+#include "TestFiles.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
+#include <csignal>
+
+#include <sys/wait.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+constexpr int Timeout = 30000;
+// Longer than any test waits: a close that ends under it never sat out a grace period.
+constexpr std::chrono::milliseconds NoWaiting = 10min;
+constexpr std::chrono::milliseconds Short = 500ms;
+
+// The number of windows the window manager manages.
+qsizetype clientCount()
+{
+    int screen = 0;
+    xcb_connection_t *connection = xcb_connect(nullptr, &screen);
+    xcb_ewmh_connection_t ewmh{};
+    qsizetype count = -1;
+    if (!xcb_connection_has_error(connection) &&
+        xcb_ewmh_init_atoms_replies(&ewmh, xcb_ewmh_init_atoms(connection, &ewmh), nullptr)) {
+        xcb_ewmh_get_windows_reply_t list;
+        if (xcb_ewmh_get_client_list_reply(&ewmh, xcb_ewmh_get_client_list(&ewmh, screen), &list,
+                                           nullptr)) {
+            count = list.windows_len;
+            xcb_ewmh_get_windows_reply_wipe(&list);
+        }
+        xcb_ewmh_connection_wipe(&ewmh);
+    }
+    xcb_disconnect(connection);
+    return count;
+}
+
+// A script started as every entry is: in a session of its own. Whatever is
+// left of it at the end of the test is killed and reaped.
+class Launch
+{
+public:
+    explicit Launch(const QString &script) : m_pid(spawnInOwnSession(script).pid) {}
+    ~Launch()
+    {
+        for (pid_t pid : sessionProcesses(m_pid))
+            ::kill(pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    pid_t pid() const { return m_pid; }
+
+private:
+    pid_t m_pid;
+};
+
+QByteArray windowCommand(const QByteArray &onClose)
+{
+    return QByteArray(TEST_WINDOW_PROGRAM) + " --net-wm-pid --on-close=" + onClose;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(CloseStep)
+Q_DECLARE_METATYPE(std::chrono::milliseconds)
+
+class TestLaunchCloser : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void endsTheLaunch_data();
+    void endsTheLaunch();
+    void leavesAProcessInASessionOfItsOwn();
+    void startsAtTerminateWithoutWindowManager();
+    void finishesAtOnceWhenNothingRuns();
+
+private:
+    QString script(const QByteArray &body)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("entry%1").arg(++m_scripts));
+        writeTestScript(path, body);
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+    int m_scripts = 0;
+};
+
+void TestLaunchCloser::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY2(clientCount() >= 0, "needs the test display with its window manager");
+}
+
+// Each test starts once the window manager has let go of the windows of the one before.
+void TestLaunchCloser::init()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(clientCount(), 0, Timeout);
+}
+
+void TestLaunchCloser::endsTheLaunch_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("showsWindow");
+    QTest::addColumn<std::chrono::milliseconds>("grace");
+    QTest::addColumn<CloseStep>("step");
+
+    QTest::newRow("window that closes when asked")
+        << "exec " + windowCommand("exit") << true << NoWaiting << CloseStep::Closed;
+    QTest::newRow("window that ignores the close request")
+        << "exec " + windowCommand("ignore") << true << Short << CloseStep::Terminated;
+    QTest::newRow("no window") << QByteArray("exec sleep 600\n") << false << NoWaiting
+                               << CloseStep::Terminated;
+    // Ignored signals stay ignored in the children, the window included.
+    QTest::newRow("script that ignores TERM, with children")
+        << "trap '' TERM\n" + windowCommand("ignore") + " &\nsleep 600 &\nwait\n"
+        << true << Short << CloseStep::Killed;
+}
+
+void TestLaunchCloser::endsTheLaunch()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, showsWindow);
+    QFETCH(std::chrono::milliseconds, grace);
+    QFETCH(CloseStep, step);
+
+    Launch launch(script(body));
+    if (showsWindow)
+        QTRY_COMPARE_WITH_TIMEOUT(clientCount(), 1, Timeout);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(!sessionProcesses(launch.pid()).isEmpty(), Timeout);
+
+    LaunchCloser closer;
+    QSignalSpy finished(&closer, &LaunchCloser::finished);
+    closer.close(launch.pid(), grace);
+    QVERIFY(closer.isClosing());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Timeout);
+    QCOMPARE(finished.at(0).at(0).value<CloseStep>(), step);
+    QVERIFY(!closer.isClosing());
+    QCOMPARE(sessionProcesses(launch.pid()), QList<pid_t>());
+}
+
+void TestLaunchCloser::leavesAProcessInASessionOfItsOwn()
+{
+    const QString pidFile = m_dir.filePath(QStringLiteral("away.pid"));
+    Launch launch(
+        script("setsid sleep 600 &\necho $! > '" + pidFile.toUtf8() + "'\nexec sleep 600\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(!readTestFile(pidFile).trimmed().isEmpty(), Timeout);
+    const pid_t away = readTestFile(pidFile).trimmed().toInt();
+    QTRY_VERIFY_WITH_TIMEOUT(readProcessStatus(away)->session == away, Timeout);
+
+    LaunchCloser closer;
+    QSignalSpy finished(&closer, &LaunchCloser::finished);
+    closer.close(launch.pid(), Short);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Timeout);
+    QVERIFY(isRunning(away));
+    ::kill(away, SIGKILL);
+}
+
+void TestLaunchCloser::startsAtTerminateWithoutWindowManager()
+{
+    // A display of our own on which no window manager runs.
+    QProcess server;
+    server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                          QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    QVERIFY(server.waitForReadyRead(Timeout));
+    const QByteArray display = qgetenv("DISPLAY");
+    qputenv("DISPLAY", ':' + server.readAllStandardOutput().trimmed());
+    {
+        // It would close when asked, but nobody is there to ask it.
+        Launch launch(script("exec " + windowCommand("exit")));
+        QTRY_VERIFY_WITH_TIMEOUT(!sessionProcesses(launch.pid()).isEmpty(), Timeout);
+        LaunchCloser closer;
+        QSignalSpy finished(&closer, &LaunchCloser::finished);
+        closer.close(launch.pid(), NoWaiting);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Timeout);
+        QCOMPARE(finished.at(0).at(0).value<CloseStep>(), CloseStep::Terminated);
+    }
+    qputenv("DISPLAY", display);
+    server.kill();
+    server.waitForFinished();
+}
+
+void TestLaunchCloser::finishesAtOnceWhenNothingRuns()
+{
+    Launch launch(script("exit 0\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(sessionProcesses(launch.pid()).isEmpty(), Timeout);
+    LaunchCloser closer;
+    QSignalSpy finished(&closer, &LaunchCloser::finished);
+    closer.close(launch.pid(), NoWaiting);
+    // Told from the event loop, not from inside the call.
+    QCOMPARE(finished.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Timeout);
+    QCOMPARE(finished.at(0).at(0).value<CloseStep>(), CloseStep::Closed);
+}
+
+QTEST_GUILESS_MAIN(TestLaunchCloser)
+#include "tst_launchcloser.moc"
