@@ -23,15 +23,16 @@ const QString ItemIdx = QStringLiteral("ItemIdx");
 const QString Loop = QStringLiteral("Loop");
 const QString Unattended = QStringLiteral("Unattended");
 const QString ItemNum = QStringLiteral("ItemNum");
+const QString CloseGrace = QStringLiteral("CloseGrace");
 const QString Schedule = QStringLiteral("Schedule");
 const QString Enabled = QStringLiteral("Enabled");
 const QString Backdrop = QStringLiteral("Backdrop");
 const QString BackdropImage = QStringLiteral("BackdropImage");
 const QString Seamless = QStringLiteral("Seamless");
 
-// "PrgPath" and the position in decimal, built in one piece: there is one such
-// key for every entry of the list.
-QString checkMarkKey(qsizetype position)
+// `prefix` and the position in decimal, built in one piece: there are such
+// keys for every entry of the list.
+QString entryKey(QStringView prefix, qsizetype position)
 {
     char16_t digits[20];
     qsizetype count = 0;
@@ -39,11 +40,20 @@ QString checkMarkKey(qsizetype position)
         digits[count++] = char16_t(u'0' + position % 10);
         position /= 10;
     } while (position > 0);
-    const QStringView prefix = u"PrgPath";
     QString key(prefix.size() + count, Qt::Uninitialized);
     QChar *out = std::copy(prefix.begin(), prefix.end(), key.data());
     std::reverse_copy(digits, digits + count, out);
     return key;
+}
+
+QString checkMarkKey(qsizetype position)
+{
+    return entryKey(u"PrgPath", position);
+}
+
+QString timeLimitKey(qsizetype position)
+{
+    return entryKey(u"PrgTime", position);
 }
 
 // A settings file as read: its bytes, or why it cannot be read. A missing file
@@ -156,14 +166,36 @@ bool SettingsStore::unattended() const
     return m_profile.readBool(WBCondition, Unattended, false);
 }
 
+qsizetype SettingsStore::storedEntryCount(qsizetype entryCount) const
+{
+    return qMin<qsizetype>(m_profile.readInteger(WBCondition, ItemNum, 0), entryCount);
+}
+
 QList<bool> SettingsStore::checkMarks(qsizetype entryCount) const
 {
     QList<bool> marks(entryCount, false);
-    const qsizetype stored =
-        qMin<qsizetype>(m_profile.readInteger(WBCondition, ItemNum, 0), entryCount);
+    const qsizetype stored = storedEntryCount(entryCount);
     for (qsizetype i = 0; i < stored; ++i)
         marks[i] = m_profile.readBool(WBCondition, checkMarkKey(i), false);
     return marks;
+}
+
+QList<std::chrono::seconds> SettingsStore::timeLimits(qsizetype entryCount) const
+{
+    QList<std::chrono::seconds> limits(entryCount, NoTimeLimit);
+    const qsizetype stored = storedEntryCount(entryCount);
+    for (qsizetype i = 0; i < stored; ++i) {
+        const int seconds = m_profile.readInteger(WBCondition, timeLimitKey(i), 0);
+        limits[i] = std::clamp(std::chrono::seconds(seconds), NoTimeLimit, MaxTimeLimit);
+    }
+    return limits;
+}
+
+std::chrono::seconds SettingsStore::closeGrace() const
+{
+    const std::chrono::seconds grace(
+        m_profile.readInteger(WBCondition, CloseGrace, int(DefaultCloseGrace.count())));
+    return std::clamp(grace, std::chrono::seconds::zero(), MaxCloseGrace);
 }
 
 ScheduleTexts SettingsStore::schedule() const
@@ -233,6 +265,11 @@ void SettingsStore::save(StoredSettings settings, StartUp startUp) const
         profile.writeInteger(WBCondition, ItemNum, int(settings.entries.size()));
         for (qsizetype i = 0; i < settings.entries.size(); ++i)
             profile.writeBool(WBCondition, checkMarkKey(i), settings.checkMarks.value(i));
+        if (holdsTimeLimits(profile, settings)) {
+            for (qsizetype i = 0; i < settings.entries.size(); ++i)
+                profile.writeInteger(WBCondition, timeLimitKey(i),
+                                     int(settings.timeLimits.value(i, NoTimeLimit).count()));
+        }
     }
     // Written only when changed: a file without opening hours gets none.
     if (settings.schedule != readSchedule(profile)) {

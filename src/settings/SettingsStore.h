@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+
 // The main window's outer bounds in screen pixels, as stored; the defaults are
 // those of a first start. Plain numbers: any stored value comes back as it is.
 struct WindowBounds
@@ -32,18 +34,24 @@ struct StoredSettings
     bool seamless = false;
     bool unattended = false; // launch failures do not hold the run up
     QStringList entries;
-    QList<bool> checkMarks; // one per entry; a missing one counts as unchecked
+    QList<bool> checkMarks;                 // one per entry; a missing one counts as unchecked
+    QList<std::chrono::seconds> timeLimits; // one per entry; a missing one is none
     ScheduleTexts schedule;
 };
 
 // The settings kept from one run to the next: the window bounds, the display
 // mode, Loop, the backdrop, "next at once" and Unattended options, the
-// add-dialog folder, the entries' check marks and the opening hours in the INI
-// file, the entries themselves in the list file. Read once at start-up, written
-// once at close.
+// add-dialog folder, the entries' check marks and time limits and the opening
+// hours in the INI file, the entries themselves in the list file. Read once at
+// start-up, written once at close.
 class SettingsStore
 {
 public:
+    static constexpr std::chrono::seconds NoTimeLimit{0};
+    static constexpr std::chrono::seconds MaxTimeLimit = std::chrono::hours(24);
+    static constexpr std::chrono::seconds DefaultCloseGrace{5};
+    static constexpr std::chrono::seconds MaxCloseGrace = std::chrono::hours(1);
+
     // How far the start-up got. One that failed (the list file could not be
     // read, or the start-up stopped part-way) left the window without the
     // stored list and without what is read after it; the close keeps those as
@@ -87,16 +95,23 @@ public:
     // One check mark per entry: those stored for the first entries, up to the
     // number stored; the others unchecked.
     QList<bool> checkMarks(qsizetype entryCount) const;
+    // One time limit per entry, stored beside its check mark in the same way;
+    // none where none is stored. Kept between none and MaxTimeLimit.
+    QList<std::chrono::seconds> timeLimits(qsizetype entryCount) const;
+    // How long each step of ending an entry waits before the next, stronger
+    // one; DefaultCloseGrace when none is stored, kept up to MaxCloseGrace.
+    // Only read: the user sets it in the INI file.
+    std::chrono::seconds closeGrace() const;
     // The opening hours' switch and weekday texts, as stored; off and empty by default.
     ScheduleTexts schedule() const;
 
     // Close: reads the INI file again, so that keys no longer written stay,
     // writes the settings into it and saves it, then saves the list file. Each
     // file is replaced atomically. After a failed start-up the list file, the
-    // check marks, Loop and the backdrop, "next at once" and Unattended options
-    // stay as stored. Throws AppError when a file cannot be written, or when the INI
-    // file cannot be read (writing over it would drop the keys it holds); then
-    // neither file changes.
+    // check marks, the time limits, Loop and the backdrop, "next at once" and
+    // Unattended options stay as stored. Throws AppError when a file cannot be
+    // written, or when the INI file cannot be read (writing over it would drop
+    // the keys it holds); then neither file changes.
     void save(StoredSettings settings, StartUp startUp) const;
 
 private:
@@ -108,6 +123,8 @@ private:
         ListNotWritten
     };
     AppError failure(Failure failure, const QString &reason) const;
+    // How many of the first entries have stored values: "ItemNum", at most entryCount.
+    qsizetype storedEntryCount(qsizetype entryCount) const;
     static ScheduleTexts readSchedule(const PrivateProfile &profile);
     // The note of a save's renames while they are under way.
     QString renameLogPath() const;

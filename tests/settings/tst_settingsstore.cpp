@@ -11,10 +11,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <climits>
 #include <memory>
 
+using namespace std::chrono_literals;
+
 Q_DECLARE_METATYPE(WindowBounds)
+Q_DECLARE_METATYPE(std::chrono::seconds)
 
 class TestSettingsStore : public QObject
 {
@@ -33,6 +37,10 @@ private Q_SLOTS:
     void readsAtStartUp();
     void firstStartAndClose();
     void shrunkListLeavesOldCheckValues();
+    void timeLimitsRead_data();
+    void timeLimitsRead();
+    void closeGrace_data();
+    void closeGrace();
     void listWrittenBackWithMarkAndCrLf();
     void showOptions_data();
     void showOptions();
@@ -65,7 +73,8 @@ const QString ProgramFileName = QStringLiteral("lantora");
 const QByteArray FiveEntryIni("[Window]\r\nLeft=10\r\nTop=20\r\nWidth=640\r\nHeight=480\r\n"
                               "[WBCondition]\r\nDataPath=/srv/demo\r\nItemIdx=1\r\nLoop=1\r\n"
                               "ItemNum=5\r\nPrgPath0=1\r\nPrgPath1=0\r\nPrgPath2=1\r\n"
-                              "PrgPath3=0\r\nPrgPath4=1\r\n");
+                              "PrgPath3=0\r\nPrgPath4=1\r\nPrgTime0=0\r\nPrgTime1=30\r\n"
+                              "PrgTime2=0\r\nPrgTime3=0\r\nPrgTime4=600\r\n");
 const QByteArray FiveEntryList("\xEF\xBB\xBF/a\r\n/b\r\n/c\r\n/d\r\n/e\r\n");
 
 void makeFolder(const QString &path)
@@ -322,6 +331,7 @@ void TestSettingsStore::shrunkListLeavesOldCheckValues()
     StoredSettings settings = readAtStartUp(store, m_program);
     settings.entries = QStringList{"/d", "/e"};
     settings.checkMarks = QList<bool>{false, true};
+    settings.timeLimits = QList<std::chrono::seconds>{0s, 90s};
     settings.itemIndex = -1;
     store.save(settings, SettingsStore::StartUp::Completed);
 
@@ -329,12 +339,73 @@ void TestSettingsStore::shrunkListLeavesOldCheckValues()
              QByteArray("[Window]\r\nLeft=10\r\nTop=20\r\nWidth=640\r\nHeight=480\r\n"
                         "[WBCondition]\r\nDataPath=/srv/demo\r\nItemIdx=-1\r\nLoop=1\r\n"
                         "ItemNum=2\r\nPrgPath0=0\r\nPrgPath1=1\r\nPrgPath2=1\r\n"
-                        "PrgPath3=0\r\nPrgPath4=1\r\n"));
+                        "PrgPath3=0\r\nPrgPath4=1\r\nPrgTime0=0\r\nPrgTime1=90\r\n"
+                        "PrgTime2=0\r\nPrgTime3=0\r\nPrgTime4=600\r\n"));
     QCOMPARE(readTestFile(location.listFilePath), QByteArray("\xEF\xBB\xBF/d\r\n/e\r\n"));
 
     SettingsStore next(location);
     next.readIniFile();
-    QCOMPARE(readAtStartUp(next, m_program).checkMarks, QList<bool>({false, true}));
+    const StoredSettings read = readAtStartUp(next, m_program);
+    QCOMPARE(read.checkMarks, QList<bool>({false, true}));
+    QCOMPARE(read.timeLimits, QList<std::chrono::seconds>({0s, 90s}));
+}
+
+void TestSettingsStore::timeLimitsRead_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QList<std::chrono::seconds>>("limits");
+    const std::chrono::seconds day = SettingsStore::MaxTimeLimit;
+    QTest::newRow("an older file without limits")
+        << QByteArray("[WBCondition]\r\nItemNum=3\r\nPrgPath0=1\r\n")
+        << QList<std::chrono::seconds>{0s, 0s, 0s};
+    QTest::newRow("beside the check marks")
+        << QByteArray("[WBCondition]\r\nItemNum=3\r\nPrgTime0=90\r\nPrgTime2=5\r\n")
+        << QList<std::chrono::seconds>{90s, 0s, 5s};
+    QTest::newRow("beyond the stored count, ignored")
+        << QByteArray("[WBCondition]\r\nItemNum=1\r\nPrgTime0=7\r\nPrgTime1=7\r\n")
+        << QList<std::chrono::seconds>{7s, 0s, 0s};
+    QTest::newRow("beyond the list, ignored")
+        << QByteArray("[WBCondition]\r\nItemNum=4\r\nPrgTime3=7\r\n")
+        << QList<std::chrono::seconds>{0s, 0s, 0s};
+    QTest::newRow("out of range or no number")
+        << QByteArray("[WBCondition]\r\nItemNum=3\r\nPrgTime0=-5\r\nPrgTime1=99999999\r\n"
+                      "PrgTime2=1:30\r\n")
+        << QList<std::chrono::seconds>{0s, day, 0s};
+}
+
+void TestSettingsStore::timeLimitsRead()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QList<std::chrono::seconds>, limits);
+    SettingsStore store(storedFiles(ini, "/a\r\n/b\r\n/c\r\n"));
+    store.readIniFile();
+    QCOMPARE(readAtStartUp(store, m_program).timeLimits, limits);
+}
+
+void TestSettingsStore::closeGrace_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<std::chrono::seconds>("grace");
+    QTest::newRow("none stored") << QByteArray() << SettingsStore::DefaultCloseGrace;
+    QTest::newRow("stored") << QByteArray("[WBCondition]\r\nCloseGrace=1\r\n") << 1s;
+    QTest::newRow("no number") << QByteArray("[WBCondition]\r\nCloseGrace=soon\r\n")
+                               << SettingsStore::DefaultCloseGrace;
+    QTest::newRow("negative") << QByteArray("[WBCondition]\r\nCloseGrace=-3\r\n") << 0s;
+    QTest::newRow("too long") << QByteArray("[WBCondition]\r\nCloseGrace=86400\r\n")
+                              << SettingsStore::MaxCloseGrace;
+}
+
+void TestSettingsStore::closeGrace()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(std::chrono::seconds, grace);
+    const SettingsLocation location = storedFiles(ini, QByteArray());
+    SettingsStore store(location);
+    store.readIniFile();
+    QCOMPARE(store.closeGrace(), grace);
+    // Only read: the close leaves the key as the user wrote it.
+    store.save(readAtStartUp(store, m_program), SettingsStore::StartUp::Completed);
+    QCOMPARE(readTestFile(location.iniFilePath).contains("CloseGrace"), !ini.isEmpty());
 }
 
 void TestSettingsStore::listWrittenBackWithMarkAndCrLf()
@@ -415,7 +486,7 @@ void TestSettingsStore::failedCloseChangesNothing_data()
     // Past the size limit in the INI file, or only in the list file.
     const QStringList manyEntries(3000, QStringLiteral("/srv/demo/program.exe"));
     const QStringList longEntries(
-        150, QStringLiteral("/srv/demo/a/rather/long/path/to/the/program.exe"));
+        100, QStringLiteral("/srv/demo/a/rather/long/path/to/the/program.exe"));
 
     QTest::newRow("a folder in the INI file's place")
         << "folder for INI" << read << false << systemReason(SystemReason::FolderInPlace);
@@ -564,7 +635,8 @@ void TestSettingsStore::failedStartUpKeepsStoredList()
              QByteArray("[Window]\r\nLeft=50\r\nTop=60\r\nWidth=640\r\nHeight=480\r\n"
                         "[WBCondition]\r\nDataPath=/srv/demo\r\nItemIdx=1\r\nLoop=1\r\n"
                         "ItemNum=5\r\nPrgPath0=1\r\nPrgPath1=0\r\nPrgPath2=1\r\n"
-                        "PrgPath3=0\r\nPrgPath4=1\r\n"));
+                        "PrgPath3=0\r\nPrgPath4=1\r\nPrgTime0=0\r\nPrgTime1=30\r\n"
+                        "PrgTime2=0\r\nPrgTime3=0\r\nPrgTime4=600\r\n"));
     if (folderInPlace)
         QVERIFY(QFileInfo(location.listFilePath).isDir());
     else
@@ -693,6 +765,7 @@ StoredSettings TestSettingsStore::readAtStartUp(const SettingsStore &store,
     read.seamless = store.seamless();
     read.unattended = store.unattended();
     read.checkMarks = store.checkMarks(read.entries.size());
+    read.timeLimits = store.timeLimits(read.entries.size());
     read.schedule = store.schedule();
     return read;
 }
