@@ -85,6 +85,18 @@ void writeOption(PrivateProfile &profile, const QString &key, bool value)
         profile.writeBool(WBCondition, key, value);
 }
 
+// The same for the time limits: written for every entry once one has been set.
+bool holdsTimeLimits(const PrivateProfile &profile, const StoredSettings &settings)
+{
+    for (qsizetype i = 0; i < settings.entries.size(); ++i) {
+        if (settings.timeLimits.value(i, SettingsStore::NoTimeLimit) !=
+                SettingsStore::NoTimeLimit ||
+            profile.contains(WBCondition, timeLimitKey(i)))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 SettingsStore::SettingsStore(SettingsLocation location) : m_location(std::move(location)) {}

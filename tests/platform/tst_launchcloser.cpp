@@ -2,14 +2,12 @@
 #include "platform/ProcessRunner.h"
 #include "platform/ProcessTable_linux.h"
 #include "TestFiles.h"
+#include "X11Desktop.h"
 
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <xcb/xcb.h>
-#include <xcb/xcb_ewmh.h>
 
 #include <csignal>
 
@@ -23,25 +21,11 @@ constexpr int Timeout = 30000;
 constexpr std::chrono::milliseconds NoWaiting = 10min;
 constexpr std::chrono::milliseconds Short = 500ms;
 
-// The number of windows the window manager manages.
+// The number of windows the window manager manages; -1 without a display.
 qsizetype clientCount()
 {
-    int screen = 0;
-    xcb_connection_t *connection = xcb_connect(nullptr, &screen);
-    xcb_ewmh_connection_t ewmh{};
-    qsizetype count = -1;
-    if (!xcb_connection_has_error(connection) &&
-        xcb_ewmh_init_atoms_replies(&ewmh, xcb_ewmh_init_atoms(connection, &ewmh), nullptr)) {
-        xcb_ewmh_get_windows_reply_t list;
-        if (xcb_ewmh_get_client_list_reply(&ewmh, xcb_ewmh_get_client_list(&ewmh, screen), &list,
-                                           nullptr)) {
-            count = list.windows_len;
-            xcb_ewmh_get_windows_reply_wipe(&list);
-        }
-        xcb_ewmh_connection_wipe(&ewmh);
-    }
-    xcb_disconnect(connection);
-    return count;
+    X11Desktop desktop;
+    return desktop.isOpen() ? desktop.clients().size() : -1;
 }
 
 // A script started as every entry is: in a session of its own. Whatever is

@@ -37,6 +37,7 @@ private Q_SLOTS:
     void readsAtStartUp();
     void firstStartAndClose();
     void shrunkListLeavesOldCheckValues();
+    void timeLimitsWrittenOnceSet();
     void timeLimitsRead_data();
     void timeLimitsRead();
     void closeGrace_data();
@@ -348,6 +349,27 @@ void TestSettingsStore::shrunkListLeavesOldCheckValues()
     const StoredSettings read = readAtStartUp(next, m_program);
     QCOMPARE(read.checkMarks, QList<bool>({false, true}));
     QCOMPARE(read.timeLimits, QList<std::chrono::seconds>({0s, 90s}));
+}
+
+// Like the other later options: a file whose user never set a limit stays as it was.
+void TestSettingsStore::timeLimitsWrittenOnceSet()
+{
+    const QByteArray ini("[WBCondition]\r\nItemNum=2\r\nPrgPath0=1\r\nPrgPath1=0\r\n");
+    const SettingsLocation location = storedFiles(ini, "/a\r\n/b\r\n");
+    SettingsStore store(location);
+    store.readIniFile();
+    StoredSettings settings = readAtStartUp(store, m_program);
+    store.save(settings, SettingsStore::StartUp::Completed);
+    QVERIFY(!readTestFile(location.iniFilePath).contains("PrgTime"));
+
+    settings.timeLimits = {0s, 30s};
+    store.save(settings, SettingsStore::StartUp::Completed);
+    QVERIFY(readTestFile(location.iniFilePath).contains("PrgTime0=0\r\nPrgTime1=30\r\n"));
+
+    // Taken off again, the limits are written as none.
+    settings.timeLimits = {0s, 0s};
+    store.save(settings, SettingsStore::StartUp::Completed);
+    QVERIFY(readTestFile(location.iniFilePath).contains("PrgTime0=0\r\nPrgTime1=0\r\n"));
 }
 
 void TestSettingsStore::timeLimitsRead_data()
