@@ -92,6 +92,7 @@ public:
         return paths.at(index);
     }
     bool isTicked(int) const override { return true; }
+    std::chrono::seconds timeLimit(int) const override { return {}; }
 };
 
 double median(std::vector<qint64> values)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <chrono>
+
 // The list a run goes through, read by position when the run reaches it.
 class EntryList
 {
@@ -12,6 +14,8 @@ public:
     // Throws AppError(listIndexErrorText(index)) for a position that no longer exists.
     virtual QString text(int index) const = 0;
     virtual bool isTicked(int index) const = 0;
+    // How long the entry may run; zero: no limit.
+    virtual std::chrono::seconds timeLimit(int index) const = 0;
 };
 
 // The list's error for a position beyond its end.

@@ -12,8 +12,11 @@
 #include "run/UserMessages.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -40,6 +43,9 @@ public:
         const qint64 now = m_start.elapsed();
         m_nextEnd = std::max(m_nextEnd + m_pauseMs, (now / m_pauseMs + 1) * m_pauseMs);
     }
+
+    // Ends the pause under way, whatever the options.
+    void endPause() { m_pause.interrupt(); }
 
     // Ends the pause under way when `sender` reports the program's end and
     // the wait is to notice an end as it happens. For as long as the clock lives.
@@ -88,16 +94,98 @@ RunEvent failureEvent(const RunEntry &entry, LaunchRoute route, const QString &r
     event.reason = reason;
     return event;
 }
+
+// Waits, with the window responsive, until `sender` sends `signal`, at most `ms`.
+template <typename Sender, typename Signal>
+void waitFor(const Sender *sender, Signal signal, int ms)
+{
+    InterruptiblePause pause;
+    QObject context;
+    QObject::connect(sender, signal, &context, [&pause] { pause.interrupt(); });
+    pause.wait(ms);
+}
 } // namespace
+
+// The entry being waited for, as its time limit and Skip see it: from the
+// launch until the wait for it is over.
+class ItemLauncher::CurrentEntry
+{
+public:
+    // ended: the signal with which `program` tells that the launched process ended.
+    template <typename Sender, typename Signal>
+    CurrentEntry(ItemLauncher &launcher, qint64 pid, std::chrono::seconds timeLimit,
+                 PauseClock &clock, const Sender *program, Signal ended)
+        : m_launcher(launcher), m_previous(std::exchange(launcher.m_current, this)), m_pid(pid),
+          m_clock(clock)
+    {
+        QObject::connect(program, ended, &m_context, [this] {
+            m_programEnded = true;
+            m_limit.stop();
+        });
+        if (timeLimit > std::chrono::seconds::zero()) {
+            // A timer holds no more than this; no limit comes near it.
+            const std::chrono::milliseconds longest(std::numeric_limits<int>::max());
+            m_limit.setSingleShot(true);
+            // A coarse timer may end a limit up to 5 % early.
+            m_limit.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&m_limit, &QTimer::timeout, &m_context,
+                             [this] { end(EndCause::TimeLimit); });
+            m_limit.start(std::min<std::chrono::milliseconds>(timeLimit, longest));
+        }
+    }
+    ~CurrentEntry() { m_launcher.m_current = m_previous; }
+    CurrentEntry(const CurrentEntry &) = delete;
+    CurrentEntry &operator=(const CurrentEntry &) = delete;
+
+    // Starts the close; false when the program has ended or is being ended.
+    bool end(EndCause cause)
+    {
+        if (m_programEnded || m_cause)
+            return false;
+        m_cause = cause;
+        m_launcher.m_closer->close(m_pid, m_launcher.m_closeGrace);
+        return true;
+    }
+
+    // Nothing of the entry runs any more: the wait is over.
+    void closed(CloseStep step)
+    {
+        m_closed = true;
+        m_clock.endPause();
+        Q_EMIT m_launcher.entryEnded(*m_cause, step);
+    }
+
+    // Whether the wait goes on: while the program runs, or, once it is being
+    // ended, until nothing of it runs any more.
+    bool keepsWaiting(bool programRuns) const { return m_cause ? !m_closed : programRuns; }
+    bool isBeingEnded() const { return m_cause.has_value(); }
+    bool isClosed() const { return m_closed; }
+
+private:
+    ItemLauncher &m_launcher;
+    CurrentEntry *m_previous;
+    qint64 m_pid;
+    PauseClock &m_clock;
+    QTimer m_limit;
+    std::optional<EndCause> m_cause;
+    bool m_programEnded = false;
+    bool m_closed = false;
+    // Its end cuts the connections made for this entry.
+    QObject m_context;
+};
 
 ItemLauncher::ItemLauncher(RunFlags &flags, UserMessages &messages,
                            std::function<int()> displayMode, int pauseMs, QObject *parent)
     : QObject(parent), m_flags(flags), m_messages(messages), m_displayMode(std::move(displayMode)),
       m_pauseMs(pauseMs), JvCreateProcess1(new ProcessRunner(this)),
-      m_windowPlacer(new WindowPlacer(this))
+      m_windowPlacer(new WindowPlacer(this)), m_closer(new LaunchCloser(this))
 {
     connect(JvCreateProcess1, &ProcessRunner::terminated, this,
             &ItemLauncher::JvCreateProcess1Terminate);
+    connect(m_closer, &LaunchCloser::finished, this, [this](CloseStep step) {
+        if (m_current && m_current->isBeingEnded())
+            m_current->closed(step);
+    });
 }
 
 ItemLauncher::~ItemLauncher() = default;
@@ -153,6 +241,11 @@ int ItemLauncher::shellShowValue(int displayMode)
     }
 }
 
+bool ItemLauncher::endCurrentEntry()
+{
+    return m_current && m_current->end(EndCause::Skip);
+}
+
 bool ItemLauncher::RunItem(const RunEntry &entry)
 {
     const QString &path = entry.path;
@@ -178,18 +271,25 @@ bool ItemLauncher::RunItem(const RunEntry &entry)
     report(entryEvent(RunEvent::Type::Launch, entry, LaunchRoute::Direct, start.pid));
     m_windowPlacer->place(start.pid, JvCreateProcess1->showWindow());
     clock.endPauseOn(JvCreateProcess1, &ProcessRunner::terminated);
+    CurrentEntry current(*this, start.pid, entry.timeLimit, clock, JvCreateProcess1,
+                         &ProcessRunner::terminated);
 
-    for (int pauses = 1;
-         JvCreateProcess1->state() != ProcessRunner::psReady && m_flags.ProcRunning == 1;
-         ++pauses) {
+    const auto programRuns = [this] {
+        return JvCreateProcess1->state() != ProcessRunner::psReady && m_flags.ProcRunning == 1;
+    };
+    for (int pauses = 1; current.keepsWaiting(programRuns()); ++pauses) {
         clock.waitForNextPause();
         if (m_flags.Terminating)
             break;
         // A stop takes effect at a checkpoint even while the program keeps running;
-        // the program itself is left running.
-        if (pauses % PausesPerCheckpoint == 0 && m_flags.RunEnabled == 0)
+        // the program itself is left running. A close under way is seen through.
+        if (pauses % PausesPerCheckpoint == 0 && m_flags.RunEnabled == 0 && !current.isBeingEnded())
             break;
     }
+    // The runner hears of the end it has just seen come, so the next launch finds it
+    // ready and the end is told with how the program ended.
+    if (current.isClosed() && JvCreateProcess1->state() != ProcessRunner::psReady)
+        waitFor(JvCreateProcess1, &ProcessRunner::terminated, m_pauseMs);
     // Left at a checkpoint or by the close, the program runs on: no end to tell.
     if (m_directExit)
         report(endEvent(entry, LaunchRoute::Direct, start.pid, m_directExit, m_directRanMs));
@@ -223,9 +323,13 @@ bool ItemLauncher::RunByShell(const RunEntry &entry, int showValue,
     report(entryEvent(RunEvent::Type::Launch, entry, LaunchRoute::Shell, launch.pid));
     m_windowPlacer->place(launch.pid, showValue);
     clock.endPauseOn(&watch, &ProcessWatch::ended);
+    CurrentEntry current(*this, launch.pid, entry.timeLimit, clock, &watch, &ProcessWatch::ended);
     do {
         clock.waitForNextPause();
-    } while (!watch.hasEnded() && !m_flags.Terminating);
+    } while (current.keepsWaiting(!watch.hasEnded()) && !m_flags.Terminating);
+    // The watch hears of the end the close has just seen come.
+    if (current.isClosed() && !watch.hasEnded())
+        waitFor(&watch, &ProcessWatch::ended, m_pauseMs);
     if (watch.exit())
         report(endEvent(entry, LaunchRoute::Shell, launch.pid, watch.exit(), ranMs));
     return true;

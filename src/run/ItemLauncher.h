@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/LaunchCloser.h"
 #include "platform/ShortcutReader.h"
 #include "run/Launcher.h"
 #include "run/RunEvent.h"
@@ -7,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -18,8 +20,10 @@ struct RunFlags;
 // Launches one entry and waits for its end: a program file directly (its
 // extension contains ".exe"), anything else through the desktop's "open". The
 // wait notices the end at the end of the pause in which it came, or at once
-// while RunFlags::Seamless is set. Tells its observer of each launch, end and
-// failure.
+// while RunFlags::Seamless is set. An entry that runs past its time limit, or
+// that Skip ends, is closed politely (see LaunchCloser) and the wait ends as
+// soon as nothing of it runs any more. Tells its observer of each launch, end
+// and failure.
 class ItemLauncher : public QObject, public Launcher
 {
     Q_OBJECT
@@ -28,6 +32,14 @@ public:
     static constexpr int DefaultPauseMs = 2000;
     // The direct route looks at a stop request after every this many pauses.
     static constexpr int PausesPerCheckpoint = 101;
+
+    // Why an entry was ended before it ended by itself.
+    enum class EndCause
+    {
+        TimeLimit,
+        Skip
+    };
+    Q_ENUM(EndCause)
 
     // displayMode: the chosen display mode at the moment of each launch
     // (0 normal, 1 maximized, -1 none).
@@ -43,10 +55,23 @@ public:
 
     ProcessRunner &runner() { return *JvCreateProcess1; }
 
+    // How long each step of ending an entry waits for it before the next one.
+    void setCloseGrace(std::chrono::milliseconds grace) { m_closeGrace = grace; }
+
+    // Skip: ends the entry being waited for the polite way; the run then goes
+    // on with the next one. False, and nothing happens, when no entry runs or
+    // the running one is already being ended.
+    bool endCurrentEntry();
+
     // The show value a shell-opened file gets for a display mode.
     static int shellShowValue(int displayMode);
     // Whether a path is started directly rather than opened through the desktop.
     static bool isDirectRoute(const QString &path);
+
+Q_SIGNALS:
+    // An entry was ended before it ended by itself: why, and the step of the
+    // close that ended it.
+    void entryEnded(ItemLauncher::EndCause cause, CloseStep step);
 
 private:
     // What a failed launch names on its second line: a path and why it failed.
@@ -61,6 +86,7 @@ private:
         QString link;
         std::optional<ShortcutTarget> target;
     };
+    class CurrentEntry;
 
     bool RunByShell(const RunEntry &entry, int showValue,
                     const std::optional<FailureCause> &shortcutCause);
@@ -77,6 +103,10 @@ private:
     int m_pauseMs;
     ProcessRunner *JvCreateProcess1;
     WindowPlacer *m_windowPlacer;
+    LaunchCloser *m_closer;
+    std::chrono::milliseconds m_closeGrace{5000};
+    // The entry being waited for, while there is one with a process of ours.
+    CurrentEntry *m_current = nullptr;
     // So that a failed launch of its target can say why.
     ResolvedShortcut m_lastShortcut;
     RunObserver *m_observer = nullptr;

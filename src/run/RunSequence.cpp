@@ -77,7 +77,7 @@ bool RunSequence::runPass(int count)
         QString text = m_list.text(i);
         if (classifyEntry(text) == EntryKind::Shortcut)
             text = m_launcher.ResolveShortcut(text);
-        if (m_list.isTicked(i) && m_launcher.RunItem({i, text}))
+        if (m_list.isTicked(i) && m_launcher.RunItem({i, text, m_list.timeLimit(i)}))
             started = true;
         // A stop takes effect after the position the run is at, ticked or not.
         // Once the program is ending, that is what ends the run.

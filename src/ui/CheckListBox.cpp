@@ -44,6 +44,18 @@ void CheckListBox::setTicked(int index, bool ticked)
     m_model->setTicked(index, ticked);
 }
 
+std::chrono::seconds CheckListBox::timeLimit(int index) const
+{
+    requireEntry(index);
+    return m_model->entry(index).timeLimit;
+}
+
+void CheckListBox::setTimeLimit(int index, std::chrono::seconds limit)
+{
+    requireEntry(index);
+    m_model->setTimeLimit(index, limit);
+}
+
 QStringList CheckListBox::texts() const
 {
     return m_model->texts();

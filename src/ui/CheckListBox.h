@@ -24,6 +24,9 @@ public:
     QString text(int index) const override;
     bool isTicked(int index) const override;
     void setTicked(int index, bool ticked);
+    // Kept with the entry when it moves; none for a new entry.
+    std::chrono::seconds timeLimit(int index) const override;
+    void setTimeLimit(int index, std::chrono::seconds limit);
 
     QStringList texts() const;
     // Replaces the list with these entries, unticked.

@@ -19,6 +19,8 @@ QVariant CheckListBoxModel::data(const QModelIndex &index, int role) const
         return shown.ticked ? Qt::Checked : Qt::Unchecked;
     case PlayingRole:
         return shown.playing;
+    case TimeLimitRole:
+        return qint64(shown.timeLimit.count());
     default:
         return {};
     }
@@ -47,6 +49,15 @@ void CheckListBoxModel::setTicked(int row, bool ticked)
         return;
     tick = ticked;
     changed(row, {Qt::CheckStateRole});
+}
+
+void CheckListBoxModel::setTimeLimit(int row, std::chrono::seconds limit)
+{
+    std::chrono::seconds &stored = m_entries[row].timeLimit;
+    if (stored == limit)
+        return;
+    stored = limit;
+    changed(row, {TimeLimitRole});
 }
 
 void CheckListBoxModel::exchange(int a, int b)

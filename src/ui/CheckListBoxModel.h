@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
+
 // The entries behind the list: a path text and a tick each, in run order. Whole
 // edits (a new list, an exchange, a deletion) are told to the view as one
 // change each, so their cost does not grow with the number of entries.
@@ -19,9 +21,12 @@ public:
     {
         QString text;
         bool ticked = false;
-        bool playing = false; // the entry that runs
+        bool playing = false;              // the entry that runs
+        std::chrono::seconds timeLimit{0}; // none
     };
 
+    // data() of an entry's time limit in seconds; 0 for none.
+    static constexpr int TimeLimitRole = Qt::UserRole;
     // True for the entry that runs.
     static constexpr int PlayingRole = Qt::UserRole + 1;
 
@@ -35,6 +40,7 @@ public:
     // Rows must exist: the list checks positions before it calls these.
     const Entry &entry(int row) const { return m_entries.at(row); }
     void setTicked(int row, bool ticked);
+    void setTimeLimit(int row, std::chrono::seconds limit);
     void exchange(int a, int b);
     void remove(int row);
 

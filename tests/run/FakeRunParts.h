@@ -19,6 +19,7 @@ public:
     {
         QString text;
         bool ticked;
+        std::chrono::seconds timeLimit{0};
     };
     QList<Entry> entries;
 
@@ -30,6 +31,7 @@ public:
         return entries.at(index).text;
     }
     bool isTicked(int index) const override { return entries.at(index).ticked; }
+    std::chrono::seconds timeLimit(int index) const override { return entries.at(index).timeLimit; }
 };
 
 // A launcher whose "program" is whatever the test does while it runs.
@@ -37,6 +39,7 @@ class FakeLauncher : public Launcher
 {
 public:
     QStringList launched;
+    QList<std::chrono::seconds> timeLimits; // of each launch
     QStringList resolved;
     int pauses = 0;
     QMap<QString, std::function<void()>> whileRunning;
@@ -52,6 +55,7 @@ public:
     bool RunItem(const RunEntry &entry) override
     {
         launched << entry.path;
+        timeLimits << entry.timeLimit;
         if (const auto action = whileRunning.value(entry.path))
             action();
         return !failing.contains(entry.path);

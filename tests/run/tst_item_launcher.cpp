@@ -1,5 +1,6 @@
 #include "FakeRunParts.h"
 #include "platform/ProcessRunner.h"
+#include "platform/ProcessTable_linux.h"
 #include "run/ItemLauncher.h"
 #include "run/PumpWait.h"
 #include "run/RunFlags.h"
@@ -8,12 +9,18 @@
 #include "TestLinkFile.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <csignal>
 #include <ctime>
+
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(std::chrono::seconds)
+Q_DECLARE_METATYPE(std::optional<CloseStep>)
 
 namespace {
 class RecordedMessages : public UserMessages
@@ -47,6 +54,9 @@ private Q_SLOTS:
     void closingEndsTheWait();
     void seamlessWaitEndsWithTheProgram_data();
     void seamlessWaitEndsWithTheProgram();
+    void timeLimitEndsTheEntry_data();
+    void timeLimitEndsTheEntry();
+    void skipEndsTheRunningEntry();
     void pumpWaitHandlesEventsAndSleeps();
 
 private:
@@ -342,6 +352,87 @@ void TestItemLauncher::seamlessWaitEndsWithTheProgram()
     QCOMPARE(m_flags.ProcRunning, 0);
     QCOMPARE(m_launcher->runner().state(), ProcessRunner::psReady);
     QVERIFY(m_messages.shown.isEmpty());
+}
+
+void TestItemLauncher::timeLimitEndsTheEntry_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<std::chrono::seconds>("limit");
+    QTest::addColumn<std::optional<CloseStep>>("step"); // none: it ended by itself
+
+    const QByteArray endsWhenTold("exec sleep 60\n");
+    // Ignored signals stay ignored in the child.
+    const QByteArray ignoresTerm("trap '' TERM\nsleep 60 &\nwait\n");
+    QTest::newRow("direct, ends when told")
+        << "told.exe" << endsWhenTold << 1s << std::optional(CloseStep::Terminated);
+    QTest::newRow("through the desktop, ends when told")
+        << "told" << endsWhenTold << 1s << std::optional(CloseStep::Terminated);
+    QTest::newRow("direct, ignores TERM, with a child")
+        << "stubborn.exe" << ignoresTerm << 1s << std::optional(CloseStep::Killed);
+    QTest::newRow("through the desktop, ignores TERM, with a child")
+        << "stubborn" << ignoresTerm << 1s << std::optional(CloseStep::Killed);
+    QTest::newRow("ends by itself before its limit")
+        << "quick.exe" << QByteArray("sleep 0.2\n") << 30s << std::optional<CloseStep>();
+    QTest::newRow("no limit") << "quick.exe" << QByteArray("sleep 0.2\n") << 0s
+                              << std::optional<CloseStep>();
+}
+
+// With pauses of a minute, the wait ends as soon as the close has ended the
+// entry, not a pause later; nothing of the entry is left.
+void TestItemLauncher::timeLimitEndsTheEntry()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, body);
+    QFETCH(std::chrono::seconds, limit);
+    QFETCH(std::optional<CloseStep>, step);
+    constexpr int LongPauseMs = 60000;
+    const QString pidFile = m_dir.filePath("limited.pid");
+    const QString program = script(name, "echo $$ > '" + pidFile.toUtf8() + "'\n" + body);
+    ItemLauncher *launcher = makeLauncher(LongPauseMs);
+    launcher->setCloseGrace(200ms);
+    m_flags.Seamless = true; // an entry that ends by itself is followed at once too
+    QSignalSpy ended(launcher, &ItemLauncher::entryEnded);
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QVERIFY(launcher->RunItem({0, program, limit}));
+
+    QVERIFY2(elapsed.elapsed() < LongPauseMs / 2, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(ended.size(), step ? 1 : 0);
+    if (step) {
+        QVERIFY(elapsed.elapsed() >= std::chrono::milliseconds(limit).count());
+        QCOMPARE(ended.at(0).at(0).value<ItemLauncher::EndCause>(),
+                 ItemLauncher::EndCause::TimeLimit);
+        QCOMPARE(ended.at(0).at(1).value<CloseStep>(), *step);
+    }
+    QCOMPARE(sessionProcesses(readTestFile(pidFile).trimmed().toInt()), QList<pid_t>());
+    // The next launch finds the runner ready.
+    QCOMPARE(m_launcher->runner().state(), ProcessRunner::psReady);
+    QVERIFY(m_messages.shown.isEmpty());
+}
+
+void TestItemLauncher::skipEndsTheRunningEntry()
+{
+    ItemLauncher *launcher = makeLauncher(60000);
+    launcher->setCloseGrace(200ms);
+    QSignalSpy ended(launcher, &ItemLauncher::entryEnded);
+    QVERIFY(!launcher->endCurrentEntry()); // nothing runs
+
+    bool skipped = false;
+    bool skippedTwice = true;
+    QTimer::singleShot(300, this, [&] {
+        skipped = launcher->endCurrentEntry();
+        skippedTwice = launcher->endCurrentEntry();
+    });
+    QVERIFY(launcher->RunItem({0, script("endless.exe", "exec sleep 60\n")}));
+
+    QVERIFY(skipped);
+    QVERIFY(!skippedTwice);
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.at(0).at(0).value<ItemLauncher::EndCause>(), ItemLauncher::EndCause::Skip);
+    QCOMPARE(ended.at(0).at(1).value<CloseStep>(), CloseStep::Terminated);
+    QVERIFY(!launcher->endCurrentEntry());
 }
 
 void TestItemLauncher::pumpWaitHandlesEventsAndSleeps()

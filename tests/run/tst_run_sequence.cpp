@@ -15,6 +15,7 @@ private Q_SLOTS:
 
     void passLaunchesTickedEntriesInOrder_data();
     void passLaunchesTickedEntriesInOrder();
+    void eachEntryRunsWithItsTimeLimit();
     void stopTakesEffectAfterTheRunningProgram();
     void stopWithNoRunActiveEndsTheNextRunAfterItsFirstEntry();
     void loopSwitchedOffDuringLastEntryEndsTheRun();
@@ -107,6 +108,17 @@ void TestRunSequence::passLaunchesTickedEntriesInOrder()
     QVERIFY(!m_run->isRunning());
     QCOMPARE(m_flags.RunEnabled, 1);
     QCOMPARE(m_list->entries.size(), texts.size()); // the run never changes the list
+}
+
+// Read when the run reaches the entry, like its tick: a limit set meanwhile counts.
+void TestRunSequence::eachEntryRunsWithItsTimeLimit()
+{
+    using namespace std::chrono_literals;
+    setEntries({{"A", true, 90s}, {"B", true}, {"C", false, 5s}});
+    m_launcher->whileRunning["A"] = [this] { m_list->entries[1].timeLimit = 30s; };
+    m_run->start();
+    QCOMPARE(m_launcher->launched, QStringList({"A", "B"}));
+    QCOMPARE(m_launcher->timeLimits, QList<std::chrono::seconds>({90s, 30s}));
 }
 
 void TestRunSequence::stopTakesEffectAfterTheRunningProgram()
