@@ -39,6 +39,7 @@ public:
 
     // The selected entry, or entry 0 when none is selected.
     int selectedOrFirst() const;
+    std::optional<int> selectedEntry() const;
 
     // Marks the entry that runs (bold, with "▶" before it) without touching its
     // text, tick or selection; -1 takes the mark away. The mark moves with its
@@ -49,7 +50,6 @@ public:
 private:
     // Throws the list's index error unless `index` is an entry's position.
     void requireEntry(int index) const;
-    std::optional<int> selectedEntry() const;
 
     CheckListBoxModel *m_model;
 };

@@ -31,6 +31,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -139,12 +140,14 @@ void TLTFrm::createActions()
     Stop->setStatusTip(QStringLiteral("動作中のプログラム終了後停止します"));
     PQuit = newAction(this, "PQuit", QStringLiteral("終了"));
     About = newAction(this, "About", QStringLiteral("About "));
+    Skip = newAction(this, "Skip", QStringLiteral("次へ"));
 
     connectHandler(Setting, &QAction::triggered, &TLTFrm::SettingExecute);
     connectHandler(Start, &QAction::triggered, &TLTFrm::StartExecute);
     connectHandler(Stop, &QAction::triggered, &TLTFrm::StopExecute);
     connectHandler(PQuit, &QAction::triggered, &TLTFrm::PQuitExecute);
     connectHandler(About, &QAction::triggered, &TLTFrm::AboutExecute);
+    connectHandler(Skip, &QAction::triggered, &TLTFrm::SkipExecute);
     connect(m_run.get(), &RunSequence::startEnabledChanged, Start, &QAction::setEnabled);
 
     Schedule = newAction(this, "Schedule", QStringLiteral("スケジュール..."));
@@ -157,6 +160,18 @@ void TLTFrm::createActions()
 
     linkButtonToAction(ui->Button1, Start);
     linkButtonToAction(ui->Button2, Stop);
+
+    // The list's own menu, for the selected entry.
+    TimeLimit = newAction(this, "TimeLimit", QStringLiteral("時間制限..."));
+    connectHandler(TimeLimit, &QAction::triggered, &TLTFrm::TimeLimitExecute);
+    ui->CheckListBox1->addAction(TimeLimit);
+    ui->CheckListBox1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    const auto followSelection = [this] {
+        TimeLimit->setEnabled(ui->CheckListBox1->selectedEntry().has_value());
+    };
+    connect(ui->CheckListBox1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            followSelection);
+    followSelection();
 }
 
 void TLTFrm::createTrayIcon()
@@ -184,6 +199,7 @@ void TLTFrm::createTrayIcon()
     addSeparator("N6");
     addItem("N4", QStringLiteral("Start (&S)"), Start);
     addItem("N3", QStringLiteral("Stop (&P)"), Stop);
+    addItem("Skip1", QString(), Skip);
     Loop1 = addCheckItem("Loop1", QStringLiteral("Loop (&L)"), &TLTFrm::Loop1Click);
     m_showBackdrop =
         addCheckItem("ShowBackdrop", QStringLiteral("背景を表示"), &TLTFrm::showBackdropClick);
@@ -240,6 +256,11 @@ void TLTFrm::FormCreate()
     const QList<bool> checkMarks = m_settings->checkMarks(ui->CheckListBox1->count());
     for (int i = 0; i < checkMarks.size(); ++i)
         ui->CheckListBox1->setTicked(i, checkMarks.at(i));
+    const QList<std::chrono::seconds> timeLimits =
+        m_settings->timeLimits(ui->CheckListBox1->count());
+    for (int i = 0; i < timeLimits.size(); ++i)
+        ui->CheckListBox1->setTimeLimit(i, timeLimits.at(i));
+    m_launcher->setCloseGrace(m_settings->closeGrace());
 
     // Shown once, in the normal state, with everything above in place.
     SettingExecute();
@@ -296,8 +317,10 @@ void TLTFrm::FormClose()
     settings.seamless = m_nextAtOnce->isChecked();
     settings.unattended = m_unattended->isChecked();
     settings.entries = ui->CheckListBox1->texts();
-    for (int i = 0; i < ui->CheckListBox1->count(); ++i)
+    for (int i = 0; i < ui->CheckListBox1->count(); ++i) {
         settings.checkMarks << ui->CheckListBox1->isTicked(i);
+        settings.timeLimits << ui->CheckListBox1->timeLimit(i);
+    }
     settings.schedule = m_scheduleTexts;
     m_settings->save(settings, m_startupCompleted ? SettingsStore::StartUp::Completed
                                                   : SettingsStore::StartUp::Failed);
@@ -374,9 +397,9 @@ void TLTFrm::endBySchedule()
 {
     if (!m_run->isRunning())
         return;
-    // The show ends with the entry that runs now, which is left to end by
-    // itself; a close of the running entry, once there is one, belongs here.
+    // The show ends now: the running entry is ended as Skip ends it.
     m_run->stop();
+    m_launcher->endCurrentEntry();
 }
 
 void TLTFrm::ScheduleExecute()
@@ -485,6 +508,28 @@ void TLTFrm::runEvent(const RunEvent &event)
         ui->CheckListBox1->setPlayingEntry(-1);
     }
     updateTrayToolTip();
+}
+
+void TLTFrm::SkipExecute()
+{
+    m_launcher->endCurrentEntry();
+}
+
+void TLTFrm::TimeLimitExecute()
+{
+    const std::optional<int> entry = ui->CheckListBox1->selectedEntry();
+    if (!entry)
+        return;
+    QInputDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("TimeLimitDialog"));
+    dialog.setWindowTitle(QStringLiteral("時間制限"));
+    dialog.setLabelText(QStringLiteral("制限時間 (秒、0 で制限なし):"));
+    dialog.setInputMode(QInputDialog::IntInput);
+    dialog.setIntRange(0, int(SettingsStore::MaxTimeLimit.count()));
+    dialog.setIntValue(int(ui->CheckListBox1->timeLimit(*entry).count()));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    ui->CheckListBox1->setTimeLimit(*entry, std::chrono::seconds(dialog.intValue()));
 }
 
 void TLTFrm::PQuitExecute()

@@ -110,6 +110,8 @@ private:
     void StopExecute();
     void PQuitExecute();
     void AboutExecute();
+    void SkipExecute();
+    void TimeLimitExecute();
     void ScheduleExecute();
     void applySchedule();
     void startBySchedule();
@@ -134,6 +136,8 @@ private:
     QAction *Stop;
     QAction *PQuit;
     QAction *About;
+    QAction *Skip;
+    QAction *TimeLimit;
     QAction *Schedule;
     QMenu *PopupMenu1;
     QAction *Loop1;

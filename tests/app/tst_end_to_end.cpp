@@ -1,3 +1,4 @@
+#include "platform/ProcessTable_linux.h"
 #include "TestFiles.h"
 #include "X11Desktop.h"
 
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void storedBoundsFitTheScreen();
     void failedStartupShowsWindowAfterItsError();
     void addDialogHasItsOwnJapaneseCaption();
+    void timeLimitsCarryALoopingShowThrough();
 
 private:
     // The settings folder in `home`, holding `ini` and a list of `entries`.
@@ -313,6 +315,60 @@ void TestEndToEnd::addDialogHasItsOwnJapaneseCaption()
     // Qt's own open dialog, in Japanese, with no " — Lantora" after its caption.
     QVERIFY(!xdotool({"search", "--sync", "--onlyvisible", "--name", "^開く$"}).isEmpty());
     endSession(lantora);
+}
+
+// Entries that never end by themselves, each with a limit of 2 s: one closes
+// its window when asked, one ends only when told, one has to be killed. The
+// looping show goes through them again and again, and leaves nothing behind.
+void TestEndToEnd::timeLimitsCarryALoopingShowThrough()
+{
+    QTemporaryDir home;
+    const QString log = home.filePath(QStringLiteral("programs.log"));
+    const QByteArray window(TEST_WINDOW_PROGRAM);
+    const QList<std::pair<const char *, QByteArray>> bodies{
+        {"closes", "exec " + window + " --on-close=exit\n"},
+        {"ignores", "exec " + window + " --on-close=ignore\n"},
+        {"stubborn", "trap '' TERM\nsleep 600 &\nwait\n"},
+    };
+    QStringList programs;
+    for (const auto &[name, body] : bodies) {
+        programs << home.filePath(QLatin1String(name) + QStringLiteral(".exe"));
+        writeTestScript(programs.last(),
+                        "echo " + QByteArray(name) + " $$ >> '" + log.toUtf8() + "'\n" + body);
+    }
+    const QString settings =
+        writeSettings(home,
+                      "[WBCondition]\r\nLoop=1\r\nCloseGrace=1\r\nItemNum=3\r\n"
+                      "PrgPath0=1\r\nPrgPath1=1\r\nPrgPath2=1\r\n"
+                      "PrgTime0=2\r\nPrgTime1=2\r\nPrgTime2=2\r\n",
+                      programs);
+    // The launches, in order: "name pid" each.
+    const auto launches = [&log] {
+        return QString::fromLocal8Bit(readTestFile(log)).split(u'\n', Qt::SkipEmptyParts);
+    };
+    // Whatever runs when the test ends, passed or not, goes with it.
+    const auto endAll = qScopeGuard([&] {
+        for (const QString &launch : launches()) {
+            for (pid_t pid : sessionProcesses(launch.section(u' ', 1).toInt()))
+                ::kill(pid, SIGKILL);
+        }
+    });
+
+    QProcess lantora;
+    startLantora(lantora, home);
+    const QString lantoraWindow = pressStart();
+    QVERIFY2(!lantoraWindow.isEmpty(), "the window did not show");
+
+    QTRY_VERIFY_WITH_TIMEOUT(launches().size() >= 4, 60000);
+    QStringList names;
+    for (const QString &launch : launches().mid(0, 4))
+        names << launch.section(u' ', 0, 0);
+    QCOMPARE(names, (QStringList{"closes", "ignores", "stubborn", "closes"}));
+    // The first pass left nothing of its entries.
+    for (const QString &launch : launches().mid(0, 3))
+        QCOMPARE(sessionProcesses(launch.section(u' ', 1).toInt()), QList<pid_t>());
+
+    closeLantora(lantora, lantoraWindow);
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

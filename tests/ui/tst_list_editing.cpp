@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -19,24 +20,31 @@
 #include <QTimer>
 #include <QToolTip>
 
-// Entries are written as "*A" for a ticked A and "A" for an unticked one.
+// Entries are written as "*A" for a ticked A and "A" for an unticked one, with
+// "@90" after an entry that has a time limit of 90 s.
 namespace {
 void fill(CheckListBox *list, const QStringList &entries)
 {
     list->clear();
     for (const QString &entry : entries) {
         const bool ticked = entry.startsWith(QLatin1Char('*'));
-        list->appendEntry(ticked ? entry.mid(1) : entry);
+        const QString text = entry.section(QLatin1Char('@'), 0, 0);
+        list->appendEntry(ticked ? text.mid(1) : text);
         if (ticked)
             list->setTicked(list->count() - 1, true);
+        list->setTimeLimit(list->count() - 1,
+                           std::chrono::seconds(entry.section(QLatin1Char('@'), 1).toInt()));
     }
 }
 
 QStringList contents(const CheckListBox *list)
 {
     QStringList entries;
-    for (int i = 0; i < list->count(); ++i)
-        entries << (list->isTicked(i) ? QStringLiteral("*") : QString()) + list->text(i);
+    for (int i = 0; i < list->count(); ++i) {
+        const qint64 limit = list->timeLimit(i).count();
+        entries << (list->isTicked(i) ? QStringLiteral("*") : QString()) + list->text(i) +
+                       (limit > 0 ? QStringLiteral("@%1").arg(limit) : QString());
+    }
     return entries;
 }
 
@@ -77,6 +85,7 @@ private Q_SLOTS:
     void userTicksEntry();
     void pathTooLongForTheListIsShownWholeInTooltip_data();
     void pathTooLongForTheListIsShownWholeInTooltip();
+    void timeLimitDialogSetsTheSelectedEntry();
 
 private:
     void press(const char *button);
@@ -126,7 +135,7 @@ void TestListEditing::buttons_data()
     QTest::addColumn<QStringList>("after");
     QTest::addColumn<int>("selectedAfter");
 
-    const QStringList abc{"*A", "B", "C"};
+    const QStringList abc{"*A@90", "B", "C@5"};
     QTest::newRow("UP on empty list") << QStringList{} << -1 << "Button3" << QStringList{} << -1;
     QTest::newRow("DOWN on empty list") << QStringList{} << -1 << "Button4" << QStringList{} << -1;
     QTest::newRow("All Clr on empty list")
@@ -137,17 +146,18 @@ void TestListEditing::buttons_data()
         << QStringList{"A"} << -1 << "Button5" << QStringList{} << -1;
     QTest::newRow("UP first selected") << abc << 0 << "Button3" << abc << 0;
     QTest::newRow("DOWN first selected, tick travels")
-        << abc << 0 << "Button4" << QStringList{"B", "*A", "C"} << 1;
+        << abc << 0 << "Button4" << QStringList{"B", "*A@90", "C@5"} << 1;
     QTest::newRow("DOWN last selected") << abc << 2 << "Button4" << abc << 2;
-    QTest::newRow("UP last selected") << abc << 2 << "Button3" << QStringList{"*A", "C", "B"} << 1;
+    QTest::newRow("UP last selected")
+        << abc << 2 << "Button3" << QStringList{"*A@90", "C@5", "B"} << 1;
     QTest::newRow("UP onto ticked entry keeps both ticks")
-        << abc << 1 << "Button3" << QStringList{"B", "*A", "C"} << 0;
+        << abc << 1 << "Button3" << QStringList{"B", "*A@90", "C@5"} << 0;
     QTest::newRow("UP without selection") << abc << -1 << "Button3" << abc << -1;
     QTest::newRow("DOWN without selection moves entry 0")
-        << abc << -1 << "Button4" << QStringList{"B", "*A", "C"} << -1;
-    QTest::newRow("Del selected") << abc << 1 << "Button5" << QStringList{"*A", "C"} << -1;
+        << abc << -1 << "Button4" << QStringList{"B", "*A@90", "C@5"} << -1;
+    QTest::newRow("Del selected") << abc << 1 << "Button5" << QStringList{"*A@90", "C@5"} << -1;
     QTest::newRow("Del without selection deletes entry 0")
-        << abc << -1 << "Button5" << QStringList{"B", "C"} << -1;
+        << abc << -1 << "Button5" << QStringList{"B", "C@5"} << -1;
     QTest::newRow("All Clr") << abc << 1 << "Button6" << QStringList{} << -1;
 }
 
@@ -432,6 +442,47 @@ void TestListEditing::pathTooLongForTheListIsShownWholeInTooltip()
     QHelpEvent help(QEvent::ToolTip, line.center(), m_list->viewport()->mapToGlobal(line.center()));
     QCoreApplication::sendEvent(m_list->viewport(), &help);
     QCOMPARE(QToolTip::text(), tooltip);
+}
+
+void TestListEditing::timeLimitDialogSetsTheSelectedEntry()
+{
+    fill(m_list, {"A", "*B@30", "C"});
+    QAction *timeLimit = m_form->findChild<QAction *>(QStringLiteral("TimeLimit"));
+    QVERIFY(m_list->actions().contains(timeLimit));
+    QCOMPARE(timeLimit->text(), QStringLiteral("時間制限..."));
+    QVERIFY(!timeLimit->isEnabled()); // for the selected entry; none is
+
+    select(m_list, 1);
+    QVERIFY(timeLimit->isEnabled());
+    int shown = -1;
+    whenModalOpens(m_form, [&](QWidget *dialog) {
+        auto *input = qobject_cast<QInputDialog *>(dialog);
+        shown = input->intValue();
+        input->setIntValue(90);
+        input->accept();
+    });
+    timeLimit->trigger();
+    QTRY_COMPARE(shown, 30);
+    QCOMPARE(contents(m_list), (QStringList{"A", "*B@90", "C"}));
+
+    // 0 takes the limit away; a cancelled dialog changes nothing.
+    const auto answer = [this](int seconds, bool accept) {
+        bool answered = false;
+        whenModalOpens(m_form, [&](QWidget *dialog) {
+            auto *input = qobject_cast<QInputDialog *>(dialog);
+            input->setIntValue(seconds);
+            accept ? input->accept() : input->reject();
+            answered = true;
+        });
+        m_form->findChild<QAction *>(QStringLiteral("TimeLimit"))->trigger();
+        QTRY_VERIFY(answered);
+        QCoreApplication::processEvents();
+    };
+    answer(0, true);
+    QCOMPARE(contents(m_list), (QStringList{"A", "*B", "C"}));
+    select(m_list, 2);
+    answer(60, false);
+    QCOMPARE(contents(m_list), (QStringList{"A", "*B", "C"}));
 }
 
 LANTORA_TEST_MAIN(TestListEditing)

@@ -49,7 +49,9 @@ private Q_SLOTS:
     void shortMessageLeavesRoomForCaption();
     // Before the tests that close the window: once the application was told to
     // end, no later wait in this process waits.
+    void skipGoesOnWithTheNextEntry();
     void showOptionsSurviveCloseAndRestart();
+    void timeLimitsSurviveCloseAndRestart();
     void closeCleansUpWritesSettingsThenEnds();
     void storedBoundsFitTheDesktop_data();
     void storedBoundsFitTheDesktop();
@@ -182,7 +184,7 @@ void TestMainWindow::trayMenu()
     for (QAction *item : menu->actions())
         items << (item->isSeparator() ? QStringLiteral("-") : item->text());
     QCOMPARE(items,
-             (QStringList{"Lantora設定 (&C)", "-", "Start (&S)", "Stop (&P)", "Loop (&L)",
+             (QStringList{"Lantora設定 (&C)", "-", "Start (&S)", "Stop (&P)", "次へ", "Loop (&L)",
                           "背景を表示", "すぐに次へ", "エラーで停止しない", "ログオン時に自動開始",
                           "スケジュール...", "-", "バージョン情報 (&A)", "-", "終了"}));
     for (const char *option : {"Loop1", "ShowBackdrop", "NextAtOnce", "Unattended", "Autostart"}) {
@@ -421,6 +423,54 @@ void TestMainWindow::showOptionsSurviveCloseAndRestart()
     QVERIFY(action("ShowBackdrop")->isChecked());
     QVERIFY(action("NextAtOnce")->isChecked());
     QVERIFY(m_form->runFlags().Seamless);
+}
+
+void TestMainWindow::timeLimitsSurviveCloseAndRestart()
+{
+    using namespace std::chrono_literals;
+    auto *list = m_form->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
+    list->appendEntry(QStringLiteral("/show/a.exe"));
+    list->appendEntry(QStringLiteral("/show/b.mp4"));
+    list->setTimeLimit(1, 90s);
+
+    choose("N1");
+    const QByteArray ini = readTestFile(iniFile());
+    QVERIFY2(ini.contains("PrgTime0=0\r\nPrgTime1=90\r\n"), ini.constData());
+
+    delete m_form;
+    m_form = new TLTFrm;
+    m_form->FormCreate();
+    list = m_form->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
+    QCOMPARE(list->timeLimit(0), 0s);
+    QCOMPARE(list->timeLimit(1), 90s);
+}
+
+// Skip ends the entry that runs; the run goes on with the next ticked one.
+void TestMainWindow::skipGoesOnWithTheNextEntry()
+{
+    const QString started = m_home.filePath(QStringLiteral("endless-started"));
+    const QString marker = m_home.filePath(QStringLiteral("next-ran"));
+    const QString endless = m_home.filePath(QStringLiteral("endless.exe"));
+    const QString next = m_home.filePath(QStringLiteral("next.exe"));
+    writeTestScript(endless, "touch '" + started.toUtf8() + "'\nexec sleep 600\n");
+    writeTestScript(next, "touch '" + marker.toUtf8() + "'\n");
+    auto *list = m_form->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
+    list->appendEntry(endless);
+    list->appendEntry(next);
+    list->setTicked(0, true);
+    list->setTicked(1, true);
+
+    choose("Skip1"); // nothing runs: nothing happens
+    QTimer skipOnceStarted;
+    connect(&skipOnceStarted, &QTimer::timeout, this, [&] {
+        if (QFile::exists(started)) {
+            skipOnceStarted.stop();
+            choose("Skip1");
+        }
+    });
+    skipOnceStarted.start(50);
+    choose("N4");
+    QVERIFY(QFile::exists(marker));
 }
 
 void TestMainWindow::storedBoundsFitTheDesktop_data()
