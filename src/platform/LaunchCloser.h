@@ -18,7 +18,10 @@ enum class CloseStep
 // end; what still runs after another grace period is killed. A launch that
 // shows no window, or a desktop where windows cannot be asked, starts at the
 // second step. Only what belongs to the launch is touched: a process that
-// left it on purpose is left alone.
+// left it on purpose is left alone. On Linux the launch is the session the
+// program was started in, told to end with SIGTERM and killed with SIGKILL.
+// On Windows it is the program and the processes it started; nothing there
+// tells a program to end but its windows, so the second step is the kill.
 class LaunchCloser : public QObject
 {
     Q_OBJECT

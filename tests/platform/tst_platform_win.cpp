@@ -1,6 +1,7 @@
 #include "platform/Autostart.h"
 #include "platform/DirectoryWalk.h"
 #include "platform/FileVersion.h"
+#include "platform/LaunchCloser.h"
 #include "platform/OsInfo_win.h"
 #include "platform/ProcessRunner.h"
 #include "platform/ProcessWatch.h"
@@ -52,6 +53,8 @@ private Q_SLOTS:
     void systemValues();
     void osDescription_data();
     void osDescription();
+    void closerEndsTheLaunch_data();
+    void closerEndsTheLaunch();
 
 private:
     // The launched programs' lines in the log, each "name|show|command line".
@@ -471,6 +474,38 @@ void TestPlatformWindows::osDescription()
     QFETCH(WindowsVersion, os);
     QFETCH(QString, text);
     QCOMPARE(osDescriptionOf(os), text);
+}
+
+Q_DECLARE_METATYPE(CloseStep)
+
+void TestPlatformWindows::closerEndsTheLaunch_data()
+{
+    QTest::addColumn<QString>("program"); // empty: the test program, which shows no window
+    QTest::addColumn<CloseStep>("step");
+    QTest::newRow("a window that closes when asked")
+        << QStringLiteral("C:/windows/notepad.exe") << CloseStep::Closed;
+    QTest::newRow("no window") << QString() << CloseStep::Killed;
+}
+
+void TestPlatformWindows::closerEndsTheLaunch()
+{
+    QFETCH(QString, program);
+    QFETCH(CloseStep, step);
+    qputenv("LANTORA_TEST_SLEEP_MS", "600000");
+    ProcessRunner runner;
+    QSignalSpy terminated(&runner, &ProcessRunner::terminated);
+    const qint64 pid =
+        runner.run(program.isEmpty() ? childProgram(QStringLiteral("endless")) : program).pid;
+    QVERIFY(pid > 0);
+    if (!program.isEmpty())
+        QTRY_VERIFY_WITH_TIMEOUT(IsWindowVisible(FindWindowW(L"Notepad", nullptr)), 20000);
+
+    LaunchCloser closer;
+    QSignalSpy finished(&closer, &LaunchCloser::finished);
+    closer.close(pid, std::chrono::seconds(10));
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(finished.first().first().value<CloseStep>(), step);
+    QVERIFY(terminated.count() == 1 || terminated.wait(20000));
 }
 
 QTEST_GUILESS_MAIN(TestPlatformWindows)
