@@ -10,7 +10,7 @@ LANTORA_PACKAGES=(
     libglib2.0-dev liblnk-dev libbfio-dev
     libxcb1-dev libxcb-ewmh-dev libxcb-res0-dev
     xvfb xauth openbox x11-apps x11-utils xdotool bc
-    fonts-noto-cjk qt6-translations-l10n tzdata
+    fonts-noto-cjk fonts-symbola qt6-translations-l10n tzdata
 )
 
 # What the Windows program needs besides: the mingw-w64 cross compilers (the

@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
+#include <QPainter>
 #include <QToolTip>
 
 namespace {
@@ -12,7 +13,72 @@ QStyle *styleOf(const QStyleOptionViewItem &option)
 {
     return option.widget ? option.widget->style() : QApplication::style();
 }
+
+// The room the style keeps on either side of a text it draws.
+int textMargin(const QStyleOptionViewItem &option)
+{
+    return styleOf(option)->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+}
+
+QString labelOf(const QModelIndex &index)
+{
+    return CheckListBoxDelegate::timeLimitLabel(
+        std::chrono::seconds(index.data(CheckListBoxModel::TimeLimitRole).toLongLong()));
+}
 } // namespace
+
+QString CheckListBoxDelegate::timeLimitLabel(std::chrono::seconds limit)
+{
+    if (limit <= std::chrono::seconds::zero())
+        return {};
+    const qint64 seconds = limit.count();
+    const auto twoDigits = [](qint64 value) {
+        return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+    };
+    const QString minutesAndSeconds = twoDigits(seconds / 60 % 60) + u':' + twoDigits(seconds % 60);
+    return QStringLiteral("⏱ ") +
+           (seconds >= 3600 ? QString::number(seconds / 3600) + u':' + minutesAndSeconds
+                            : QString::number(seconds / 60) + u':' + twoDigits(seconds % 60));
+}
+
+QStyleOptionViewItem CheckListBoxDelegate::entryOption(const QStyleOptionViewItem &option,
+                                                       const QModelIndex &index) const
+{
+    QStyleOptionViewItem entry = option;
+    initStyleOption(&entry, index);
+    const QString label = labelOf(index);
+    if (!label.isEmpty())
+        entry.rect.setRight(entry.rect.right() - entry.fontMetrics.horizontalAdvance(label) -
+                            2 * textMargin(entry));
+    return entry;
+}
+
+void CheckListBoxDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                 const QModelIndex &index) const
+{
+    const QString label = labelOf(index);
+    if (label.isEmpty()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem line = option;
+    initStyleOption(&line, index);
+    QStyle *style = styleOf(line);
+    // The line's background and selection reach under the label too.
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &line, painter, line.widget);
+    const QStyleOptionViewItem entry = entryOption(option, index);
+    style->drawControl(QStyle::CE_ItemViewItem, &entry, painter, entry.widget);
+
+    const QRect labelArea = line.rect.adjusted(entry.rect.width(), 0, -textMargin(line), 0);
+    const QPalette::ColorGroup group =
+        line.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    painter->save();
+    painter->setFont(line.font);
+    painter->setPen(line.palette.color(
+        group, line.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(labelArea, Qt::AlignRight | Qt::AlignVCenter, label);
+    painter->restore();
+}
 
 QSize CheckListBoxDelegate::sizeHint(const QStyleOptionViewItem &option,
                                      const QModelIndex &index) const
@@ -32,13 +98,11 @@ bool CheckListBoxDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
 {
     if (event->type() != QEvent::ToolTip || !index.isValid())
         return QStyledItemDelegate::helpEvent(event, view, option, index);
-    QStyleOptionViewItem shown = option;
-    initStyleOption(&shown, index);
-    QStyle *style = styleOf(shown);
-    // The style keeps a margin on either side of the text it draws.
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, shown.widget) + 1;
-    const QRect textArea = style->subElementRect(QStyle::SE_ItemViewItemText, &shown, shown.widget);
-    if (shown.fontMetrics.horizontalAdvance(shown.text) > textArea.width() - 2 * margin)
+    // The text has the room its time limit's label leaves it.
+    const QStyleOptionViewItem shown = entryOption(option, index);
+    const QRect textArea =
+        styleOf(shown)->subElementRect(QStyle::SE_ItemViewItemText, &shown, shown.widget);
+    if (shown.fontMetrics.horizontalAdvance(shown.text) > textArea.width() - 2 * textMargin(shown))
         QToolTip::showText(event->globalPos(), shown.text, view, view->visualRect(index));
     else
         QToolTip::hideText();
@@ -52,5 +116,7 @@ void CheckListBoxDelegate::initStyleOption(QStyleOptionViewItem *option,
     if (index.data(CheckListBoxModel::PlayingRole).toBool()) {
         option->text.prepend(QStringLiteral("▶ "));
         option->font.setBold(true);
+        // What measures the text (the tooltip, the room beside a time limit) measures it bold.
+        option->fontMetrics = QFontMetrics(option->font);
     }
 }

@@ -3,6 +3,7 @@
 #include "TestFiles.h"
 #include "TestLinkFile.h"
 #include "ui/CheckListBox.h"
+#include "ui/CheckListBoxDelegate.h"
 #include "ui/Starter.h"
 
 #include <QDialogButtonBox>
@@ -86,6 +87,9 @@ private Q_SLOTS:
     void pathTooLongForTheListIsShownWholeInTooltip_data();
     void pathTooLongForTheListIsShownWholeInTooltip();
     void timeLimitDialogSetsTheSelectedEntry();
+    void timeLimitLabel_data();
+    void timeLimitLabel();
+    void timeLimitLabelTakesRoomFromTheText();
 
 private:
     void press(const char *button);
@@ -483,6 +487,50 @@ void TestListEditing::timeLimitDialogSetsTheSelectedEntry()
     select(m_list, 2);
     answer(60, false);
     QCOMPARE(contents(m_list), (QStringList{"A", "*B", "C"}));
+}
+
+void TestListEditing::timeLimitLabel_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("none") << 0 << QString();
+    QTest::newRow("seconds") << 5 << "⏱ 0:05";
+    QTest::newRow("minutes") << 90 << "⏱ 1:30";
+    QTest::newRow("just under an hour") << 3599 << "⏱ 59:59";
+    QTest::newRow("hours") << 3600 << "⏱ 1:00:00";
+    QTest::newRow("a day") << 86400 << "⏱ 24:00:00";
+}
+
+void TestListEditing::timeLimitLabel()
+{
+    QFETCH(int, seconds);
+    QFETCH(QString, label);
+    QCOMPARE(CheckListBoxDelegate::timeLimitLabel(std::chrono::seconds(seconds)), label);
+}
+
+// The label sits beside the text: a path that would just fit its line alone is
+// shortened, and shown whole in its tooltip, once its entry has a limit.
+void TestListEditing::timeLimitLabelTakesRoomFromTheText()
+{
+    const auto tooltipOf = [this](const QString &path, std::chrono::seconds limit) {
+        fill(m_list, {path});
+        m_list->setTimeLimit(0, limit);
+        QCoreApplication::processEvents();
+        const QPoint center = m_list->visualRect(m_list->model()->index(0, 0)).center();
+        const QPoint global = m_list->viewport()->mapToGlobal(center);
+        // A hidden tip keeps its text: what stays this text was not shown.
+        const QString none = QStringLiteral("none");
+        QToolTip::showText(global, none, m_list->viewport());
+        QHelpEvent help(QEvent::ToolTip, center, global);
+        QCoreApplication::sendEvent(m_list->viewport(), &help);
+        return QToolTip::text() == none ? QString() : QToolTip::text();
+    };
+    QString path = QStringLiteral("/");
+    while (tooltipOf(path, std::chrono::hours(1)).isEmpty() && path.size() < 1000)
+        path += QLatin1Char('n');
+    QCOMPARE(tooltipOf(path, std::chrono::hours(1)), path);
+    QCOMPARE(tooltipOf(path, std::chrono::seconds(0)), QString());
+    QCOMPARE(m_list->text(0), path);
 }
 
 LANTORA_TEST_MAIN(TestListEditing)
