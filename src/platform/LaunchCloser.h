@@ -1,17 +1,11 @@
 #pragma once
 
+#include "platform/CloseStep.h"
+
 #include <QObject>
 
 #include <chrono>
 #include <memory>
-
-// How far the close of a launch had to go before nothing of it ran any more.
-enum class CloseStep
-{
-    Closed,     // its windows closed when asked
-    Terminated, // it ended when told to
-    Killed      // it had to be killed
-};
 
 // Ends a launched program and whatever it started, the polite way first: its
 // windows are asked to close; what still runs after a grace period is told to

@@ -1,6 +1,7 @@
 #include "run/ItemLauncher.h"
 
 #include "platform/AppError.h"
+#include "platform/LaunchCloser.h"
 #include "platform/ProcessRunner.h"
 #include "platform/ProcessWatch.h"
 #include "platform/ShellOpen.h"
@@ -111,12 +112,13 @@ void waitFor(const Sender *sender, Signal signal, int ms)
 class ItemLauncher::CurrentEntry
 {
 public:
-    // ended: the signal with which `program` tells that the launched process ended.
+    // launched: as its launch was told. ended: the signal with which `program`
+    // tells that the launched process ended.
     template <typename Sender, typename Signal>
-    CurrentEntry(ItemLauncher &launcher, qint64 pid, std::chrono::seconds timeLimit,
+    CurrentEntry(ItemLauncher &launcher, const RunEvent &launched, std::chrono::seconds timeLimit,
                  PauseClock &clock, const Sender *program, Signal ended)
-        : m_launcher(launcher), m_previous(std::exchange(launcher.m_current, this)), m_pid(pid),
-          m_clock(clock)
+        : m_launcher(launcher), m_previous(std::exchange(launcher.m_current, this)),
+          m_launched(launched), m_clock(clock)
     {
         QObject::connect(program, ended, &m_context, [this] {
             m_programEnded = true;
@@ -129,7 +131,7 @@ public:
             // A coarse timer may end a limit up to 5 % early.
             m_limit.setTimerType(Qt::PreciseTimer);
             QObject::connect(&m_limit, &QTimer::timeout, &m_context,
-                             [this] { end(EndCause::TimeLimit); });
+                             [this] { end(RunEvent::Type::Limit); });
             m_limit.start(std::min<std::chrono::milliseconds>(timeLimit, longest));
         }
     }
@@ -138,21 +140,27 @@ public:
     CurrentEntry &operator=(const CurrentEntry &) = delete;
 
     // Starts the close; false when the program has ended or is being ended.
-    bool end(EndCause cause)
+    // cause: RunEvent::Type::Limit or RunEvent::Type::Skip, as it will be told.
+    bool end(RunEvent::Type cause)
     {
         if (m_programEnded || m_cause)
             return false;
         m_cause = cause;
-        m_launcher.m_closer->close(m_pid, m_launcher.m_closeGrace);
+        m_launcher.m_closer->close(m_launched.pid, m_launcher.m_closeGrace);
         return true;
     }
 
-    // Nothing of the entry runs any more: the wait is over.
+    // Nothing of the entry runs any more: the wait is over. Told with the step
+    // that ended it.
     void closed(CloseStep step)
     {
         m_closed = true;
         m_clock.endPause();
-        Q_EMIT m_launcher.entryEnded(*m_cause, step);
+        RunEvent ended = m_launched;
+        ended.type = *m_cause;
+        ended.time = QDateTime::currentDateTime();
+        ended.closeStep = step;
+        m_launcher.report(ended);
     }
 
     // Whether the wait goes on: while the program runs, or, once it is being
@@ -164,10 +172,10 @@ public:
 private:
     ItemLauncher &m_launcher;
     CurrentEntry *m_previous;
-    qint64 m_pid;
+    const RunEvent m_launched;
     PauseClock &m_clock;
     QTimer m_limit;
-    std::optional<EndCause> m_cause;
+    std::optional<RunEvent::Type> m_cause;
     bool m_programEnded = false;
     bool m_closed = false;
     // Its end cuts the connections made for this entry.
@@ -243,7 +251,7 @@ int ItemLauncher::shellShowValue(int displayMode)
 
 bool ItemLauncher::endCurrentEntry()
 {
-    return m_current && m_current->end(EndCause::Skip);
+    return m_current && m_current->end(RunEvent::Type::Skip);
 }
 
 bool ItemLauncher::RunItem(const RunEntry &entry)
@@ -268,10 +276,12 @@ bool ItemLauncher::RunItem(const RunEntry &entry)
     m_flags.ProcRunning = 1;
     m_directExit.reset();
     m_directClock.start();
-    report(entryEvent(RunEvent::Type::Launch, entry, LaunchRoute::Direct, start.pid));
+    const RunEvent launched =
+        entryEvent(RunEvent::Type::Launch, entry, LaunchRoute::Direct, start.pid);
+    report(launched);
     m_windowPlacer->place(start.pid, JvCreateProcess1->showWindow());
     clock.endPauseOn(JvCreateProcess1, &ProcessRunner::terminated);
-    CurrentEntry current(*this, start.pid, entry.timeLimit, clock, JvCreateProcess1,
+    CurrentEntry current(*this, launched, entry.timeLimit, clock, JvCreateProcess1,
                          &ProcessRunner::terminated);
 
     const auto programRuns = [this] {
@@ -290,7 +300,7 @@ bool ItemLauncher::RunItem(const RunEntry &entry)
     // ready and the end is told with how the program ended.
     if (current.isClosed() && JvCreateProcess1->state() != ProcessRunner::psReady)
         waitFor(JvCreateProcess1, &ProcessRunner::terminated, m_pauseMs);
-    // Left at a checkpoint or by the close, the program runs on: no end to tell.
+    // Left at a checkpoint or as Lantora quits, the program runs on: no end to tell.
     if (m_directExit)
         report(endEvent(entry, LaunchRoute::Direct, start.pid, m_directExit, m_directRanMs));
     return true;
@@ -320,10 +330,12 @@ bool ItemLauncher::RunByShell(const RunEntry &entry, int showValue,
     ProcessWatch watch(launch.pid);
     qint64 ranMs = -1;
     connect(&watch, &ProcessWatch::ended, this, [&] { ranMs = ran.elapsed(); });
-    report(entryEvent(RunEvent::Type::Launch, entry, LaunchRoute::Shell, launch.pid));
+    const RunEvent launched =
+        entryEvent(RunEvent::Type::Launch, entry, LaunchRoute::Shell, launch.pid);
+    report(launched);
     m_windowPlacer->place(launch.pid, showValue);
     clock.endPauseOn(&watch, &ProcessWatch::ended);
-    CurrentEntry current(*this, launch.pid, entry.timeLimit, clock, &watch, &ProcessWatch::ended);
+    CurrentEntry current(*this, launched, entry.timeLimit, clock, &watch, &ProcessWatch::ended);
     do {
         clock.waitForNextPause();
     } while (current.keepsWaiting(!watch.hasEnded()) && !m_flags.Terminating);

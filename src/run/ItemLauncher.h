@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/LaunchCloser.h"
 #include "platform/ShortcutReader.h"
 #include "run/Launcher.h"
 #include "run/RunEvent.h"
@@ -12,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class LaunchCloser;
 class ProcessRunner;
 class UserMessages;
 class WindowPlacer;
@@ -23,7 +23,8 @@ struct RunFlags;
 // while RunFlags::Seamless is set. An entry that runs past its time limit, or
 // that Skip ends, is closed politely (see LaunchCloser) and the wait ends as
 // soon as nothing of it runs any more. Tells its observer of each launch, end
-// and failure.
+// and failure, and of each entry that its limit or Skip ended, with the step of
+// the close that ended it.
 class ItemLauncher : public QObject, public Launcher
 {
     Q_OBJECT
@@ -32,14 +33,6 @@ public:
     static constexpr int DefaultPauseMs = 2000;
     // The direct route looks at a stop request after every this many pauses.
     static constexpr int PausesPerCheckpoint = 101;
-
-    // Why an entry was ended before it ended by itself.
-    enum class EndCause
-    {
-        TimeLimit,
-        Skip
-    };
-    Q_ENUM(EndCause)
 
     // displayMode: the chosen display mode at the moment of each launch
     // (0 normal, 1 maximized, -1 none).
@@ -67,11 +60,6 @@ public:
     static int shellShowValue(int displayMode);
     // Whether a path is started directly rather than opened through the desktop.
     static bool isDirectRoute(const QString &path);
-
-Q_SIGNALS:
-    // An entry was ended before it ended by itself: why, and the step of the
-    // close that ended it.
-    void entryEnded(ItemLauncher::EndCause cause, CloseStep step);
 
 private:
     // What a failed launch names on its second line: a path and why it failed.

@@ -16,6 +16,10 @@ QString eventName(RunEvent::Type type)
         return QStringLiteral("end");
     case RunEvent::Type::Failure:
         return QStringLiteral("failure");
+    case RunEvent::Type::Limit:
+        return QStringLiteral("limit");
+    case RunEvent::Type::Skip:
+        return QStringLiteral("skip");
     case RunEvent::Type::Stop:
         return QStringLiteral("stop");
     case RunEvent::Type::NewPass:
@@ -48,6 +52,21 @@ QString exitText(const std::optional<ProcessExit> &exit)
     return {};
 }
 
+QString closeStepName(const std::optional<CloseStep> &step)
+{
+    if (!step)
+        return {};
+    switch (*step) {
+    case CloseStep::Closed:
+        return QStringLiteral("closed");
+    case CloseStep::Terminated:
+        return QStringLiteral("terminated");
+    case CloseStep::Killed:
+        return QStringLiteral("killed");
+    }
+    return {};
+}
+
 QString detail(const RunEvent &event)
 {
     switch (event.type) {
@@ -56,6 +75,9 @@ QString detail(const RunEvent &event)
                QStringLiteral("ran=%1s").arg(double(event.ranMs) / 1000, 0, 'f', 3);
     case RunEvent::Type::Failure:
         return event.reason;
+    case RunEvent::Type::Limit:
+    case RunEvent::Type::Skip:
+        return closeStepName(event.closeStep);
     case RunEvent::Type::NewPass:
         return QStringLiteral("pass=%1").arg(event.pass);
     default:

@@ -9,7 +9,6 @@
 #include "TestLinkFile.h"
 
 #include <QElapsedTimer>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -392,19 +391,25 @@ void TestItemLauncher::timeLimitEndsTheEntry()
     ItemLauncher *launcher = makeLauncher(LongPauseMs);
     launcher->setCloseGrace(200ms);
     m_flags.Seamless = true; // an entry that ends by itself is followed at once too
-    QSignalSpy ended(launcher, &ItemLauncher::entryEnded);
 
     QElapsedTimer elapsed;
     elapsed.start();
-    QVERIFY(launcher->RunItem({0, program, limit}));
+    QVERIFY(launcher->RunItem({3, program, limit}));
 
     QVERIFY2(elapsed.elapsed() < LongPauseMs / 2, qPrintable(QString::number(elapsed.elapsed())));
-    QCOMPARE(ended.size(), step ? 1 : 0);
+    // Launch, the limit with the step that ended the entry, and the end.
+    const QList<RunEvent> &events = m_observer.events;
+    QCOMPARE(events.size(), step ? 3 : 2);
+    QCOMPARE(events.last().type, RunEvent::Type::End);
     if (step) {
         QVERIFY(elapsed.elapsed() >= std::chrono::milliseconds(limit).count());
-        QCOMPARE(ended.at(0).at(0).value<ItemLauncher::EndCause>(),
-                 ItemLauncher::EndCause::TimeLimit);
-        QCOMPARE(ended.at(0).at(1).value<CloseStep>(), *step);
+        const RunEvent &ended = events.at(1);
+        QCOMPARE(ended.type, RunEvent::Type::Limit);
+        QCOMPARE(ended.closeStep, step);
+        QCOMPARE(ended.entry, 3);
+        QCOMPARE(ended.path, program);
+        QCOMPARE(ended.pid, events.first().pid);
+        QCOMPARE(ended.route, events.first().route);
     }
     QCOMPARE(sessionProcesses(readTestFile(pidFile).trimmed().toInt()), QList<pid_t>());
     // The next launch finds the runner ready.
@@ -416,7 +421,6 @@ void TestItemLauncher::skipEndsTheRunningEntry()
 {
     ItemLauncher *launcher = makeLauncher(60000);
     launcher->setCloseGrace(200ms);
-    QSignalSpy ended(launcher, &ItemLauncher::entryEnded);
     QVERIFY(!launcher->endCurrentEntry()); // nothing runs
 
     bool skipped = false;
@@ -429,9 +433,13 @@ void TestItemLauncher::skipEndsTheRunningEntry()
 
     QVERIFY(skipped);
     QVERIFY(!skippedTwice);
-    QCOMPARE(ended.size(), 1);
-    QCOMPARE(ended.at(0).at(0).value<ItemLauncher::EndCause>(), ItemLauncher::EndCause::Skip);
-    QCOMPARE(ended.at(0).at(1).value<CloseStep>(), CloseStep::Terminated);
+    QList<RunEvent::Type> types;
+    for (const RunEvent &event : m_observer.events)
+        types << event.type;
+    QCOMPARE(types, (QList{RunEvent::Type::Launch, RunEvent::Type::Skip, RunEvent::Type::End}));
+    QCOMPARE(m_observer.events.at(1).closeStep, CloseStep::Terminated);
+    // Ended by the SIGTERM of the close.
+    QCOMPARE(m_observer.events.at(2).exit, (ProcessExit{ProcessExit::Kind::Signalled, SIGTERM}));
     QVERIFY(!launcher->endCurrentEntry());
 }
 

@@ -84,6 +84,18 @@ void TestRunLog::lineKeepsItsColumns_data()
     QTest::newRow("failure with its reason")
         << failure << QByteArray("failure\t1\t/x.exe\tdirect\t\tPermission denied\\nfor sure");
 
+    // The step of the close that ended the entry.
+    RunEvent limit = makeEvent(RunEvent::Type::Limit, 1, QStringLiteral("/srv/show.mp4"));
+    limit.route = LaunchRoute::Shell;
+    limit.pid = 812;
+    limit.closeStep = CloseStep::Closed;
+    QTest::newRow("limit") << limit << QByteArray("limit\t1\t/srv/show.mp4\tshell\t812\tclosed");
+    RunEvent skip = makeEvent(RunEvent::Type::Skip, 0, QStringLiteral("/opt/demo.exe"));
+    skip.route = LaunchRoute::Direct;
+    skip.pid = 90;
+    skip.closeStep = CloseStep::Killed;
+    QTest::newRow("skip") << skip << QByteArray("skip\t0\t/opt/demo.exe\tdirect\t90\tkilled");
+
     RunEvent pass = makeEvent(RunEvent::Type::NewPass);
     pass.pass = 3;
     QTest::newRow("new pass") << pass << QByteArray("pass\t\t\t\t\tpass=3");
