@@ -29,6 +29,10 @@ CommandLine readCommandLine(const QCoreApplication &app)
     const QCommandLineOption stop(
         QStringLiteral("stop"),
         QStringLiteral("Stop the show once the running program has ended."));
+    const QCommandLineOption skip(
+        QStringLiteral("skip"),
+        QStringLiteral("End the running program the polite way; the show goes on with the "
+                       "next entry."));
     const QCommandLineOption quit(QStringLiteral("quit"),
                                   QStringLiteral("Quit Lantora, saving its settings."));
     const QCommandLineOption status(
@@ -38,15 +42,15 @@ CommandLine readCommandLine(const QCoreApplication &app)
         QStringLiteral("autostart"),
         QStringLiteral("Start Lantora with --start at login (on), or no longer (off)."),
         QStringLiteral("on|off"));
-    parser.addOptions({start, stop, quit, status, autostart});
+    parser.addOptions({start, stop, skip, quit, status, autostart});
     parser.process(app);
 
     if (!parser.positionalArguments().isEmpty())
         refuse(QStringLiteral("Unknown argument '%1'.").arg(parser.positionalArguments().first()));
     const std::pair<const QCommandLineOption *, CommandLine::Action> commands[] = {
-        {&start, CommandLine::Action::Start},         {&stop, CommandLine::Action::Stop},
-        {&quit, CommandLine::Action::Quit},           {&status, CommandLine::Action::Status},
-        {&autostart, CommandLine::Action::Autostart},
+        {&start, CommandLine::Action::Start},   {&stop, CommandLine::Action::Stop},
+        {&skip, CommandLine::Action::Skip},     {&quit, CommandLine::Action::Quit},
+        {&status, CommandLine::Action::Status}, {&autostart, CommandLine::Action::Autostart},
     };
     CommandLine commandLine;
     int given = 0;

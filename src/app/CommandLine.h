@@ -10,6 +10,7 @@ struct CommandLine
         Open,     // no command: start, or bring the running instance forward
         Start,    // --start
         Stop,     // --stop
+        Skip,     // --skip
         Quit,     // --quit
         Status,   // --status
         Autostart // --autostart on|off

@@ -46,6 +46,8 @@ ControlRequest requestFor(CommandLine::Action action)
         return {ControlCommand::Start, {}};
     case CommandLine::Action::Stop:
         return {ControlCommand::Stop, {}};
+    case CommandLine::Action::Skip:
+        return {ControlCommand::Skip, {}};
     case CommandLine::Action::Quit:
         return {ControlCommand::Quit, {}};
     case CommandLine::Action::Status:

@@ -17,8 +17,8 @@ struct CommandWord
 // The words on the wire; "ACTIVATE" is also what earlier versions send.
 constexpr CommandWord CommandWords[] = {
     {ControlCommand::Activate, "ACTIVATE"}, {ControlCommand::Start, "START"},
-    {ControlCommand::Stop, "STOP"},         {ControlCommand::Quit, "QUIT"},
-    {ControlCommand::Status, "STATUS"},
+    {ControlCommand::Stop, "STOP"},         {ControlCommand::Skip, "SKIP"},
+    {ControlCommand::Quit, "QUIT"},         {ControlCommand::Status, "STATUS"},
 };
 
 // An argument is one word, so that the line stays one request.

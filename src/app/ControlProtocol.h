@@ -13,6 +13,7 @@ enum class ControlCommand
     Activate, // come forward; the argument is the desktop's activation token
     Start,    // the Start action
     Stop,     // the Stop action
+    Skip,     // the 次へ action
     Quit,     // the Quit command
     Status,   // answered with the status line
 };

@@ -37,6 +37,9 @@ QByteArray ControlServer::answer(const QByteArray &line)
     case ControlCommand::Stop:
         m_window.requestStop();
         break;
+    case ControlCommand::Skip:
+        m_window.requestSkip();
+        break;
     case ControlCommand::Quit:
         m_window.requestQuit();
         break;

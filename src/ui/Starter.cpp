@@ -477,6 +477,11 @@ void TLTFrm::requestStop()
     Stop->trigger();
 }
 
+void TLTFrm::requestSkip()
+{
+    Skip->trigger();
+}
+
 void TLTFrm::requestQuit()
 {
     PQuit->trigger();

@@ -53,10 +53,11 @@ public:
 
     // A later start of the program asked this instance to come forward.
     void comeForward(const QByteArray &activationToken);
-    // A script's commands: the Start, Stop and Quit actions of the buttons and
-    // the menu, run from the event loop.
+    // A script's commands: the Start, Stop, 次へ and Quit actions of the buttons
+    // and the menu, run from the event loop.
     void requestStart();
     void requestStop();
+    void requestSkip();
     void requestQuit();
     RunStatus runStatus() const;
     // The desktop session asks whether it may end: clean up, as a close would.

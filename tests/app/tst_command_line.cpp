@@ -47,7 +47,8 @@ private:
     {
         return m_home->filePath(QStringLiteral("state/Pelmora/Lantora/run.log"));
     }
-    // A program that runs until it is killed, leaving its pid in `pidFile`.
+    // A program that runs until it is killed, leaving its pid in `pidFile`
+    // ("show.pid": the program is "show.exe").
     QString longProgram(const QString &pidFile);
 
     std::unique_ptr<QTemporaryDir> m_home;
@@ -104,7 +105,7 @@ int TestCommandLine::command(const QStringList &arguments, QByteArray *output,
 QString TestCommandLine::longProgram(const QString &pidFile)
 {
     m_pidFiles << pidFile;
-    const QString path = m_home->filePath(QStringLiteral("show.exe"));
+    const QString path = m_home->filePath(QFileInfo(pidFile).completeBaseName() + ".exe");
     writeTestScript(path, "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 60\n");
     return path;
 }
@@ -160,6 +161,7 @@ void TestCommandLine::answeredWithoutInstance_data()
     QTest::newRow("help") << QStringList{"--help"} << 0 << QByteArray("--autostart <on|off>");
     QTest::newRow("status") << QStringList{"--status"} << 3 << QByteArray("state=not-running\n");
     QTest::newRow("stop") << QStringList{"--stop"} << 3 << QByteArray();
+    QTest::newRow("skip") << QStringList{"--skip"} << 3 << QByteArray();
     QTest::newRow("quit") << QStringList{"--quit"} << 3 << QByteArray();
     QTest::newRow("two commands") << QStringList{"--stop", "--quit"} << 1 << QByteArray();
     QTest::newRow("autostart maybe") << QStringList{"--autostart", "maybe"} << 1 << QByteArray();
@@ -180,12 +182,14 @@ void TestCommandLine::answeredWithoutInstance()
 void TestCommandLine::commandsReachRunningInstance()
 {
     const QString show = longProgram(m_home->filePath(QStringLiteral("show.pid")));
-    prepareShow({show});
+    const QString next = longProgram(m_home->filePath(QStringLiteral("next.pid")));
+    prepareShow({show, next});
     QProcess instance;
     QVERIFY(startProgram(instance, m_env));
     QVERIFY(waitForFile(m_home->filePath(QStringLiteral("Lantora_Mutex.sock"))));
 
     QByteArray status;
+    QCOMPARE(command({"--skip"}), 0); // nothing runs: nothing happens
     QCOMPARE(command({"--status"}, &status), 0);
     QCOMPARE(status, QByteArray("state=idle loop=off schedule=off\n"));
 
@@ -198,9 +202,20 @@ void TestCommandLine::commandsReachRunningInstance()
         (command({"--status"}, &status), running.match(QString::fromUtf8(status)).hasMatch()),
         10000);
 
+    // Skip ends the entry the polite way, and the show goes on with the next one.
+    const QByteArray showPid = readTestFile(m_pidFiles.first()).trimmed();
+    QCOMPARE(command({"--skip"}), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_pidFiles.last()), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (command({"--status"}, &status), status.startsWith("state=running entry=1 path=")), 10000);
+    const QByteArray log = readTestFile(runLog());
+    QVERIFY2(
+        log.contains("\tskip\t0\t" + show.toUtf8() + "\tdirect\t" + showPid + "\tterminated\n"),
+        log.constData());
+
     QCOMPARE(command({"--stop"}), 0);
     QCOMPARE(command({"--status"}, &status), 0);
-    QVERIFY2(status.startsWith("state=stopping entry=0 path="), status.constData());
+    QVERIFY2(status.startsWith("state=stopping entry=1 path="), status.constData());
 
     QCOMPARE(command({"--quit"}), 0);
     QVERIFY(instance.waitForFinished(20000));
