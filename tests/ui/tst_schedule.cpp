@@ -62,6 +62,7 @@ void TestSchedule::initTestCase()
 {
     QVERIFY(m_home.isValid());
     qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("XDG_STATE_HOME", m_home.filePath(QStringLiteral("state")).toLocal8Bit());
     qputenv("TMPDIR", m_home.path().toLocal8Bit());
 }
 
