@@ -369,6 +369,16 @@ void TestEndToEnd::timeLimitsCarryALoopingShowThrough()
     // The first pass left nothing of its entries.
     for (const QString &launch : launches().mid(0, 3))
         QCOMPARE(sessionProcesses(launch.section(u' ', 1).toInt()), QList<pid_t>());
+    // The run log tells which step ended each: entry, then step.
+    QStringList limits;
+    const QList<QByteArray> logLines =
+        readTestFile(home.filePath(QStringLiteral("state/Pelmora/Lantora/run.log"))).split('\n');
+    for (const QByteArray &line : logLines) {
+        const QList<QByteArray> columns = line.split('\t');
+        if (columns.value(1) == "limit")
+            limits << QString::fromUtf8(columns.value(2) + ' ' + columns.value(6));
+    }
+    QCOMPARE(limits.mid(0, 3), (QStringList{"0 closed", "1 terminated", "2 killed"}));
 
     closeLantora(lantora, lantoraWindow);
 }
