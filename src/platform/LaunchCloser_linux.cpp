@@ -12,6 +12,7 @@
 #include <xcb/xcb_ewmh.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <unordered_map>
 
 #include <unistd.h>
@@ -48,7 +49,10 @@ int askWindowsToClose(const QSet<pid_t> &owners)
                                               XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
                 ++asked;
             }
-            xcb_flush(connection);
+            // A round trip rather than a flush: a connection closed right after
+            // its last request can lose it in the server (close requests went
+            // missing that way), and the entry would wait for the next step.
+            free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
         }
         xcb_ewmh_connection_wipe(&ewmh);
     }

@@ -5,6 +5,7 @@
 #include "X11Desktop.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,6 +65,7 @@ private Q_SLOTS:
     void init();
     void endsTheLaunch_data();
     void endsTheLaunch();
+    void everyCloseRequestArrives();
     void leavesAProcessInASessionOfItsOwn();
     void startsAtTerminateWithoutWindowManager();
     void finishesAtOnceWhenNothingRuns();
@@ -132,6 +134,32 @@ void TestLaunchCloser::endsTheLaunch()
     QCOMPARE(finished.at(0).at(0).value<CloseStep>(), step);
     QVERIFY(!closer.isClosing());
     QCOMPARE(sessionProcesses(launch.pid()), QList<pid_t>());
+}
+
+// One launch after another, as a show runs them: each window takes the place
+// (and often the id) of the one before, and each is asked once, with no later
+// step to fall back on.
+void TestLaunchCloser::everyCloseRequestArrives()
+{
+    // A busy server, as with a desktop's other programs beside the show.
+    QProcess busy;
+    busy.start(QStringLiteral("sh"),
+               {QStringLiteral("-c"), QStringLiteral("while :; do xprop -root >/dev/null; done")});
+    QVERIFY(busy.waitForStarted());
+    const auto stopBusy = qScopeGuard([&busy] {
+        busy.kill();
+        busy.waitForFinished();
+    });
+    for (int launch = 0; launch < 20; ++launch) {
+        Launch window(script("exec " + windowCommand("exit")));
+        QTRY_COMPARE_WITH_TIMEOUT(clientCount(), 1, Timeout);
+        LaunchCloser closer;
+        QSignalSpy finished(&closer, &LaunchCloser::finished);
+        closer.close(window.pid(), NoWaiting);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Timeout);
+        QCOMPARE(finished.at(0).at(0).value<CloseStep>(), CloseStep::Closed);
+        QTRY_COMPARE_WITH_TIMEOUT(clientCount(), 0, Timeout);
+    }
 }
 
 void TestLaunchCloser::leavesAProcessInASessionOfItsOwn()
