@@ -154,10 +154,15 @@ void TestProcess::runnerChildStartsClean()
     // Whatever our own signal state, the program gets the default one, our
     // environment and folder, no arguments, and a session of its own.
     const QString report = m_dir.filePath(QStringLiteral("report"));
-    script(QStringLiteral("report.sh"), "sleep 0.5\n"
-                                        "{ echo \"$#|$PWD|$LANTORA_TEST_MARK\"\n"
-                                        "  grep -E '^Sig(Blk|Ign):' /proc/$$/status; } > '" +
-                                            report.toUtf8() + "'\n");
+    // The status is read by the shell's own built-ins: while it starts a command
+    // the shell blocks every signal for a moment, which a child reading it could see.
+    script(QStringLiteral("report.sh"),
+           "sleep 0.5\n"
+           "{ echo \"$#|$PWD|$LANTORA_TEST_MARK\"\n"
+           "  while read -r line; do\n"
+           "    case $line in SigBlk:*|SigIgn:*) echo \"$line\" ;; esac\n"
+           "  done < /proc/$$/status; } > '" +
+               report.toUtf8() + "'\n");
     qputenv("LANTORA_TEST_MARK", "inherited");
     const QString oldFolder = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_dir.path()));
