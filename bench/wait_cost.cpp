@@ -114,7 +114,7 @@ int measureLongWait(const QTemporaryDir &dir)
     RunFlags flags;
     flags.RunEnabled = 1;
     PrintedMessages messages;
-    ItemLauncher launcher(flags, messages, [] { return 0; });
+    ItemLauncher launcher(flags, messages, [] { return ShowMode::Normal; });
 
     const double cpuBefore = cpuSeconds();
     const qint64 launchedAt = nowMs();
@@ -159,7 +159,7 @@ int measureNextAtOnce(const QTemporaryDir &dir, const char *route, const QString
     flags.RunEnabled = 1;
     flags.Seamless = true;
     PrintedMessages messages;
-    ItemLauncher launcher(flags, messages, [] { return 0; });
+    ItemLauncher launcher(flags, messages, [] { return ShowMode::Normal; });
     RunSequence run(list, launcher, flags);
 
     std::vector<qint64> toLaunch;

@@ -66,12 +66,12 @@ bool serverKnowsWindowProcesses(xcb_connection_t *connection)
     return knows;
 }
 
-QHash<xcb_window_t, pid_t> windowProcesses(xcb_ewmh_connection_t *ewmh,
-                                           const QList<xcb_window_t> &windows,
-                                           bool serverKnowsProcesses)
+QHash<xcb_window_t, qint64> windowProcesses(xcb_ewmh_connection_t *ewmh,
+                                            const QList<xcb_window_t> &windows,
+                                            bool serverKnowsProcesses)
 {
     xcb_connection_t *connection = ewmh->connection;
-    QHash<xcb_window_t, pid_t> owners;
+    QHash<xcb_window_t, qint64> owners;
     std::vector<xcb_res_query_client_ids_cookie_t> idCookies;
     if (serverKnowsProcesses) {
         for (xcb_window_t window : windows) {
@@ -81,7 +81,7 @@ QHash<xcb_window_t, pid_t> windowProcesses(xcb_ewmh_connection_t *ewmh,
     }
     QList<xcb_window_t> unknown;
     for (qsizetype i = 0; i < windows.size(); ++i) {
-        pid_t pid = 0;
+        qint64 pid = 0;
         if (serverKnowsProcesses) {
             xcb_res_query_client_ids_reply_t *reply =
                 xcb_res_query_client_ids_reply(connection, idCookies[i], nullptr);
@@ -90,7 +90,7 @@ QHash<xcb_window_t, pid_t> windowProcesses(xcb_ewmh_connection_t *ewmh,
                  it.rem > 0; xcb_res_client_id_value_next(&it)) {
                 if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
                     xcb_res_client_id_value_value_length(it.data) > 0)
-                    pid = pid_t(*xcb_res_client_id_value_value(it.data));
+                    pid = qint64(*xcb_res_client_id_value_value(it.data));
             }
             free(reply);
         }
@@ -105,7 +105,7 @@ QHash<xcb_window_t, pid_t> windowProcesses(xcb_ewmh_connection_t *ewmh,
     for (qsizetype i = 0; i < unknown.size(); ++i) {
         uint32_t pid = 0;
         if (xcb_ewmh_get_wm_pid_reply(ewmh, pidCookies[i], &pid, nullptr))
-            owners.insert(unknown.at(i), pid_t(pid));
+            owners.insert(unknown.at(i), qint64(pid));
     }
     return owners;
 }

@@ -9,8 +9,6 @@
 
 #include <initializer_list>
 
-#include <sys/types.h>
-
 // Whether the session's windows are on an X server rather than on Wayland.
 bool isX11Session();
 
@@ -28,6 +26,6 @@ bool serverKnowsWindowProcesses(xcb_connection_t *connection);
 
 // The process that made each window (0: not known): asked of the server where
 // it can tell, else `_NET_WM_PID`, which a program may or may not set.
-QHash<xcb_window_t, pid_t> windowProcesses(xcb_ewmh_connection_t *ewmh,
-                                           const QList<xcb_window_t> &windows,
-                                           bool serverKnowsProcesses);
+QHash<xcb_window_t, qint64> windowProcesses(xcb_ewmh_connection_t *ewmh,
+                                            const QList<xcb_window_t> &windows,
+                                            bool serverKnowsProcesses);

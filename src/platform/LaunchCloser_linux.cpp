@@ -2,7 +2,7 @@
 
 #include "platform/EwmhDesktop_linux.h"
 #include "platform/Pidfd.h"
-#include "platform/ProcessTable_linux.h"
+#include "platform/ProcessTree_linux.h"
 
 #include <QSet>
 #include <QSocketNotifier>
@@ -24,7 +24,7 @@ constexpr int PollIntervalMs = 250;
 // Asks the window manager to close every top-level window that one of
 // `owners` made, as its close button would. Returns how many it asked for:
 // none without X11 or an EWMH window manager.
-int askWindowsToClose(const QSet<pid_t> &owners)
+int askWindowsToClose(const QSet<qint64> &owners)
 {
     if (!isX11Session())
         return 0;
@@ -38,7 +38,7 @@ int askWindowsToClose(const QSet<pid_t> &owners)
             ewmhWindowManagerSupports(&ewmh, screen,
                                       {ewmh._NET_CLIENT_LIST, ewmh._NET_CLOSE_WINDOW})) {
             const QList<xcb_window_t> clients = clientList(&ewmh, screen);
-            const QHash<xcb_window_t, pid_t> makers =
+            const QHash<xcb_window_t, qint64> makers =
                 windowProcesses(&ewmh, clients, serverKnowsWindowProcesses(connection));
             for (xcb_window_t window : clients) {
                 if (!owners.contains(makers.value(window)))
@@ -66,7 +66,7 @@ int askWindowsToClose(const QSet<pid_t> &owners)
 class Member
 {
 public:
-    Member(pid_t pid, int pidfd) : m_pid(pid), m_pidfd(pidfd) {}
+    Member(qint64 pid, int pidfd) : m_pid(pid), m_pidfd(pidfd) {}
     ~Member()
     {
         // The notifier must let go of the pidfd before the pidfd is closed.
@@ -90,7 +90,7 @@ public:
         });
     }
 
-    void signal(int number, pid_t session) const
+    void signal(int number, qint64 session) const
     {
         if (m_pidfd >= 0) {
             sendSignal(m_pidfd, number);
@@ -99,11 +99,11 @@ public:
         // Without a pidfd the pid could have passed on: look once more just before.
         const auto status = readProcessStatus(m_pid);
         if (isLive(status) && status->session == session)
-            ::kill(m_pid, number);
+            ::kill(pid_t(m_pid), number);
     }
 
 private:
-    pid_t m_pid;
+    qint64 m_pid;
     int m_pidfd;
     QSocketNotifier *m_notifier = nullptr;
 };
@@ -124,7 +124,7 @@ public:
 
     explicit Private(LaunchCloser *owner);
 
-    void start(pid_t session, std::chrono::milliseconds grace);
+    void start(qint64 session, std::chrono::milliseconds grace);
     Stage stage() const { return m_stage; }
 
 private:
@@ -134,7 +134,7 @@ private:
     bool takeStock();
     // takeStock(), and the end of the close once nothing is left.
     void rescan();
-    void adopt(pid_t pid);
+    void adopt(qint64 pid);
     void signalAll() const;
     void signalForStage(const Member &member) const;
     void graceOver();
@@ -142,9 +142,9 @@ private:
 
     LaunchCloser *m_owner;
     Stage m_stage = Stage::Idle;
-    pid_t m_session = 0;
+    qint64 m_session = 0;
     std::chrono::milliseconds m_grace{};
-    std::unordered_map<pid_t, std::unique_ptr<Member>> m_members;
+    std::unordered_map<qint64, std::unique_ptr<Member>> m_members;
     QTimer m_graceTimer;
     // Coalesces the notices of processes that ended into one look at the session.
     QTimer m_rescanTimer;
@@ -162,7 +162,7 @@ LaunchCloser::Private::Private(LaunchCloser *owner) : m_owner(owner)
     QObject::connect(&m_pollTimer, &QTimer::timeout, owner, [this] { rescan(); });
 }
 
-void LaunchCloser::Private::start(pid_t session, std::chrono::milliseconds grace)
+void LaunchCloser::Private::start(qint64 session, std::chrono::milliseconds grace)
 {
     m_session = session;
     m_grace = grace;
@@ -172,7 +172,7 @@ void LaunchCloser::Private::start(pid_t session, std::chrono::milliseconds grace
         m_rescanTimer.start();
         return;
     }
-    QSet<pid_t> owners;
+    QSet<qint64> owners;
     for (const auto &[pid, member] : m_members)
         owners.insert(pid);
     if (askWindowsToClose(owners) == 0) {
@@ -191,11 +191,11 @@ void LaunchCloser::Private::rescan()
 
 bool LaunchCloser::Private::takeStock()
 {
-    const QList<pid_t> live = sessionProcesses(m_session);
-    const QSet<pid_t> liveSet(live.cbegin(), live.cend());
+    const QList<qint64> live = sessionProcesses(m_session);
+    const QSet<qint64> liveSet(live.cbegin(), live.cend());
     std::erase_if(m_members,
                   [&liveSet](const auto &entry) { return !liveSet.contains(entry.first); });
-    for (pid_t pid : live) {
+    for (qint64 pid : live) {
         if (!m_members.contains(pid))
             adopt(pid);
     }
@@ -209,7 +209,7 @@ bool LaunchCloser::Private::takeStock()
     return !live.isEmpty();
 }
 
-void LaunchCloser::Private::adopt(pid_t pid)
+void LaunchCloser::Private::adopt(qint64 pid)
 {
     int pidfd = openPidfd(pid);
     if (pidfd >= 0) {
@@ -296,7 +296,7 @@ void LaunchCloser::close(qint64 pid, std::chrono::milliseconds grace)
 {
     if (isClosing() || pid <= 0)
         return;
-    d->start(pid_t(pid), grace);
+    d->start(pid, grace);
 }
 
 bool LaunchCloser::isClosing() const

@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 // Through the system calls themselves: glibc's wrapper header is not usable from C++.
-int openPidfd(pid_t pid)
+int openPidfd(qint64 pid)
 {
-    return int(::syscall(SYS_pidfd_open, pid, 0));
+    return int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
 }
 
 bool sendSignal(int pidfd, int signal)

@@ -14,7 +14,7 @@ void keepProcessHandle(HANDLE process)
     s_handles.insert(GetProcessId(process), process);
 }
 
-HANDLE takeProcessHandle(pid_t pid)
+HANDLE takeProcessHandle(qint64 pid)
 {
     {
         const QMutexLocker lock(&s_mutex);

@@ -2,7 +2,7 @@
 
 #include <qt_windows.h>
 
-#include <sys/types.h>
+#include <QtGlobal>
 
 // Hands a launched process's handle from the launch to its watch. Windows
 // never gives a process id to another process while a handle to it is open,
@@ -12,4 +12,4 @@ void keepProcessHandle(HANDLE process);
 
 // The handle kept for `pid`, now the caller's to close; else a new handle of
 // our own to that process, or nullptr when it is gone or not ours to wait for.
-HANDLE takeProcessHandle(pid_t pid);
+HANDLE takeProcessHandle(qint64 pid);

@@ -1,18 +1,17 @@
 #pragma once
 
 #include "platform/ProcessExit.h"
+#include "platform/ShowMode.h"
 
 #include <QObject>
 #include <QString>
-
-#include <sys/types.h>
 
 class ProcessWatch;
 
 // A program started, or the system's reason why it did not start.
 struct ProcessStart
 {
-    pid_t pid = -1;
+    qint64 pid = -1;
     QString error;
 
     bool started() const { return pid > 0; }
@@ -36,15 +35,12 @@ public:
 
     State state() const;
 
-    // The show value handed to the next program: 1 normal, 3 maximized.
-    int showWindow() const { return m_showWindow; }
-    void setShowWindow(int value) { m_showWindow = value; }
-
     // Starts `program` itself: no shell, no arguments, in a session of its own so
-    // that it outlives us, with our environment and current folder. Refused,
-    // with the state unchanged, when the system cannot start it or the runner
-    // still waits for an earlier program.
-    ProcessStart run(const QString &program);
+    // that it outlives us, with our environment and current folder. Windows
+    // hands it `show` for its first window; on Linux the window placer applies
+    // it afterwards. Refused, with the state unchanged, when the system cannot
+    // start it or the runner still waits for an earlier program.
+    ProcessStart run(const QString &program, ShowMode show = ShowMode::Normal);
 
 Q_SIGNALS:
     // Once per successful run, after the program has ended; state() is psReady
@@ -53,7 +49,6 @@ Q_SIGNALS:
 
 private:
     ProcessWatch *m_watch = nullptr;
-    int m_showWindow = 1;
 };
 
 // Starts `program` as run() does, without any waiting.

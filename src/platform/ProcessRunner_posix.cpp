@@ -34,7 +34,7 @@ ProcessStart spawnInOwnSession(const QString &program)
     posix_spawnattr_destroy(&attributes);
     if (error != 0)
         return {-1, systemErrorText(error)};
-    return {pid, {}};
+    return {qint64(pid), {}};
 }
 
 ProcessRunner::ProcessRunner(QObject *parent) : QObject(parent) {}
@@ -47,7 +47,7 @@ ProcessRunner::State ProcessRunner::state() const
     return m_watch ? psWaiting : psReady;
 }
 
-ProcessStart ProcessRunner::run(const QString &program)
+ProcessStart ProcessRunner::run(const QString &program, ShowMode /*show*/)
 {
     if (m_watch)
         return {-1, QStringLiteral("the previous program is still running")};

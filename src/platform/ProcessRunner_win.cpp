@@ -2,6 +2,7 @@
 
 #include "platform/ProcessHandles_win.h"
 #include "platform/ProcessWatch.h"
+#include "platform/ShowMode_win.h"
 #include "platform/SystemError.h"
 
 #include <QDir>
@@ -11,21 +12,20 @@
 namespace {
 // Starts `program` with the quoted path as its whole command line (no
 // arguments, a path with blanks never split), our environment and current
-// folder, no inherited handles, and `showWindow` for its first window.
+// folder, no inherited handles, and `show` for its first window.
 // Returns the process handle, or null with the system's reason in *error.
-HANDLE createProcess(const QString &program, int showWindow, QString *error)
+HANDLE createProcess(const QString &program, ShowMode show, QString *error)
 {
     // CreateProcessW may write to the command line: it gets a buffer of its own.
     std::wstring commandLine = L'"' + QDir::toNativeSeparators(program).toStdWString() + L'"';
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = WORD(showWindow);
+    startup.wShowWindow = WORD(showCommandOf(show));
     PROCESS_INFORMATION process = {};
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
                         NORMAL_PRIORITY_CLASS | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr,
-                        &startup, &process))
-    {
+                        &startup, &process)) {
         *error = systemErrorText(int(GetLastError()));
         return nullptr;
     }
@@ -37,10 +37,10 @@ HANDLE createProcess(const QString &program, int showWindow, QString *error)
 ProcessStart spawnInOwnSession(const QString &program)
 {
     QString error;
-    const HANDLE process = createProcess(program, SW_SHOWNORMAL, &error);
+    const HANDLE process = createProcess(program, ShowMode::Normal, &error);
     if (!process)
         return {-1, error};
-    const pid_t pid = pid_t(GetProcessId(process));
+    const qint64 pid = GetProcessId(process);
     CloseHandle(process);
     return {pid, {}};
 }
@@ -55,15 +55,15 @@ ProcessRunner::State ProcessRunner::state() const
     return m_watch ? psWaiting : psReady;
 }
 
-ProcessStart ProcessRunner::run(const QString &program)
+ProcessStart ProcessRunner::run(const QString &program, ShowMode show)
 {
     if (m_watch)
         return {-1, QStringLiteral("the previous program is still running")};
     QString error;
-    const HANDLE process = createProcess(program, m_showWindow, &error);
+    const HANDLE process = createProcess(program, show, &error);
     if (!process)
         return {-1, error};
-    const pid_t pid = pid_t(GetProcessId(process));
+    const qint64 pid = GetProcessId(process);
     keepProcessHandle(process);
     m_watch = new ProcessWatch(pid, this);
     connect(m_watch, &ProcessWatch::ended, this, [this](const ProcessExit &exit) {

@@ -6,8 +6,6 @@
 
 #include <optional>
 
-#include <sys/types.h>
-
 class QSocketNotifier;
 class QTimer;
 class QWinEventNotifier;
@@ -28,10 +26,10 @@ class ProcessWatch : public QObject
     Q_OBJECT
 
 public:
-    explicit ProcessWatch(pid_t pid, QObject *parent = nullptr);
+    explicit ProcessWatch(qint64 pid, QObject *parent = nullptr);
     ~ProcessWatch() override;
 
-    pid_t pid() const { return m_pid; }
+    qint64 pid() const { return m_pid; }
     bool hasEnded() const { return m_exit.has_value(); }
     // How it ended, once it has.
     std::optional<ProcessExit> exit() const { return m_exit; }
@@ -43,7 +41,7 @@ Q_SIGNALS:
 private:
     void reap();
 
-    pid_t m_pid;
+    qint64 m_pid;
     std::optional<ProcessExit> m_exit;
 #ifdef Q_OS_WIN
     void *m_process = nullptr; // the process handle

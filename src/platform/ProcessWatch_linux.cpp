@@ -16,7 +16,7 @@ namespace {
 constexpr int PollIntervalMs = 250;
 
 // Reaps the child if it has ended; nothing while it still runs.
-std::optional<ProcessExit> tryReap(pid_t pid, int pidfd)
+std::optional<ProcessExit> tryReap(qint64 pid, int pidfd)
 {
     siginfo_t info{};
     const int rc = pidfd >= 0 ? ::waitid(P_PIDFD, id_t(pidfd), &info, WEXITED | WNOHANG)
@@ -33,7 +33,7 @@ std::optional<ProcessExit> tryReap(pid_t pid, int pidfd)
 
 // Waits for the child in a thread of its own and reaps it, so that a child we no
 // longer watch does not stay a zombie for the rest of our life.
-void reapInBackground(pid_t pid, int pidfd)
+void reapInBackground(qint64 pid, int pidfd)
 {
     try {
         std::thread([pid, pidfd] {
@@ -53,7 +53,7 @@ void reapInBackground(pid_t pid, int pidfd)
 }
 } // namespace
 
-ProcessWatch::ProcessWatch(pid_t pid, QObject *parent) : QObject(parent), m_pid(pid)
+ProcessWatch::ProcessWatch(qint64 pid, QObject *parent) : QObject(parent), m_pid(pid)
 {
     m_pidfd = openPidfd(pid);
     if (m_pidfd >= 0) {

@@ -4,7 +4,7 @@
 
 #include <QWinEventNotifier>
 
-ProcessWatch::ProcessWatch(pid_t pid, QObject *parent) : QObject(parent), m_pid(pid)
+ProcessWatch::ProcessWatch(qint64 pid, QObject *parent) : QObject(parent), m_pid(pid)
 {
     m_process = takeProcessHandle(pid);
     if (!m_process) {

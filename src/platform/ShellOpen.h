@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "platform/ShowMode.h"
 
-#include <sys/types.h>
+#include <QString>
 
 // What opening a file "through the shell" started.
 struct ShellLaunch
@@ -14,14 +14,14 @@ struct ShellLaunch
         StartedWithoutProcess // the desktop handled it without a process of ours (D-Bus activation)
     };
     Outcome outcome = Failed;
-    pid_t pid = -1;
+    qint64 pid = -1;
     QString error; // why it failed, for the user
 };
 
 // Opens a file or folder as the desktop would on a double click: an executable
 // file is started itself; a .desktop file is launched as the application it
 // describes; anything else opens with the default application of its type.
-// showValue: how the started program should show its window (1 normal, 3
-// maximized, 0 hidden). Windows hands it to the program; on Linux the window
-// placer applies it afterwards.
-ShellLaunch shellOpen(const QString &path, int showValue = 1);
+// show: how the started program should show its window (see ShowMode).
+// Windows hands it to the program; on Linux the window placer applies it
+// afterwards.
+ShellLaunch shellOpen(const QString &path, ShowMode show = ShowMode::Normal);

@@ -97,7 +97,7 @@ ShellLaunch openWithDefaultApplication(GFile *file, const char *contentType)
 }
 } // namespace
 
-ShellLaunch shellOpen(const QString &path, int /*showValue*/)
+ShellLaunch shellOpen(const QString &path, ShowMode /*show*/)
 {
     const QByteArray localPath = QFile::encodeName(path);
     g_autoptr(GFile) file = g_file_new_for_path(localPath.constData());

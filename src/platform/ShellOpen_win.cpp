@@ -2,6 +2,7 @@
 
 #include "platform/ComInit_win.h"
 #include "platform/ProcessHandles_win.h"
+#include "platform/ShowMode_win.h"
 #include "platform/SystemError.h"
 
 #include <QDir>
@@ -10,7 +11,7 @@
 
 #include <string>
 
-ShellLaunch shellOpen(const QString &path, int showValue)
+ShellLaunch shellOpen(const QString &path, ShowMode show)
 {
     // Some handlers the shell runs are COM objects.
     ensureComInitialised();
@@ -21,7 +22,7 @@ ShellLaunch shellOpen(const QString &path, int showValue)
     request.cbSize = sizeof request;
     request.fMask = SEE_MASK_NOCLOSEPROCESS;
     request.lpFile = file.c_str();
-    request.nShow = showValue;
+    request.nShow = showCommandOf(show);
     if (!ShellExecuteExW(&request)) {
         ShellLaunch failed;
         failed.error = systemErrorText(int(GetLastError()));
@@ -31,7 +32,7 @@ ShellLaunch shellOpen(const QString &path, int showValue)
     // an open window: the shell started nothing of ours to wait for.
     if (!request.hProcess)
         return {ShellLaunch::StartedWithoutProcess, -1, {}};
-    const pid_t pid = pid_t(GetProcessId(request.hProcess));
+    const qint64 pid = GetProcessId(request.hProcess);
     keepProcessHandle(request.hProcess);
     return {ShellLaunch::Started, pid, {}};
 }

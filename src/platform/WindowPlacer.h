@@ -1,13 +1,14 @@
 #pragma once
 
+#include "platform/ShowMode.h"
+
 #include <QObject>
 
 #include <memory>
 
-#include <sys/types.h>
-
-// Gives a launched program's windows the show value it was launched with, as
-// far as the desktop lets us: 3 maximized, 0 minimized (iconic), 1 as they come.
+// Gives a launched program's windows the show it was launched with, as far as
+// the desktop lets us (see ShowMode): maximized, or with no mode chosen
+// minimized (iconic); normal windows come as they are.
 // Only X11 with an EWMH window manager; elsewhere it does nothing, and on
 // Windows there is nothing to do: the program gets the show value at its start.
 class WindowPlacer : public QObject
@@ -19,8 +20,8 @@ public:
     ~WindowPlacer() override;
 
     // Watches, for at most watchMs, for top-level windows of `pid` or of its
-    // descendants, and asks the window manager to show them as `showValue` says.
-    void place(pid_t pid, int showValue, int watchMs = 5000);
+    // descendants, and asks the window manager to show them as `mode` says.
+    void place(qint64 pid, ShowMode mode, int watchMs = 5000);
 
     // Watches still running: each ends when its time is up or its program is gone.
     int activeWatches() const;

@@ -2,7 +2,7 @@
 
 #include "platform/EwmhDesktop_linux.h"
 #include "platform/Pidfd.h"
-#include "platform/ProcessTable_linux.h"
+#include "platform/ProcessTree_linux.h"
 
 #include <QHash>
 #include <QList>
@@ -16,37 +16,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
-constexpr int ShowHidden = 0;
-constexpr int ShowMaximized = 3;
 constexpr uint32_t IconicState = 3;
-// Launcher chains are short; the bound also keeps a corrupt chain from looping.
-constexpr int MaxAncestry = 64;
-
-// The launch's own session holds what it started, also through a launcher
-// that has exited (see sessionProcesses()).
-bool isInSession(pid_t pid, pid_t session)
-{
-    const auto status = readProcessStatus(pid);
-    return status && status->session == session;
-}
-
-// Follows the parent links up from `pid`. A process whose parent ended earlier
-// has been handed to init (or a subreaper) and is no longer found this way.
-bool descendsFrom(pid_t pid, const QSet<pid_t> &ancestors)
-{
-    for (int depth = 0; pid > 1 && depth < MaxAncestry; ++depth) {
-        if (ancestors.contains(pid))
-            return true;
-        const auto status = readProcessStatus(pid);
-        if (!status)
-            return false;
-        pid = status->parent;
-    }
-    return false;
-}
 
 bool containsAtom(const xcb_ewmh_get_atoms_reply_t &atoms, xcb_atom_t atom)
 {
@@ -54,13 +26,12 @@ bool containsAtom(const xcb_ewmh_get_atoms_reply_t &atoms, xcb_atom_t atom)
            atoms.atoms + atoms.atoms_len;
 }
 
-// One launch being watched: its program, the show value it asked for, and the
+// One launch being watched: its program, the show it asked for, and the
 // windows already looked at.
 class Watch : public QObject
 {
 public:
-    Watch(pid_t pid, int showValue, int watchMs)
-        : m_showValue(showValue), m_launched(pid), m_family{pid}
+    Watch(qint64 pid, ShowMode mode, int watchMs) : m_mode(mode), m_launched(pid), m_family{pid}
     {
         m_timer.setSingleShot(true);
         m_timer.start(watchMs);
@@ -78,7 +49,7 @@ public:
             ::close(m_pidfd);
     }
 
-    int showValue() const { return m_showValue; }
+    ShowMode mode() const { return m_mode; }
     QTimer *timer() { return &m_timer; }
     QSocketNotifier *exitNotifier() const { return m_exitNotifier; }
 
@@ -97,7 +68,7 @@ public:
     // True when `owner` is the launched program, one of its descendants or a
     // process of its session. An owner that showed a window stays in the family,
     // so its later windows count even once the launched program has ended.
-    bool claims(pid_t owner)
+    bool claims(qint64 owner)
     {
         if (owner <= 0 || !(descendsFrom(owner, m_family) || isInSession(owner, m_launched)))
             return false;
@@ -121,9 +92,9 @@ public:
     }
 
 private:
-    int m_showValue;
-    pid_t m_launched;
-    QSet<pid_t> m_family;
+    ShowMode m_mode;
+    qint64 m_launched;
+    QSet<qint64> m_family;
     QSet<xcb_window_t> m_seen;
     QTimer m_timer;
     int m_pidfd = -1;
@@ -140,7 +111,7 @@ public:
     explicit Private(WindowPlacer *owner) : m_owner(owner) {}
     ~Private();
 
-    void place(pid_t pid, int showValue, int watchMs);
+    void place(qint64 pid, ShowMode mode, int watchMs);
     int activeWatches() const { return int(m_watches.size()); }
 
 private:
@@ -154,7 +125,7 @@ private:
     bool ensureConnection();
     bool openConnection();
     void closeConnection();
-    void startWatch(pid_t pid, int showValue, int watchMs);
+    void startWatch(qint64 pid, ShowMode mode, int watchMs);
     void endWatch(Watch *watch);
     void programEnded(Watch *watch);
     void update(bool clientListChanged);
@@ -162,7 +133,7 @@ private:
     void scanClientList();
     void learnOwners(const QList<xcb_window_t> &clients);
     bool isMainWindow(xcb_window_t window);
-    void show(xcb_window_t window, int showValue);
+    void show(xcb_window_t window, ShowMode mode);
     void selectRootEvents(uint32_t mask);
 
     WindowPlacer *m_owner;
@@ -175,7 +146,7 @@ private:
     bool m_hasClientIds = false;
     QSocketNotifier *m_notifier = nullptr;
     // The owning process of each window in the client list (0: not known).
-    QHash<xcb_window_t, pid_t> m_owners;
+    QHash<xcb_window_t, qint64> m_owners;
     QList<Watch *> m_watches;
 };
 
@@ -186,16 +157,16 @@ WindowPlacer::Private::~Private()
     closeConnection();
 }
 
-void WindowPlacer::Private::place(pid_t pid, int showValue, int watchMs)
+void WindowPlacer::Private::place(qint64 pid, ShowMode mode, int watchMs)
 {
     // The normal show is what every window gets anyway.
-    if (pid <= 0 || (showValue != ShowMaximized && showValue != ShowHidden))
+    if (pid <= 0 || mode == ShowMode::Normal)
         return;
     if (!ensureConnection())
         return;
     const bool watching = ewmhWindowManagerSupports(&m_ewmh, m_screen, {m_ewmh._NET_CLIENT_LIST});
     if (watching)
-        startWatch(pid, showValue, watchMs);
+        startWatch(pid, mode, watchMs);
     // A very fast program may already show its window: look at the list now.
     update(watching);
 }
@@ -265,9 +236,9 @@ void WindowPlacer::Private::closeConnection()
     m_link = Link::Failed;
 }
 
-void WindowPlacer::Private::startWatch(pid_t pid, int showValue, int watchMs)
+void WindowPlacer::Private::startWatch(qint64 pid, ShowMode mode, int watchMs)
 {
-    auto *watch = new Watch(pid, showValue, watchMs);
+    auto *watch = new Watch(pid, mode, watchMs);
     if (m_watches.isEmpty())
         selectRootEvents(XCB_EVENT_MASK_PROPERTY_CHANGE);
     m_watches.append(watch);
@@ -337,7 +308,7 @@ void WindowPlacer::Private::scanClientList()
     for (Watch *watch : std::as_const(m_watches)) {
         for (xcb_window_t window : watch->takeNewWindows(clients)) {
             if (watch->claims(m_owners.value(window)) && isMainWindow(window))
-                show(window, watch->showValue());
+                show(window, watch->mode());
         }
     }
     xcb_flush(m_connection);
@@ -351,7 +322,7 @@ void WindowPlacer::Private::scanClientList()
 // Learns who made the windows new to the list; windows that left it are forgotten.
 void WindowPlacer::Private::learnOwners(const QList<xcb_window_t> &clients)
 {
-    QHash<xcb_window_t, pid_t> owners;
+    QHash<xcb_window_t, qint64> owners;
     QList<xcb_window_t> fresh;
     for (xcb_window_t window : clients) {
         const auto known = m_owners.constFind(window);
@@ -385,10 +356,10 @@ bool WindowPlacer::Private::isMainWindow(xcb_window_t window)
 }
 
 // Window managers ignore requests for _NET_WM_STATE_HIDDEN; the hidden show
-// becomes the ICCCM iconic state instead.
-void WindowPlacer::Private::show(xcb_window_t window, int showValue)
+// (no mode chosen) becomes the ICCCM iconic state instead.
+void WindowPlacer::Private::show(xcb_window_t window, ShowMode mode)
 {
-    if (showValue == ShowMaximized) {
+    if (mode == ShowMode::Maximized) {
         xcb_ewmh_request_change_wm_state(
             &m_ewmh, m_screen, window, XCB_EWMH_WM_STATE_ADD, m_ewmh._NET_WM_STATE_MAXIMIZED_VERT,
             m_ewmh._NET_WM_STATE_MAXIMIZED_HORZ, XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
@@ -416,9 +387,9 @@ WindowPlacer::WindowPlacer(QObject *parent) : QObject(parent), d(std::make_uniqu
 
 WindowPlacer::~WindowPlacer() = default;
 
-void WindowPlacer::place(pid_t pid, int showValue, int watchMs)
+void WindowPlacer::place(qint64 pid, ShowMode mode, int watchMs)
 {
-    d->place(pid, showValue, watchMs);
+    d->place(pid, mode, watchMs);
 }
 
 int WindowPlacer::activeWatches() const

@@ -1,6 +1,6 @@
 #include "platform/WindowPlacer.h"
 
-// Windows hands the show value to the launched program itself (the start-up
+// Windows hands the show to the launched program itself (the start-up
 // information of a direct launch, nShow of a shell launch): nothing to watch.
 class WindowPlacer::Private
 {
@@ -10,7 +10,7 @@ WindowPlacer::WindowPlacer(QObject *parent) : QObject(parent) {}
 
 WindowPlacer::~WindowPlacer() = default;
 
-void WindowPlacer::place(pid_t, int, int) {}
+void WindowPlacer::place(qint64, ShowMode, int) {}
 
 int WindowPlacer::activeWatches() const
 {

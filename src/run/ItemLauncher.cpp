@@ -21,10 +21,6 @@
 #include <utility>
 
 namespace {
-constexpr int ShowNormal = 1;
-constexpr int ShowMaximized = 3;
-constexpr int ShowHidden = 0;
-
 // The pauses of a wait, counted from the launch: the time spent handling events
 // in one pause is not added to the next, so a long wait does not drift. A pause
 // held up by a modal box ends with it, as one pause.
@@ -183,8 +179,8 @@ private:
 };
 
 ItemLauncher::ItemLauncher(RunFlags &flags, UserMessages &messages,
-                           std::function<int()> displayMode, int pauseMs, QObject *parent)
-    : QObject(parent), m_flags(flags), m_messages(messages), m_displayMode(std::move(displayMode)),
+                           std::function<ShowMode()> showMode, int pauseMs, QObject *parent)
+    : QObject(parent), m_flags(flags), m_messages(messages), m_showMode(std::move(showMode)),
       m_pauseMs(pauseMs), JvCreateProcess1(new ProcessRunner(this)),
       m_windowPlacer(new WindowPlacer(this)), m_closer(new LaunchCloser(this))
 {
@@ -237,18 +233,6 @@ bool ItemLauncher::isDirectRoute(const QString &path)
     return classifyEntry(path) == EntryKind::Program;
 }
 
-int ItemLauncher::shellShowValue(int displayMode)
-{
-    switch (displayMode) {
-    case 0:
-        return ShowNormal;
-    case 1:
-        return ShowMaximized;
-    default:
-        return ShowHidden;
-    }
-}
-
 bool ItemLauncher::endCurrentEntry()
 {
     return m_current && m_current->end(RunEvent::Type::Skip);
@@ -258,16 +242,15 @@ bool ItemLauncher::RunItem(const RunEntry &entry)
 {
     const QString &path = entry.path;
     const std::optional<FailureCause> shortcutCause = takeShortcutCause(path);
-    // With no mode chosen the runner keeps the value of the last launch.
-    const int mode = m_displayMode();
-    if (mode == 0 || mode == 1)
-        JvCreateProcess1->setShowWindow(shellShowValue(mode));
+    const ShowMode chosen = m_showMode();
+    if (chosen != ShowMode::NotChosen)
+        m_lastChosenShow = chosen;
 
     if (!isDirectRoute(path))
-        return RunByShell(entry, shellShowValue(mode), shortcutCause);
+        return RunByShell(entry, chosen, shortcutCause);
 
     PauseClock clock(m_pauseMs, m_flags.Seamless);
-    const ProcessStart start = JvCreateProcess1->run(path);
+    const ProcessStart start = JvCreateProcess1->run(path, m_lastChosenShow);
     if (!start.started()) {
         launchFailed(entry, LaunchRoute::Direct, QStringLiteral("Error"),
                      shortcutCause.value_or(FailureCause{path, start.error}));
@@ -279,7 +262,7 @@ bool ItemLauncher::RunItem(const RunEntry &entry)
     const RunEvent launched =
         entryEvent(RunEvent::Type::Launch, entry, LaunchRoute::Direct, start.pid);
     report(launched);
-    m_windowPlacer->place(start.pid, JvCreateProcess1->showWindow());
+    m_windowPlacer->place(start.pid, m_lastChosenShow);
     clock.endPauseOn(JvCreateProcess1, &ProcessRunner::terminated);
     CurrentEntry current(*this, launched, entry.timeLimit, clock, JvCreateProcess1,
                          &ProcessRunner::terminated);
@@ -306,13 +289,13 @@ bool ItemLauncher::RunItem(const RunEntry &entry)
     return true;
 }
 
-bool ItemLauncher::RunByShell(const RunEntry &entry, int showValue,
+bool ItemLauncher::RunByShell(const RunEntry &entry, ShowMode show,
                               const std::optional<FailureCause> &shortcutCause)
 {
     PauseClock clock(m_pauseMs, m_flags.Seamless);
     QElapsedTimer ran;
     ran.start();
-    const ShellLaunch launch = shellOpen(entry.path, showValue);
+    const ShellLaunch launch = shellOpen(entry.path, show);
     switch (launch.outcome) {
     case ShellLaunch::Failed:
         launchFailed(entry, LaunchRoute::Shell, QStringLiteral("プログラムが起動できませんでした"),
@@ -333,7 +316,7 @@ bool ItemLauncher::RunByShell(const RunEntry &entry, int showValue,
     const RunEvent launched =
         entryEvent(RunEvent::Type::Launch, entry, LaunchRoute::Shell, launch.pid);
     report(launched);
-    m_windowPlacer->place(launch.pid, showValue);
+    m_windowPlacer->place(launch.pid, show);
     clock.endPauseOn(&watch, &ProcessWatch::ended);
     CurrentEntry current(*this, launched, entry.timeLimit, clock, &watch, &ProcessWatch::ended);
     do {

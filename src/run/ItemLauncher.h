@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ShortcutReader.h"
+#include "platform/ShowMode.h"
 #include "run/Launcher.h"
 #include "run/RunEvent.h"
 
@@ -34,9 +35,8 @@ public:
     // The direct route looks at a stop request after every this many pauses.
     static constexpr int PausesPerCheckpoint = 101;
 
-    // displayMode: the chosen display mode at the moment of each launch
-    // (0 normal, 1 maximized, -1 none).
-    ItemLauncher(RunFlags &flags, UserMessages &messages, std::function<int()> displayMode,
+    // showMode: the display mode chosen at the moment of each launch.
+    ItemLauncher(RunFlags &flags, UserMessages &messages, std::function<ShowMode()> showMode,
                  int pauseMs = DefaultPauseMs, QObject *parent = nullptr);
     ~ItemLauncher() override;
 
@@ -47,6 +47,9 @@ public:
     void pause() override;
 
     ProcessRunner &runner() { return *JvCreateProcess1; }
+    // The mode chosen at the last launch that had one (normal before any): what a
+    // program started directly gets when no mode is chosen (see ShowMode).
+    ShowMode lastChosenShow() const { return m_lastChosenShow; }
 
     // How long each step of ending an entry waits for it before the next one.
     void setCloseGrace(std::chrono::milliseconds grace) { m_closeGrace = grace; }
@@ -56,8 +59,6 @@ public:
     // the running one is already being ended.
     bool endCurrentEntry();
 
-    // The show value a shell-opened file gets for a display mode.
-    static int shellShowValue(int displayMode);
     // Whether a path is started directly rather than opened through the desktop.
     static bool isDirectRoute(const QString &path);
 
@@ -76,7 +77,7 @@ private:
     };
     class CurrentEntry;
 
-    bool RunByShell(const RunEntry &entry, int showValue,
+    bool RunByShell(const RunEntry &entry, ShowMode show,
                     const std::optional<FailureCause> &shortcutCause);
     std::optional<FailureCause> takeShortcutCause(const QString &path);
     // Tells the observer, then shows the fixed text and below it what failed and why.
@@ -87,7 +88,8 @@ private:
 
     RunFlags &m_flags;
     UserMessages &m_messages;
-    std::function<int()> m_displayMode;
+    std::function<ShowMode()> m_showMode;
+    ShowMode m_lastChosenShow = ShowMode::Normal;
     int m_pauseMs;
     ProcessRunner *JvCreateProcess1;
     WindowPlacer *m_windowPlacer;

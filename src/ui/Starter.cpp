@@ -99,8 +99,8 @@ TLTFrm::TLTFrm(QWidget *parent)
         button->fontMetrics().horizontalAdvance(button->text());
     setMinimumSize(300, 200);
 
-    m_launcher = std::make_unique<ItemLauncher>(m_flags, *m_messages,
-                                                [this] { return ui->RadioGroup1->itemIndex(); });
+    m_launcher = std::make_unique<ItemLauncher>(
+        m_flags, *m_messages, [this] { return showModeOfChoice(ui->RadioGroup1->itemIndex()); });
     m_run = std::make_unique<RunSequence>(*ui->CheckListBox1, *m_launcher, m_flags);
     m_clock = std::make_unique<SystemWallClock>();
     // A run with a stop pending counts as ending: the next opening takes it back.

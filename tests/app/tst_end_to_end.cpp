@@ -1,4 +1,4 @@
-#include "platform/ProcessTable_linux.h"
+#include "platform/ProcessTree_linux.h"
 #include "TestFiles.h"
 #include "X11Desktop.h"
 
@@ -368,7 +368,7 @@ void TestEndToEnd::timeLimitsCarryALoopingShowThrough()
     QCOMPARE(names, (QStringList{"closes", "ignores", "stubborn", "closes"}));
     // The first pass left nothing of its entries.
     for (const QString &launch : launches().mid(0, 3))
-        QCOMPARE(sessionProcesses(launch.section(u' ', 1).toInt()), QList<pid_t>());
+        QCOMPARE(sessionProcesses(launch.section(u' ', 1).toInt()), QList<qint64>());
     // The run log tells which step ended each: entry, then step.
     QStringList limits;
     const QList<QByteArray> logLines =

@@ -1,6 +1,6 @@
 #include "platform/LaunchCloser.h"
 #include "platform/ProcessRunner.h"
-#include "platform/ProcessTable_linux.h"
+#include "platform/ProcessTree_linux.h"
 #include "TestFiles.h"
 #include "X11Desktop.h"
 
@@ -133,7 +133,7 @@ void TestLaunchCloser::endsTheLaunch()
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Timeout);
     QCOMPARE(finished.at(0).at(0).value<CloseStep>(), step);
     QVERIFY(!closer.isClosing());
-    QCOMPARE(sessionProcesses(launch.pid()), QList<pid_t>());
+    QCOMPARE(sessionProcesses(launch.pid()), QList<qint64>());
 }
 
 // One launch after another, as a show runs them: each window takes the place

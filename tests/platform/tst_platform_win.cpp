@@ -27,6 +27,8 @@
 
 #include <thread>
 
+Q_DECLARE_METATYPE(ShowMode)
+
 // The Windows services of the platform layer, on the real system calls.
 class TestPlatformWindows : public QObject
 {
@@ -198,18 +200,23 @@ QString TestPlatformWindows::childProgram(const QString &name) const
 void TestPlatformWindows::runnerStartsProgramAndReportsItsEnd_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("showWindow");
+    QTest::addColumn<ShowMode>("mode");
+    QTest::addColumn<int>("showWindow"); // what the program is handed
     QTest::addColumn<int>("exitCode");
 
-    QTest::newRow("normal window, exit 0") << "plain" << 1 << 0;
-    QTest::newRow("maximized, path with a blank") << "with blank" << 3 << 7;
+    QTest::newRow("normal window, exit 0") << "plain" << ShowMode::Normal << 1 << 0;
+    QTest::newRow("maximized, path with a blank") << "with blank" << ShowMode::Maximized << 3 << 7;
+    // The show a file opened through the shell gets with no mode chosen.
+    QTest::newRow("no mode chosen: hidden") << "hidden" << ShowMode::NotChosen << 0 << 0;
     // STILL_ACTIVE: the handle says the program has ended, whatever the code.
-    QTest::newRow("exit code 259 is an ordinary end") << "still active" << 1 << 259;
+    QTest::newRow("exit code 259 is an ordinary end")
+        << "still active" << ShowMode::Normal << 1 << 259;
 }
 
 void TestPlatformWindows::runnerStartsProgramAndReportsItsEnd()
 {
     QFETCH(QString, name);
+    QFETCH(ShowMode, mode);
     QFETCH(int, showWindow);
     QFETCH(int, exitCode);
     const QString program = childProgram(name);
@@ -217,9 +224,8 @@ void TestPlatformWindows::runnerStartsProgramAndReportsItsEnd()
     qputenv("LANTORA_TEST_SLEEP_MS", "300");
 
     ProcessRunner runner;
-    runner.setShowWindow(showWindow);
     QSignalSpy terminated(&runner, &ProcessRunner::terminated);
-    QVERIFY(runner.run(program).started());
+    QVERIFY(runner.run(program, mode).started());
     QCOMPARE(runner.state(), ProcessRunner::psWaiting);
     QVERIFY(terminated.wait(60000));
     QCOMPARE(terminated.first().first().value<ProcessExit>(),
@@ -252,7 +258,7 @@ void TestPlatformWindows::shellOpensDocumentWithItsHandler()
 {
     const QString document = m_dir.filePath(QStringLiteral("show.lantoratest"));
     writeTestFile(document, "demo");
-    const ShellLaunch launch = shellOpen(document, 3);
+    const ShellLaunch launch = shellOpen(document, ShowMode::Maximized);
     QCOMPARE(launch.outcome, ShellLaunch::Started);
     ProcessWatch watch(launch.pid);
     QSignalSpy ended(&watch, &ProcessWatch::ended);
@@ -265,8 +271,9 @@ void TestPlatformWindows::shellOpensDocumentWithItsHandler()
 
     // The shell tells the user itself why it failed (a message box), then we hear of it.
     const MessageBoxAnswerer answerer;
-    QCOMPARE(shellOpen(m_dir.filePath(QStringLiteral("missing.lantoratest")), 1).outcome,
-             ShellLaunch::Failed);
+    QCOMPARE(
+        shellOpen(m_dir.filePath(QStringLiteral("missing.lantoratest")), ShowMode::Normal).outcome,
+        ShellLaunch::Failed);
     QCOMPARE(answerer.answered(), 1);
 }
 

@@ -199,6 +199,7 @@ const QStringList NeverShowsWindow{QStringLiteral("sleep"), QStringLiteral("600"
 } // namespace
 
 Q_DECLARE_METATYPE(Shown)
+Q_DECLARE_METATYPE(ShowMode)
 
 class TestWindowPlacer : public QObject
 {
@@ -233,7 +234,7 @@ void TestWindowPlacer::init()
 void TestWindowPlacer::showsWindowsAsLaunched_data()
 {
     QTest::addColumn<QStringList>("command");
-    QTest::addColumn<int>("showValue");
+    QTest::addColumn<ShowMode>("mode");
     QTest::addColumn<Shown>("expected");
 
     const QList<std::pair<const char *, QStringList>> programs{
@@ -243,21 +244,21 @@ void TestWindowPlacer::showsWindowsAsLaunched_data()
         {"through a forking launcher", throughLauncher()},
         {"through a launcher that exits at once", throughVanishingLauncher()},
     };
-    const QList<std::tuple<const char *, int, Shown>> shows{
-        {"maximized", 3, Shown::Maximized},
-        {"normal", 1, Shown::AsItCame},
-        {"hidden", 0, Shown::Iconic},
+    const QList<std::tuple<const char *, ShowMode, Shown>> shows{
+        {"maximized", ShowMode::Maximized, Shown::Maximized},
+        {"normal", ShowMode::Normal, Shown::AsItCame},
+        {"no mode chosen", ShowMode::NotChosen, Shown::Iconic},
     };
     for (const auto &[program, command] : programs) {
-        for (const auto &[show, value, expected] : shows)
-            QTest::addRow("%s, %s", program, show) << command << value << expected;
+        for (const auto &[show, mode, expected] : shows)
+            QTest::addRow("%s, %s", program, show) << command << mode << expected;
     }
 }
 
 void TestWindowPlacer::showsWindowsAsLaunched()
 {
     QFETCH(QStringList, command);
-    QFETCH(int, showValue);
+    QFETCH(ShowMode, mode);
     QFETCH(Shown, expected);
 
     Desktop desktop;
@@ -265,7 +266,7 @@ void TestWindowPlacer::showsWindowsAsLaunched()
     WindowPlacer placer;
     Launched program(command);
     QVERIFY(program.pid() > 0);
-    placer.place(program.pid(), showValue, WatchMs);
+    placer.place(program.pid(), mode, WatchMs);
     // The normal show costs nothing: no watch at all.
     QCOMPARE(placer.activeWatches(), expected == Shown::AsItCame ? 0 : 1);
 
@@ -283,7 +284,7 @@ void TestWindowPlacer::placesWindowShownBeforeTheWatch()
     QTRY_VERIFY_WITH_TIMEOUT((window = desktop.newClient(before)) != 0, Timeout);
 
     WindowPlacer placer;
-    placer.place(program.pid(), 3, WatchMs);
+    placer.place(program.pid(), ShowMode::Maximized, WatchMs);
     QTRY_COMPARE_WITH_TIMEOUT(desktop.shown(window), Shown::Maximized, Timeout);
 }
 
@@ -293,8 +294,8 @@ void TestWindowPlacer::keepsConcurrentLaunchesApart()
     WindowPlacer placer;
     Launched maximized(testWindow(true));
     Launched hidden(testWindow(true));
-    placer.place(maximized.pid(), 3, WatchMs);
-    placer.place(hidden.pid(), 0, WatchMs);
+    placer.place(maximized.pid(), ShowMode::Maximized, WatchMs);
+    placer.place(hidden.pid(), ShowMode::NotChosen, WatchMs);
     QCOMPARE(placer.activeWatches(), 2);
 
     xcb_window_t maximizedWindow = 0, hiddenWindow = 0;
@@ -317,7 +318,7 @@ void TestWindowPlacer::keepsWatchingWhileItsWindowsLive()
     Desktop desktop;
     WindowPlacer placer;
     Launched launcher(throughLauncher());
-    placer.place(launcher.pid(), 3, WatchMs);
+    placer.place(launcher.pid(), ShowMode::Maximized, WatchMs);
     QTRY_VERIFY_WITH_TIMEOUT(desktop.clients().size() == 1, Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(desktop.shown(desktop.clients().first()), Shown::Maximized, Timeout);
 
@@ -349,7 +350,7 @@ void TestWindowPlacer::watchEnds()
 
     WindowPlacer placer;
     Launched program(NeverShowsWindow);
-    placer.place(program.pid(), 3, watchMs);
+    placer.place(program.pid(), ShowMode::Maximized, watchMs);
     QCOMPARE(placer.activeWatches(), 1);
     if (kill)
         program.kill();
@@ -387,9 +388,9 @@ void TestWindowPlacer::doesNothingWithoutEwmhDesktop()
     {
         WindowPlacer placer;
         Launched program(bareServer ? testWindow(true) : NeverShowsWindow);
-        placer.place(program.pid(), 3, WatchMs);
+        placer.place(program.pid(), ShowMode::Maximized, WatchMs);
         QCOMPARE(placer.activeWatches(), 0);
-        placer.place(program.pid(), 0, WatchMs);
+        placer.place(program.pid(), ShowMode::NotChosen, WatchMs);
         QCOMPARE(placer.activeWatches(), 0);
     }
     server.kill();

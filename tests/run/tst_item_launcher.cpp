@@ -1,6 +1,6 @@
 #include "FakeRunParts.h"
 #include "platform/ProcessRunner.h"
-#include "platform/ProcessTable_linux.h"
+#include "platform/ProcessTree_linux.h"
 #include "run/ItemLauncher.h"
 #include "run/PumpWait.h"
 #include "run/RunFlags.h"
@@ -41,7 +41,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void displayModeGivesShowValue();
+    void directLaunchWithNoModeKeepsTheLastChosen();
 
     void directProgramIsWaitedForAFullPause();
     void stopTakesEffectAtCheckpointAndLeavesProgramRunning();
@@ -77,7 +77,7 @@ private:
     RunFlags m_flags;
     RecordedMessages m_messages;
     RecordingObserver m_observer;
-    int m_mode = 0;
+    ShowMode m_mode = ShowMode::Normal;
     ItemLauncher *m_launcher = nullptr;
 };
 
@@ -96,7 +96,7 @@ void TestItemLauncher::init()
     m_flags.RunEnabled = 1;
     m_messages.shown.clear();
     m_observer.events.clear();
-    m_mode = 0;
+    m_mode = ShowMode::Normal;
 }
 
 void TestItemLauncher::cleanup()
@@ -105,24 +105,23 @@ void TestItemLauncher::cleanup()
     m_launcher = nullptr;
 }
 
-void TestItemLauncher::displayModeGivesShowValue()
+void TestItemLauncher::directLaunchWithNoModeKeepsTheLastChosen()
 {
-    QCOMPARE(ItemLauncher::shellShowValue(0), 1);
-    QCOMPARE(ItemLauncher::shellShowValue(1), 3);
-    QCOMPARE(ItemLauncher::shellShowValue(-1), 0);
+    QCOMPARE(showModeOfChoice(0), ShowMode::Normal);
+    QCOMPARE(showModeOfChoice(1), ShowMode::Maximized);
+    QCOMPARE(showModeOfChoice(-1), ShowMode::NotChosen);
 
-    // A direct launch with no mode chosen keeps the value of the last launch.
     ItemLauncher *launcher = makeLauncher(10);
     const QString quick = script("quick.exe", "exit 0\n");
-    m_mode = 1;
+    m_mode = ShowMode::Maximized;
     launcher->RunItem({0, quick});
-    QCOMPARE(launcher->runner().showWindow(), 3);
-    m_mode = -1;
+    QCOMPARE(launcher->lastChosenShow(), ShowMode::Maximized);
+    m_mode = ShowMode::NotChosen;
     launcher->RunItem({0, quick});
-    QCOMPARE(launcher->runner().showWindow(), 3);
-    m_mode = 0;
+    QCOMPARE(launcher->lastChosenShow(), ShowMode::Maximized);
+    m_mode = ShowMode::Normal;
     launcher->RunItem({0, quick});
-    QCOMPARE(launcher->runner().showWindow(), 1);
+    QCOMPARE(launcher->lastChosenShow(), ShowMode::Normal);
 }
 
 void TestItemLauncher::directProgramIsWaitedForAFullPause()
@@ -411,7 +410,7 @@ void TestItemLauncher::timeLimitEndsTheEntry()
         QCOMPARE(ended.pid, events.first().pid);
         QCOMPARE(ended.route, events.first().route);
     }
-    QCOMPARE(sessionProcesses(readTestFile(pidFile).trimmed().toInt()), QList<pid_t>());
+    QCOMPARE(sessionProcesses(readTestFile(pidFile).trimmed().toInt()), QList<qint64>());
     // The next launch finds the runner ready.
     QCOMPARE(m_launcher->runner().state(), ProcessRunner::psReady);
     QVERIFY(m_messages.shown.isEmpty());

@@ -127,7 +127,7 @@ void TestRunLog::shortRunIsLogged()
     flags.RunEnabled = 1;
     NoMessages messages;
     ItemLauncher launcher(
-        flags, messages, [] { return 0; }, 10);
+        flags, messages, [] { return ShowMode::Normal; }, 10);
     FakeEntryList list;
     list.entries = {{good, true}, {missing, true}};
     RunSequence run(list, launcher, flags);
