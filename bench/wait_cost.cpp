@@ -112,13 +112,13 @@ int measureLongWait(const QTemporaryDir &dir)
         return 1;
 
     RunFlags flags;
-    flags.RunEnabled = 1;
+    flags.runEnabled = true;
     PrintedMessages messages;
     ItemLauncher launcher(flags, messages, [] { return ShowMode::Normal; });
 
     const double cpuBefore = cpuSeconds();
     const qint64 launchedAt = nowMs();
-    launcher.RunItem({0, program});
+    launcher.launch({0, program});
     const qint64 returnedAt = nowMs();
     const double cpuUsed = cpuSeconds() - cpuBefore;
 
@@ -156,8 +156,8 @@ int measureNextAtOnce(const QTemporaryDir &dir, const char *route, const QString
         return 1;
 
     RunFlags flags;
-    flags.RunEnabled = 1;
-    flags.Seamless = true;
+    flags.runEnabled = true;
+    flags.seamless = true;
     PrintedMessages messages;
     ItemLauncher launcher(flags, messages, [] { return ShowMode::Normal; });
     RunSequence run(list, launcher, flags);

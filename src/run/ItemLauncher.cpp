@@ -181,11 +181,10 @@ private:
 ItemLauncher::ItemLauncher(RunFlags &flags, UserMessages &messages,
                            std::function<ShowMode()> showMode, int pauseMs, QObject *parent)
     : QObject(parent), m_flags(flags), m_messages(messages), m_showMode(std::move(showMode)),
-      m_pauseMs(pauseMs), JvCreateProcess1(new ProcessRunner(this)),
-      m_windowPlacer(new WindowPlacer(this)), m_closer(new LaunchCloser(this))
+      m_pauseMs(pauseMs), m_runner(new ProcessRunner(this)), m_windowPlacer(new WindowPlacer(this)),
+      m_closer(new LaunchCloser(this))
 {
-    connect(JvCreateProcess1, &ProcessRunner::terminated, this,
-            &ItemLauncher::JvCreateProcess1Terminate);
+    connect(m_runner, &ProcessRunner::terminated, this, &ItemLauncher::programEnded);
     connect(m_closer, &LaunchCloser::finished, this, [this](CloseStep step) {
         if (m_current && m_current->isBeingEnded())
             m_current->closed(step);
@@ -194,10 +193,12 @@ ItemLauncher::ItemLauncher(RunFlags &flags, UserMessages &messages,
 
 ItemLauncher::~ItemLauncher() = default;
 
-QString ItemLauncher::ResolveShortcut(const QString &path)
+std::optional<QString> ItemLauncher::resolveShortcut(const QString &path)
 {
     m_lastShortcut = {path, readShortcut(path)};
-    return m_lastShortcut.target ? m_lastShortcut.target->path : QString();
+    if (!m_lastShortcut.target)
+        return std::nullopt;
+    return m_lastShortcut.target->path;
 }
 
 // When `path` is what the shortcut resolved last gave and the shortcut is why a
@@ -228,17 +229,12 @@ void ItemLauncher::launchFailed(const RunEntry &entry, LaunchRoute route, const 
     m_messages.showMessage(failureText(text, cause.path, cause.reason));
 }
 
-bool ItemLauncher::isDirectRoute(const QString &path)
-{
-    return classifyEntry(path) == EntryKind::Program;
-}
-
 bool ItemLauncher::endCurrentEntry()
 {
     return m_current && m_current->end(RunEvent::Type::Skip);
 }
 
-bool ItemLauncher::RunItem(const RunEntry &entry)
+bool ItemLauncher::launch(const RunEntry &entry)
 {
     const QString &path = entry.path;
     const std::optional<FailureCause> shortcutCause = takeShortcutCause(path);
@@ -246,60 +242,60 @@ bool ItemLauncher::RunItem(const RunEntry &entry)
     if (chosen != ShowMode::NotChosen)
         m_lastChosenShow = chosen;
 
-    if (!isDirectRoute(path))
-        return RunByShell(entry, chosen, shortcutCause);
+    if (classifyEntry(path) != EntryKind::Program)
+        return openThroughShell(entry, chosen, shortcutCause);
 
-    PauseClock clock(m_pauseMs, m_flags.Seamless);
-    const ProcessStart start = JvCreateProcess1->run(path, m_lastChosenShow);
+    PauseClock clock(m_pauseMs, m_flags.seamless);
+    const ProcessStart start = m_runner->run(path, m_lastChosenShow);
     if (!start.started()) {
         launchFailed(entry, LaunchRoute::Direct, QStringLiteral("Error"),
                      shortcutCause.value_or(FailureCause{path, start.error}));
         return false;
     }
-    m_flags.ProcRunning = 1;
+    m_flags.programRunning = true;
     m_directExit.reset();
     m_directClock.start();
     const RunEvent launched =
         entryEvent(RunEvent::Type::Launch, entry, LaunchRoute::Direct, start.pid);
     report(launched);
     m_windowPlacer->place(start.pid, m_lastChosenShow);
-    clock.endPauseOn(JvCreateProcess1, &ProcessRunner::terminated);
-    CurrentEntry current(*this, launched, entry.timeLimit, clock, JvCreateProcess1,
+    clock.endPauseOn(m_runner, &ProcessRunner::terminated);
+    CurrentEntry current(*this, launched, entry.timeLimit, clock, m_runner,
                          &ProcessRunner::terminated);
 
     const auto programRuns = [this] {
-        return JvCreateProcess1->state() != ProcessRunner::psReady && m_flags.ProcRunning == 1;
+        return m_runner->state() != ProcessRunner::psReady && m_flags.programRunning;
     };
     for (int pauses = 1; current.keepsWaiting(programRuns()); ++pauses) {
         clock.waitForNextPause();
-        if (m_flags.Terminating)
+        if (m_flags.terminating)
             break;
         // A stop takes effect at a checkpoint even while the program keeps running;
         // the program itself is left running. A close under way is seen through.
-        if (pauses % PausesPerCheckpoint == 0 && m_flags.RunEnabled == 0 && !current.isBeingEnded())
+        if (pauses % PausesPerCheckpoint == 0 && !m_flags.runEnabled && !current.isBeingEnded())
             break;
     }
     // The runner hears of the end it has just seen come, so the next launch finds it
     // ready and the end is told with how the program ended.
-    if (current.isClosed() && JvCreateProcess1->state() != ProcessRunner::psReady)
-        waitFor(JvCreateProcess1, &ProcessRunner::terminated, m_pauseMs);
+    if (current.isClosed() && m_runner->state() != ProcessRunner::psReady)
+        waitFor(m_runner, &ProcessRunner::terminated, m_pauseMs);
     // Left at a checkpoint or as Lantora quits, the program runs on: no end to tell.
     if (m_directExit)
         report(endEvent(entry, LaunchRoute::Direct, start.pid, m_directExit, m_directRanMs));
     return true;
 }
 
-bool ItemLauncher::RunByShell(const RunEntry &entry, ShowMode show,
-                              const std::optional<FailureCause> &shortcutCause)
+bool ItemLauncher::openThroughShell(const RunEntry &entry, ShowMode show,
+                                    const std::optional<FailureCause> &shortcutCause)
 {
-    PauseClock clock(m_pauseMs, m_flags.Seamless);
+    PauseClock clock(m_pauseMs, m_flags.seamless);
     QElapsedTimer ran;
     ran.start();
-    const ShellLaunch launch = shellOpen(entry.path, show);
-    switch (launch.outcome) {
+    const ShellLaunch opened = shellOpen(entry.path, show);
+    switch (opened.outcome) {
     case ShellLaunch::Failed:
         launchFailed(entry, LaunchRoute::Shell, QStringLiteral("プログラムが起動できませんでした"),
-                     shortcutCause.value_or(FailureCause{entry.path, launch.error}));
+                     shortcutCause.value_or(FailureCause{entry.path, opened.error}));
         return false;
     case ShellLaunch::StartedWithoutProcess:
         // Nothing of ours to wait for (the desktop handed the file to a running program).
@@ -310,23 +306,23 @@ bool ItemLauncher::RunByShell(const RunEntry &entry, ShowMode show,
     case ShellLaunch::Started:
         break;
     }
-    ProcessWatch watch(launch.pid);
+    ProcessWatch watch(opened.pid);
     qint64 ranMs = -1;
     connect(&watch, &ProcessWatch::ended, this, [&] { ranMs = ran.elapsed(); });
     const RunEvent launched =
-        entryEvent(RunEvent::Type::Launch, entry, LaunchRoute::Shell, launch.pid);
+        entryEvent(RunEvent::Type::Launch, entry, LaunchRoute::Shell, opened.pid);
     report(launched);
-    m_windowPlacer->place(launch.pid, show);
+    m_windowPlacer->place(opened.pid, show);
     clock.endPauseOn(&watch, &ProcessWatch::ended);
     CurrentEntry current(*this, launched, entry.timeLimit, clock, &watch, &ProcessWatch::ended);
     do {
         clock.waitForNextPause();
-    } while (current.keepsWaiting(!watch.hasEnded()) && !m_flags.Terminating);
+    } while (current.keepsWaiting(!watch.hasEnded()) && !m_flags.terminating);
     // The watch hears of the end the close has just seen come.
     if (current.isClosed() && !watch.hasEnded())
         waitFor(&watch, &ProcessWatch::ended, m_pauseMs);
     if (watch.exit())
-        report(endEvent(entry, LaunchRoute::Shell, launch.pid, watch.exit(), ranMs));
+        report(endEvent(entry, LaunchRoute::Shell, opened.pid, watch.exit(), ranMs));
     return true;
 }
 
@@ -341,9 +337,9 @@ void ItemLauncher::pause()
     PumpWait(m_pauseMs);
 }
 
-void ItemLauncher::JvCreateProcess1Terminate(const ProcessExit &exit)
+void ItemLauncher::programEnded(const ProcessExit &exit)
 {
     m_directExit = exit;
     m_directRanMs = m_directClock.elapsed();
-    m_flags.ProcRunning = 0;
+    m_flags.programRunning = false;
 }

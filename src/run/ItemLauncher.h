@@ -21,7 +21,7 @@ struct RunFlags;
 // Launches one entry and waits for its end: a program file directly (its
 // extension contains ".exe"), anything else through the desktop's "open". The
 // wait notices the end at the end of the pause in which it came, or at once
-// while RunFlags::Seamless is set. An entry that runs past its time limit, or
+// while RunFlags::seamless is set. An entry that runs past its time limit, or
 // that Skip ends, is closed politely (see LaunchCloser) and the wait ends as
 // soon as nothing of it runs any more. Tells its observer of each launch, end
 // and failure, and of each entry that its limit or Skip ended, with the step of
@@ -42,11 +42,11 @@ public:
 
     void setObserver(RunObserver *observer) { m_observer = observer; }
 
-    QString ResolveShortcut(const QString &path) override;
-    bool RunItem(const RunEntry &entry) override;
+    std::optional<QString> resolveShortcut(const QString &path) override;
+    bool launch(const RunEntry &entry) override;
     void pause() override;
 
-    ProcessRunner &runner() { return *JvCreateProcess1; }
+    ProcessRunner &runner() { return *m_runner; }
     // The mode chosen at the last launch that had one (normal before any): what a
     // program started directly gets when no mode is chosen (see ShowMode).
     ShowMode lastChosenShow() const { return m_lastChosenShow; }
@@ -58,9 +58,6 @@ public:
     // on with the next one. False, and nothing happens, when no entry runs or
     // the running one is already being ended.
     bool endCurrentEntry();
-
-    // Whether a path is started directly rather than opened through the desktop.
-    static bool isDirectRoute(const QString &path);
 
 private:
     // What a failed launch names on its second line: a path and why it failed.
@@ -77,13 +74,13 @@ private:
     };
     class CurrentEntry;
 
-    bool RunByShell(const RunEntry &entry, ShowMode show,
-                    const std::optional<FailureCause> &shortcutCause);
+    bool openThroughShell(const RunEntry &entry, ShowMode show,
+                          const std::optional<FailureCause> &shortcutCause);
     std::optional<FailureCause> takeShortcutCause(const QString &path);
     // Tells the observer, then shows the fixed text and below it what failed and why.
     void launchFailed(const RunEntry &entry, LaunchRoute route, const QString &text,
                       const FailureCause &cause);
-    void JvCreateProcess1Terminate(const ProcessExit &exit);
+    void programEnded(const ProcessExit &exit);
     void report(const RunEvent &event) const;
 
     RunFlags &m_flags;
@@ -91,7 +88,7 @@ private:
     std::function<ShowMode()> m_showMode;
     ShowMode m_lastChosenShow = ShowMode::Normal;
     int m_pauseMs;
-    ProcessRunner *JvCreateProcess1;
+    ProcessRunner *m_runner;
     WindowPlacer *m_windowPlacer;
     LaunchCloser *m_closer;
     std::chrono::milliseconds m_closeGrace{5000};

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
 
 // One entry as the run hands it to the launcher.
 struct RunEntry
@@ -19,12 +20,12 @@ class Launcher
 public:
     virtual ~Launcher() = default;
 
-    // The target of a shortcut file (see classifyEntry()); empty when it cannot be read.
-    virtual QString ResolveShortcut(const QString &path) = 0;
+    // The target of a shortcut file (see classifyEntry()); nothing when it cannot be read.
+    virtual std::optional<QString> resolveShortcut(const QString &path) = 0;
     // Launches the entry and returns once it has ended (also when its time
     // limit ended it), the launch failed, or a stop was found at a checkpoint
     // of the wait. False when nothing started.
-    virtual bool RunItem(const RunEntry &entry) = 0;
+    virtual bool launch(const RunEntry &entry) = 0;
     // One pause of the wait, with the window responsive.
     virtual void pause() = 0;
 };

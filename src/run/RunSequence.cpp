@@ -33,7 +33,7 @@ void RunSequence::start()
     // Start while a run is stopping takes the stop back: the run goes on, and no
     // second run is nested inside it.
     if (isRunning()) {
-        m_flags.RunEnabled = 1;
+        m_flags.runEnabled = true;
         return;
     }
 
@@ -51,16 +51,16 @@ void RunSequence::start()
             report(event);
         }
         const bool started = runPass(count);
-        if (m_flags.RunEnabled == 0 || !m_flags.LoopFlg || m_flags.Terminating)
+        if (!m_flags.runEnabled || !m_flags.loop || m_flags.terminating)
             break;
         // A pass that started nothing (nothing ticked, or every launch failed)
         // would otherwise loop without a pause: the window would stop answering,
         // or show one error box after another. Give Stop and Loop a pause.
         if (!started) {
             m_launcher.pause();
-            if (m_flags.Terminating)
+            if (m_flags.terminating)
                 break;
-            if (m_flags.RunEnabled == 0) {
+            if (!m_flags.runEnabled) {
                 reportStop(-1);
                 break;
             }
@@ -72,17 +72,19 @@ void RunSequence::start()
 bool RunSequence::runPass(int count)
 {
     bool started = false;
-    for (int i = 0; i < count && !m_flags.Terminating; ++i) {
+    for (int i = 0; i < count && !m_flags.terminating; ++i) {
         // Read when the run gets there: the list may have been edited meanwhile.
         QString text = m_list.text(i);
+        // A shortcut that cannot be read leaves nothing to launch; the launch then
+        // fails and names the shortcut.
         if (classifyEntry(text) == EntryKind::Shortcut)
-            text = m_launcher.ResolveShortcut(text);
-        if (m_list.isTicked(i) && m_launcher.RunItem({i, text, m_list.timeLimit(i)}))
+            text = m_launcher.resolveShortcut(text).value_or(QString());
+        if (m_list.isTicked(i) && m_launcher.launch({i, text, m_list.timeLimit(i)}))
             started = true;
         // A stop takes effect after the position the run is at, ticked or not.
         // Once the program is ending, that is what ends the run.
-        if (m_flags.RunEnabled == 0) {
-            if (!m_flags.Terminating)
+        if (!m_flags.runEnabled) {
+            if (!m_flags.terminating)
                 reportStop(i);
             break;
         }
@@ -108,24 +110,24 @@ RunState RunSequence::state() const
 {
     if (!isRunning())
         return RunState::Idle;
-    return m_flags.RunEnabled ? RunState::Running : RunState::Stopping;
+    return m_flags.runEnabled ? RunState::Running : RunState::Stopping;
 }
 
 void RunSequence::finish()
 {
-    m_flags.RunEnabled = 1;
+    m_flags.runEnabled = true;
     setStartEnabled(true);
 }
 
 void RunSequence::stop()
 {
-    m_flags.RunEnabled = 0;
+    m_flags.runEnabled = false;
     setStartEnabled(true);
 }
 
 void RunSequence::setLoop(bool on)
 {
-    m_flags.LoopFlg = on;
+    m_flags.loop = on;
 }
 
 void RunSequence::setStartEnabled(bool enabled)

@@ -15,7 +15,7 @@ ShutdownSequence::ShutdownSequence(RunFlags &flags, Steps steps)
 
 bool ShutdownSequence::isEnding() const
 {
-    return m_flags.Terminating;
+    return m_flags.terminating;
 }
 
 bool ShutdownSequence::close()
@@ -48,7 +48,7 @@ void ShutdownSequence::endSession()
 void ShutdownSequence::end(Settings settings)
 {
     // First: a run launches nothing more, and nobody is asked anything.
-    m_flags.Terminating = true;
+    m_flags.terminating = true;
     switch (settings) {
     case Settings::LeftToTheClose:
         // Ends the question the close may have open. The close goes on (its

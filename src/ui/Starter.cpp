@@ -105,7 +105,7 @@ TLTFrm::TLTFrm(QWidget *parent)
     m_clock = std::make_unique<SystemWallClock>();
     // A run with a stop pending counts as ending: the next opening takes it back.
     m_scheduler = std::make_unique<Scheduler>(
-        *m_clock, [this] { return m_run->isRunning() && m_flags.RunEnabled != 0; });
+        *m_clock, [this] { return m_run->isRunning() && m_flags.runEnabled; });
     m_backdrop = new Backdrop(this);
     connect(m_run.get(), &RunSequence::runningChanged, m_backdrop, &Backdrop::setRunning);
     m_launcher->setObserver(this);
@@ -232,7 +232,7 @@ void TLTFrm::createTrayIcon()
 
 void TLTFrm::FormCreate()
 {
-    m_flags.RunEnabled = 1;
+    m_flags.runEnabled = true;
     Application_Path = QDir(QCoreApplication::applicationDirPath()).path() + QLatin1Char('/');
 
     const SettingsLocation location = chooseSettingsLocation(
@@ -389,7 +389,7 @@ void TLTFrm::startBySchedule()
 {
     // A Stop chosen while nothing ran would end this run after its first entry.
     if (!m_run->isRunning())
-        m_flags.RunEnabled = 1;
+        m_flags.runEnabled = true;
     m_run->start();
 }
 
@@ -451,7 +451,7 @@ void TLTFrm::showBackdropClick()
 
 void TLTFrm::nextAtOnceClick()
 {
-    m_flags.Seamless = m_nextAtOnce->isChecked();
+    m_flags.seamless = m_nextAtOnce->isChecked();
 }
 
 void TLTFrm::unattendedClick()
@@ -491,7 +491,7 @@ RunStatus TLTFrm::runStatus() const
 {
     RunStatus status;
     status.state = m_run->state();
-    status.loop = m_flags.LoopFlg;
+    status.loop = m_flags.loop;
     status.schedule = m_scheduler->statusText();
     if (m_nowPlaying) {
         status.entry = ui->CheckListBox1->playingEntry();

@@ -45,14 +45,14 @@ public:
     QMap<QString, std::function<void()>> whileRunning;
     std::function<void()> duringPause;
 
-    QString ResolveShortcut(const QString &path) override
+    std::optional<QString> resolveShortcut(const QString &path) override
     {
         resolved << path;
         return path + QStringLiteral("->target");
     }
     QStringList failing;
 
-    bool RunItem(const RunEntry &entry) override
+    bool launch(const RunEntry &entry) override
     {
         launched << entry.path;
         timeLimits << entry.timeLimit;

@@ -93,7 +93,7 @@ void TestItemLauncher::initTestCase()
 void TestItemLauncher::init()
 {
     m_flags = RunFlags{};
-    m_flags.RunEnabled = 1;
+    m_flags.runEnabled = true;
     m_messages.shown.clear();
     m_observer.events.clear();
     m_mode = ShowMode::Normal;
@@ -114,13 +114,13 @@ void TestItemLauncher::directLaunchWithNoModeKeepsTheLastChosen()
     ItemLauncher *launcher = makeLauncher(10);
     const QString quick = script("quick.exe", "exit 0\n");
     m_mode = ShowMode::Maximized;
-    launcher->RunItem({0, quick});
+    launcher->launch({0, quick});
     QCOMPARE(launcher->lastChosenShow(), ShowMode::Maximized);
     m_mode = ShowMode::NotChosen;
-    launcher->RunItem({0, quick});
+    launcher->launch({0, quick});
     QCOMPARE(launcher->lastChosenShow(), ShowMode::Maximized);
     m_mode = ShowMode::Normal;
-    launcher->RunItem({0, quick});
+    launcher->launch({0, quick});
     QCOMPARE(launcher->lastChosenShow(), ShowMode::Normal);
 }
 
@@ -131,12 +131,12 @@ void TestItemLauncher::directProgramIsWaitedForAFullPause()
         script("half-second.exe", "sleep 0.5\ntouch '" + marker.toUtf8() + "'\nexit 3\n");
     QElapsedTimer elapsed;
     elapsed.start();
-    makeLauncher(ItemLauncher::DefaultPauseMs)->RunItem({0, program});
+    makeLauncher(ItemLauncher::DefaultPauseMs)->launch({0, program});
 
     QVERIFY(QFile::exists(marker));
     QVERIFY2(elapsed.elapsed() >= ItemLauncher::DefaultPauseMs,
              qPrintable(QString::number(elapsed.elapsed())));
-    QCOMPARE(m_flags.ProcRunning, 0);
+    QVERIFY(!m_flags.programRunning);
     QCOMPARE(m_launcher->runner().state(), ProcessRunner::psReady);
     QVERIFY(m_messages.shown.isEmpty());
 }
@@ -147,18 +147,18 @@ void TestItemLauncher::stopTakesEffectAtCheckpointAndLeavesProgramRunning()
     const QString program =
         script("long.exe", "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 60\n");
     ItemLauncher *launcher = makeLauncher(5);
-    m_flags.RunEnabled = 0;
+    m_flags.runEnabled = false;
     QElapsedTimer elapsed;
     elapsed.start();
 
-    launcher->RunItem({0, program});
+    launcher->launch({0, program});
 
     QVERIFY(elapsed.elapsed() >= ItemLauncher::PausesPerCheckpoint * 5);
     // Returned at a checkpoint: the program still runs and keeps the runner busy.
-    QCOMPARE(m_flags.ProcRunning, 1);
-    QCOMPARE(m_flags.RunEnabled, 0);
+    QVERIFY(m_flags.programRunning);
+    QVERIFY(!m_flags.runEnabled);
     QCOMPARE(launcher->runner().state(), ProcessRunner::psWaiting);
-    launcher->RunItem({0, script("other.exe", "exit 0\n")});
+    launcher->launch({0, script("other.exe", "exit 0\n")});
     QCOMPARE(m_messages.shown, QStringList{"Error\n" + m_dir.filePath("other.exe") +
                                            ": the previous program is still running"});
 
@@ -166,7 +166,7 @@ void TestItemLauncher::stopTakesEffectAtCheckpointAndLeavesProgramRunning()
     QVERIFY(pid > 0);
     QCOMPARE(::kill(pid, 0), 0);
     ::kill(pid, SIGTERM);
-    QTRY_COMPARE_WITH_TIMEOUT(m_flags.ProcRunning, quint8(0), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_flags.programRunning, 10000);
 }
 
 void TestItemLauncher::shellOpenedProgramIsWaitedFor()
@@ -176,7 +176,7 @@ void TestItemLauncher::shellOpenedProgramIsWaitedFor()
         script("launcher-script", "sleep 0.3\ntouch '" + marker.toUtf8() + "'\n");
     QElapsedTimer elapsed;
     elapsed.start();
-    makeLauncher(50)->RunItem({0, program});
+    makeLauncher(50)->launch({0, program});
     QVERIFY(QFile::exists(marker));
     QVERIFY(elapsed.elapsed() >= 300);
     QVERIFY(m_messages.shown.isEmpty());
@@ -232,12 +232,12 @@ void TestItemLauncher::failedLaunchesShowTheirMessage()
     QString path = m_dir.filePath(name);
     if (!link.isEmpty()) {
         writeTestFile(path, link);
-        path = launcher->ResolveShortcut(path);
+        path = launcher->resolveShortcut(path).value_or(QString());
     }
-    launcher->RunItem({0, path});
+    launcher->launch({0, path});
 
     QCOMPARE(m_messages.shown, QStringList{QString(message).replace("%1", m_dir.path())});
-    QCOMPARE(m_flags.ProcRunning, 0);
+    QVERIFY(!m_flags.programRunning);
 }
 
 void TestItemLauncher::launchesAndTheirEndsAreTold_data()
@@ -270,7 +270,7 @@ void TestItemLauncher::launchesAndTheirEndsAreTold()
     QFETCH(std::optional<ProcessExit>, exit);
     const QString path = body.isEmpty() ? m_dir.filePath(name) : script(name, body);
 
-    makeLauncher(10)->RunItem({4, path});
+    makeLauncher(10)->launch({4, path});
 
     const QList<RunEvent> &events = m_observer.events;
     QCOMPARE(events.size(), exit ? 2 : 1);
@@ -308,8 +308,8 @@ void TestItemLauncher::closingEndsTheWait()
     bound.start(10000);
     const QString program =
         script("closing", "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 60\n");
-    QTimer::singleShot(200, this, [this] { m_flags.Terminating = true; });
-    makeLauncher(20)->RunItem({0, program});
+    QTimer::singleShot(200, this, [this] { m_flags.terminating = true; });
+    makeLauncher(20)->launch({0, program});
 
     const pid_t pid = readTestFile(pidFile).trimmed().toInt();
     QVERIFY(pid > 0);
@@ -337,17 +337,17 @@ void TestItemLauncher::seamlessWaitEndsWithTheProgram()
     const QString marker = m_dir.filePath("quick-ran");
     QFile::remove(marker);
     const QString program = script(name, "sleep 0.3\ntouch '" + marker.toUtf8() + "'\n");
-    m_flags.Seamless = !setDuringWait;
+    m_flags.seamless = !setDuringWait;
     if (setDuringWait)
-        QTimer::singleShot(100, this, [this] { m_flags.Seamless = true; });
+        QTimer::singleShot(100, this, [this] { m_flags.seamless = true; });
 
     QElapsedTimer elapsed;
     elapsed.start();
-    QVERIFY(makeLauncher(LongPauseMs)->RunItem({0, program}));
+    QVERIFY(makeLauncher(LongPauseMs)->launch({0, program}));
 
     QVERIFY(QFile::exists(marker));
     QVERIFY2(elapsed.elapsed() < LongPauseMs / 2, qPrintable(QString::number(elapsed.elapsed())));
-    QCOMPARE(m_flags.ProcRunning, 0);
+    QVERIFY(!m_flags.programRunning);
     QCOMPARE(m_launcher->runner().state(), ProcessRunner::psReady);
     QVERIFY(m_messages.shown.isEmpty());
 }
@@ -389,11 +389,11 @@ void TestItemLauncher::timeLimitEndsTheEntry()
     const QString program = script(name, "echo $$ > '" + pidFile.toUtf8() + "'\n" + body);
     ItemLauncher *launcher = makeLauncher(LongPauseMs);
     launcher->setCloseGrace(200ms);
-    m_flags.Seamless = true; // an entry that ends by itself is followed at once too
+    m_flags.seamless = true; // an entry that ends by itself is followed at once too
 
     QElapsedTimer elapsed;
     elapsed.start();
-    QVERIFY(launcher->RunItem({3, program, limit}));
+    QVERIFY(launcher->launch({3, program, limit}));
 
     QVERIFY2(elapsed.elapsed() < LongPauseMs / 2, qPrintable(QString::number(elapsed.elapsed())));
     // Launch, the limit with the step that ended the entry, and the end.
@@ -428,7 +428,7 @@ void TestItemLauncher::skipEndsTheRunningEntry()
         skipped = launcher->endCurrentEntry();
         skippedTwice = launcher->endCurrentEntry();
     });
-    QVERIFY(launcher->RunItem({0, script("endless.exe", "exec sleep 60\n")}));
+    QVERIFY(launcher->launch({0, script("endless.exe", "exec sleep 60\n")}));
 
     QVERIFY(skipped);
     QVERIFY(!skippedTwice);

@@ -124,7 +124,7 @@ void TestRunLog::shortRunIsLogged()
 
     RunLog log(path);
     RunFlags flags;
-    flags.RunEnabled = 1;
+    flags.runEnabled = true;
     NoMessages messages;
     ItemLauncher launcher(
         flags, messages, [] { return ShowMode::Normal; }, 10);

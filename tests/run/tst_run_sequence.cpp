@@ -44,7 +44,7 @@ void TestRunSequence::init()
     m_list = new FakeEntryList;
     m_launcher = new FakeLauncher;
     m_flags = RunFlags{};
-    m_flags.RunEnabled = 1;
+    m_flags.runEnabled = true;
     m_run = new RunSequence(*m_list, *m_launcher, m_flags);
     m_run->setObserver(&m_observer);
     m_observer.events.clear();
@@ -106,7 +106,7 @@ void TestRunSequence::passLaunchesTickedEntriesInOrder()
     QVERIFY(!startEnabledDuringRun || launched.isEmpty());
     QVERIFY(m_run->isStartEnabled());
     QVERIFY(!m_run->isRunning());
-    QCOMPARE(m_flags.RunEnabled, 1);
+    QVERIFY(m_flags.runEnabled);
     QCOMPARE(m_list->entries.size(), texts.size()); // the run never changes the list
 }
 
@@ -140,7 +140,7 @@ void TestRunSequence::stopTakesEffectAfterTheRunningProgram()
     QCOMPARE(states, (QList{RunState::Running, RunState::Stopping}));
     QCOMPARE(m_run->state(), RunState::Idle);
     QCOMPARE(m_launcher->launched, QStringList{"A"});
-    QCOMPARE(m_flags.RunEnabled, 1);
+    QVERIFY(m_flags.runEnabled);
     QVERIFY(m_run->isStartEnabled());
     QCOMPARE(startEnabled.size(), 2); // disabled at the start, enabled by Stop
 }
@@ -149,12 +149,12 @@ void TestRunSequence::stopWithNoRunActiveEndsTheNextRunAfterItsFirstEntry()
 {
     setEntries({{"A", true}, {"B", true}});
     m_run->stop();
-    QCOMPARE(m_flags.RunEnabled, 0);
+    QVERIFY(!m_flags.runEnabled);
     QVERIFY(m_run->isStartEnabled());
 
     m_run->start();
     QCOMPARE(m_launcher->launched, QStringList{"A"});
-    QCOMPARE(m_flags.RunEnabled, 1);
+    QVERIFY(m_flags.runEnabled);
 
     m_run->start();
     QCOMPARE(m_launcher->launched, (QStringList{"A", "A", "B"}));
@@ -173,7 +173,7 @@ void TestRunSequence::loopSwitchedOffDuringLastEntryEndsTheRun()
     m_run->start();
 
     QCOMPARE(m_launcher->launched, (QStringList{"A", "C", "A", "C"}));
-    QVERIFY(!m_flags.LoopFlg);
+    QVERIFY(!m_flags.loop);
     QVERIFY(m_run->isStartEnabled());
 }
 
@@ -207,7 +207,7 @@ void TestRunSequence::shrunkListEndsRunWithIndexErrorAndStartStaysDisabled()
     }
     QVERIFY(!m_run->isRunning());
     QVERIFY(!m_run->isStartEnabled());
-    QCOMPARE(m_flags.RunEnabled, 1);
+    QVERIFY(m_flags.runEnabled);
 
     m_run->stop();
     QVERIFY(m_run->isStartEnabled());
@@ -228,7 +228,7 @@ void TestRunSequence::startWhileStoppingTakesTheStopBack()
     QVERIFY(!startEnabledAfterRestart);
     QCOMPARE(m_launcher->launched, (QStringList{"A", "B"}));
     QVERIFY(m_run->isStartEnabled());
-    QCOMPARE(m_flags.RunEnabled, 1);
+    QVERIFY(m_flags.runEnabled);
 }
 
 void TestRunSequence::loopWithNothingTickedPausesBetweenPasses()
@@ -245,7 +245,7 @@ void TestRunSequence::loopWithNothingTickedPausesBetweenPasses()
     QCOMPARE(m_launcher->pauses, 3);
     QVERIFY(m_launcher->launched.isEmpty());
     QVERIFY(m_run->isStartEnabled());
-    QCOMPARE(m_flags.RunEnabled, 1);
+    QVERIFY(m_flags.runEnabled);
 }
 
 void TestRunSequence::loopWhoseLaunchesAllFailPausesBetweenPasses()
@@ -268,7 +268,7 @@ void TestRunSequence::closingApplicationLaunchesNothingMore()
 {
     setEntries({{"A", true}, {"B", true}});
     m_run->setLoop(true);
-    m_launcher->whileRunning["A"] = [&] { m_flags.Terminating = true; };
+    m_launcher->whileRunning["A"] = [&] { m_flags.terminating = true; };
 
     m_run->start();
 

@@ -125,7 +125,7 @@ void TestMainWindow::startupShowsNormalWindowReadyToRun()
     QVERIFY(m_form->isVisible());
     QCOMPARE(m_form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), 0);
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Lantora"));
-    QCOMPARE(m_form->runFlags().RunEnabled, 1);
+    QVERIFY(m_form->runFlags().runEnabled);
     QVERIFY(m_form->acceptDrops());
     QVERIFY(m_form->startupCompleted());
     // Cleaned up last, off the window's thread.
@@ -293,7 +293,7 @@ void TestMainWindow::startIsDisabledDuringRunAndStopEnablesIt()
     QCOMPARE(readTestFile(log), QByteArray("ran\n"));
     QVERIFY(startButton->isEnabled());
     QVERIFY(action("N4")->isEnabled());
-    QCOMPARE(m_form->runFlags().RunEnabled, 1);
+    QVERIFY(m_form->runFlags().runEnabled);
 }
 
 void TestMainWindow::nowPlayingIsShownWhileItRuns()
@@ -391,10 +391,10 @@ void TestMainWindow::closeCleansUpWritesSettingsThenEnds()
 
 void TestMainWindow::showOptionsSurviveCloseAndRestart()
 {
-    QVERIFY(!m_form->runFlags().Seamless);
+    QVERIFY(!m_form->runFlags().seamless);
     choose("ShowBackdrop");
     choose("NextAtOnce");
-    QVERIFY(m_form->runFlags().Seamless);
+    QVERIFY(m_form->runFlags().seamless);
 
     // A run on a desktop that cannot keep a window below the others (here, no
     // window system at all) goes without a backdrop.
@@ -422,7 +422,7 @@ void TestMainWindow::showOptionsSurviveCloseAndRestart()
     m_form->FormCreate();
     QVERIFY(action("ShowBackdrop")->isChecked());
     QVERIFY(action("NextAtOnce")->isChecked());
-    QVERIFY(m_form->runFlags().Seamless);
+    QVERIFY(m_form->runFlags().seamless);
 }
 
 void TestMainWindow::timeLimitsSurviveCloseAndRestart()

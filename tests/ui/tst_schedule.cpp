@@ -164,7 +164,7 @@ void TestSchedule::stopWhileIdleDoesNotCutTheScheduledRunShort()
     form.FormCreate();
     form.findChild<QAction *>(QStringLiteral("N3"))->trigger();
     QCoreApplication::processEvents();
-    QCOMPARE(form.runFlags().RunEnabled, 0); // a Stop with nothing running waits for the next run
+    QVERIFY(!form.runFlags().runEnabled); // a Stop with nothing running waits for the next run
 
     openScheduleDialog(form, [](ScheduleDialog &dialog) {
         dialog.findChild<QCheckBox *>(QStringLiteral("Enabled"))->setChecked(true);

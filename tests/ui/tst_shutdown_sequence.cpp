@@ -102,7 +102,7 @@ void TestShutdownSequence::stepsInOrderOnce()
         shutdown.querySessionEnd();
 
     QCOMPARE(done, steps);
-    QCOMPARE(flags.Terminating, ends);
+    QCOMPARE(flags.terminating, ends);
     QCOMPARE(shutdown.isEnding(), ends);
     QCOMPARE(closingThroughout, way != QLatin1String("query"));
     // A close that does not end leaves nothing behind: a later one starts anew.
