@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <ctime>
 
@@ -43,13 +44,14 @@ private Q_SLOTS:
 
     void directLaunchWithNoModeKeepsTheLastChosen();
 
-    void directProgramIsWaitedForAFullPause();
+    void programIsWaitedFor_data();
+    void programIsWaitedFor();
     void stopTakesEffectAtCheckpointAndLeavesProgramRunning();
-    void shellOpenedProgramIsWaitedFor();
     void failedLaunchesShowTheirMessage_data();
     void failedLaunchesShowTheirMessage();
     void launchesAndTheirEndsAreTold_data();
     void launchesAndTheirEndsAreTold();
+    void closingEndsTheWait_data();
     void closingEndsTheWait();
     void seamlessWaitEndsWithTheProgram_data();
     void seamlessWaitEndsWithTheProgram();
@@ -124,17 +126,33 @@ void TestItemLauncher::directLaunchWithNoModeKeepsTheLastChosen()
     QCOMPARE(launcher->lastChosenShow(), ShowMode::Normal);
 }
 
-void TestItemLauncher::directProgramIsWaitedForAFullPause()
+void TestItemLauncher::programIsWaitedFor_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("pauseMs");
+    QTest::newRow("direct, a full pause for a quick program")
+        << "half-second.exe" << ItemLauncher::DefaultPauseMs;
+    QTest::newRow("through the desktop, a full pause for a quick program")
+        << "half-second" << ItemLauncher::DefaultPauseMs;
+    QTest::newRow("direct, short pauses until it ends") << "half-second.exe" << 50;
+    QTest::newRow("through the desktop, short pauses until it ends") << "half-second" << 50;
+}
+
+// The wait lasts a whole number of pauses, and at least until the program has ended.
+void TestItemLauncher::programIsWaitedFor()
+{
+    QFETCH(QString, name);
+    QFETCH(int, pauseMs);
+    constexpr int ProgramMs = 500;
     const QString marker = m_dir.filePath("ran");
-    const QString program =
-        script("half-second.exe", "sleep 0.5\ntouch '" + marker.toUtf8() + "'\nexit 3\n");
+    QFile::remove(marker);
+    const QString program = script(name, "sleep 0.5\ntouch '" + marker.toUtf8() + "'\nexit 3\n");
     QElapsedTimer elapsed;
     elapsed.start();
-    makeLauncher(ItemLauncher::DefaultPauseMs)->launch({0, program});
+    QVERIFY(makeLauncher(pauseMs)->launch({0, program}));
 
     QVERIFY(QFile::exists(marker));
-    QVERIFY2(elapsed.elapsed() >= ItemLauncher::DefaultPauseMs,
+    QVERIFY2(elapsed.elapsed() >= std::max(pauseMs, ProgramMs),
              qPrintable(QString::number(elapsed.elapsed())));
     QVERIFY(!m_flags.programRunning);
     QCOMPARE(m_launcher->runner().state(), ProcessRunner::psReady);
@@ -167,19 +185,6 @@ void TestItemLauncher::stopTakesEffectAtCheckpointAndLeavesProgramRunning()
     QCOMPARE(::kill(pid, 0), 0);
     ::kill(pid, SIGTERM);
     QTRY_VERIFY_WITH_TIMEOUT(!m_flags.programRunning, 10000);
-}
-
-void TestItemLauncher::shellOpenedProgramIsWaitedFor()
-{
-    const QString marker = m_dir.filePath("shell-ran");
-    const QString program =
-        script("launcher-script", "sleep 0.3\ntouch '" + marker.toUtf8() + "'\n");
-    QElapsedTimer elapsed;
-    elapsed.start();
-    makeLauncher(50)->launch({0, program});
-    QVERIFY(QFile::exists(marker));
-    QVERIFY(elapsed.elapsed() >= 300);
-    QVERIFY(m_messages.shown.isEmpty());
 }
 
 void TestItemLauncher::failedLaunchesShowTheirMessage_data()
@@ -292,8 +297,16 @@ void TestItemLauncher::launchesAndTheirEndsAreTold()
     QVERIFY(events[1].ranMs >= 0);
 }
 
+void TestItemLauncher::closingEndsTheWait_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("direct") << "closing.exe";
+    QTest::newRow("through the desktop") << "closing";
+}
+
 void TestItemLauncher::closingEndsTheWait()
 {
+    QFETCH(QString, name);
     const QString pidFile = m_dir.filePath("closing.pid");
     // Should closing not end the wait, this ends the program, so that the test
     // fails within seconds rather than after the program's minute.
@@ -306,8 +319,8 @@ void TestItemLauncher::closingEndsTheWait()
             ::kill(pid, SIGTERM);
     });
     bound.start(10000);
-    const QString program =
-        script("closing", "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 60\n");
+    QFile::remove(pidFile);
+    const QString program = script(name, "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 60\n");
     QTimer::singleShot(200, this, [this] { m_flags.terminating = true; });
     makeLauncher(20)->launch({0, program});
 
