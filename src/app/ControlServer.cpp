@@ -2,9 +2,9 @@
 
 #include "app/ControlProtocol.h"
 #include "platform/SingleInstance.h"
-#include "ui/Starter.h"
+#include "ui/MainWindow.h"
 
-ControlServer::ControlServer(SingleInstance &instance, TLTFrm &window, QObject *parent)
+ControlServer::ControlServer(SingleInstance &instance, MainWindow &window, QObject *parent)
     : QObject(parent), m_instance(instance), m_window(window)
 {}
 

@@ -3,7 +3,7 @@
 #include <QObject>
 
 class SingleInstance;
-class TLTFrm;
+class MainWindow;
 
 // Answers later starts on the single-instance socket, carrying their requests
 // out with the same actions the window's buttons and menu use.
@@ -12,7 +12,7 @@ class ControlServer : public QObject
     Q_OBJECT
 
 public:
-    ControlServer(SingleInstance &instance, TLTFrm &window, QObject *parent = nullptr);
+    ControlServer(SingleInstance &instance, MainWindow &window, QObject *parent = nullptr);
 
     bool listen();
 
@@ -20,5 +20,5 @@ private:
     QByteArray answer(const QByteArray &line);
 
     SingleInstance &m_instance;
-    TLTFrm &m_window;
+    MainWindow &m_window;
 };

@@ -1,7 +1,7 @@
 #include "app/LantoraApplication.h"
 
 #include "app/DefaultErrorBox.h"
-#include "ui/Starter.h"
+#include "ui/MainWindow.h"
 
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -38,9 +38,9 @@ bool LantoraApplication::notify(QObject *receiver, QEvent *event)
     return handled;
 }
 
-bool LantoraApplication::startUp(TLTFrm &window)
+bool LantoraApplication::startUp(MainWindow &window)
 {
-    if (runHandler([&window] { window.FormCreate(); }))
+    if (runHandler([&window] { window.startUp(); }))
         return true;
     window.revealAfterFailedStartUp();
     return false;

@@ -4,7 +4,7 @@
 
 #include <QApplication>
 
-class TLTFrm;
+class MainWindow;
 
 // The application object. It shows the errors that handlers report in the
 // default error box, and the program goes on.
@@ -26,7 +26,7 @@ public:
     // The window's start-up. Should it fail part-way, its error is shown first;
     // then, where no notification area could bring the hidden window back, the
     // window is shown. False when it failed.
-    bool startUp(TLTFrm &window);
+    bool startUp(MainWindow &window);
 
     // Shows the default error box.
     void reportError(const QString &message) override;

@@ -5,7 +5,7 @@
 #include "platform/Activation.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignal.h"
-#include "ui/Starter.h"
+#include "ui/MainWindow.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -39,25 +39,25 @@ int main(int argc, char *argv[])
     }
 
     LantoraApplication app(argc, argv);
-    TLTFrm LTFrm;
+    MainWindow window;
     // The end of the desktop session, as this process hears of it, goes to the
     // window's shutdown sequence (ui/ShutdownSequence), which every close takes.
     const TerminationSignal termination;
-    QObject::connect(&termination, &TerminationSignal::received, &LTFrm, &TLTFrm::endSession);
-    QObject::connect(&app, &LantoraApplication::quitRequested, &LTFrm, &TLTFrm::endSession);
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &LTFrm,
-                     [&LTFrm](QSessionManager &) { LTFrm.querySessionEnd(); });
+    QObject::connect(&termination, &TerminationSignal::received, &window, &MainWindow::endSession);
+    QObject::connect(&app, &LantoraApplication::quitRequested, &window, &MainWindow::endSession);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
+                     [&window](QSessionManager &) { window.querySessionEnd(); });
 
     // Start-up runs from the event loop, so an error in it reaches the default
     // error box like any handler's, and a show asked for on the command line
     // starts only after a start-up without one. Later starts are answered once
     // start-up is over.
-    ControlServer control(instance, LTFrm);
+    ControlServer control(instance, window);
     QMetaObject::invokeMethod(
-        &LTFrm,
-        [&app, &LTFrm, startShow = commandLine.action == CommandLine::Action::Start] {
-            if (app.startUp(LTFrm) && startShow)
-                LTFrm.requestStart();
+        &window,
+        [&app, &window, startShow = commandLine.action == CommandLine::Action::Start] {
+            if (app.startUp(window) && startShow)
+                window.requestStart();
         },
         Qt::QueuedConnection);
     QMetaObject::invokeMethod(

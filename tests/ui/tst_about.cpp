@@ -3,7 +3,7 @@
 // it a Leave, and a second press soon after the first makes a double click.
 #define QTEST_QPA_MOUSE_HANDLING
 
-#include "ui/About.h"
+#include "ui/AboutBox.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -29,7 +29,7 @@ private Q_SLOTS:
 
 namespace {
 
-QLabel *label(const TAboutBox &box, const char *name)
+QLabel *label(const AboutBox &box, const char *name)
 {
     return box.findChild<QLabel *>(QLatin1String(name));
 }
@@ -38,7 +38,7 @@ QLabel *label(const TAboutBox &box, const char *name)
 
 void TestAbout::fixedDialogClosedByEnter()
 {
-    TAboutBox box;
+    AboutBox box;
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     QCOMPARE(box.windowTitle(), QStringLiteral("製品バージョン"));
@@ -54,7 +54,7 @@ void TestAbout::fixedDialogClosedByEnter()
 
 void TestAbout::showsVersionAndSystem()
 {
-    TAboutBox box;
+    AboutBox box;
     box.show();
     QCOMPARE(label(box, "Label2")->text(), QStringLiteral("バージョン: 1.0.0.1"));
     // The running system as Qt reads it on its own: the distribution's name
@@ -70,7 +70,7 @@ void TestAbout::showsVersionAndSystem()
 
 void TestAbout::mailLinkOnClick()
 {
-    TAboutBox box;
+    AboutBox box;
     QList<QUrl> opened;
     box.setUrlOpener([&opened](const QUrl &url) { opened << url; });
     box.show();
@@ -102,7 +102,7 @@ void TestAbout::mailLinkOnClick()
 
 void TestAbout::webLinkOnDoubleClickOnly()
 {
-    TAboutBox box;
+    AboutBox box;
     QList<QUrl> opened;
     box.setUrlOpener([&opened](const QUrl &url) { opened << url; });
     box.show();
@@ -126,11 +126,11 @@ void TestAbout::linkColours_data()
 void TestAbout::linkColours()
 {
     QFETCH(QString, name);
-    const auto colour = [&name](const TAboutBox &box) {
+    const auto colour = [&name](const AboutBox &box) {
         return box.findChild<QLabel *>(name)->palette().color(QPalette::WindowText);
     };
     {
-        TAboutBox box;
+        AboutBox box;
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         QLabel *link = box.findChild<QLabel *>(name);
@@ -142,7 +142,7 @@ void TestAbout::linkColours()
         QTest::mouseMove(link, QPoint(3, 3));
         QTRY_COMPARE(colour(box), QColor(Qt::blue));
     }
-    TAboutBox next;
+    AboutBox next;
     next.show();
     QCOMPARE(colour(next), QColor(Qt::black));
 }

@@ -4,7 +4,7 @@
 #include "TestLinkFile.h"
 #include "ui/CheckListBox.h"
 #include "ui/CheckListBoxDelegate.h"
-#include "ui/Starter.h"
+#include "ui/MainWindow.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -99,7 +99,7 @@ private:
     void dropOnList(QMimeData *drop);
 
     QTemporaryDir m_home;
-    TLTFrm *m_form = nullptr;
+    MainWindow *m_form = nullptr;
     CheckListBox *m_list = nullptr;
 };
 
@@ -113,8 +113,8 @@ void TestListEditing::initTestCase()
 
 void TestListEditing::init()
 {
-    m_form = new TLTFrm;
-    m_form->FormCreate();
+    m_form = new MainWindow;
+    m_form->startUp();
     m_list = m_form->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
     QVERIFY(m_list);
 }

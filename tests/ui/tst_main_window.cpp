@@ -5,9 +5,9 @@
 #include "settings/FileSizeLimit.h"
 #include "TestFiles.h"
 #include "ui/CheckListBox.h"
+#include "ui/MainWindow.h"
 #include "ui/MessageBox.h"
 #include "ui/RadioGroup.h"
-#include "ui/Starter.h"
 
 #include <QAction>
 #include <QDialog>
@@ -90,7 +90,7 @@ private:
     }
 
     QTemporaryDir m_home;
-    TLTFrm *m_form = nullptr;
+    MainWindow *m_form = nullptr;
 };
 
 void TestMainWindow::initTestCase()
@@ -107,8 +107,8 @@ void TestMainWindow::init()
     settings.removeRecursively();
     QVERIFY(settings.mkpath(QStringLiteral(".")));
     writeTestFile(m_home.filePath(QStringLiteral("left.swf")), "flash");
-    m_form = new TLTFrm;
-    m_form->FormCreate();
+    m_form = new MainWindow;
+    m_form->startUp();
 }
 
 void TestMainWindow::cleanup()
@@ -347,7 +347,7 @@ void TestMainWindow::aboutShowsFreshBoxEachTime()
         // Closed and gone: no box is left behind.
         QVERIFY(m_form->findChildren<QDialog *>().isEmpty());
     }
-    QCOMPARE(shown, (QStringList{"TAboutBox", "TAboutBox"}));
+    QCOMPARE(shown, (QStringList{"AboutBox", "AboutBox"}));
 }
 
 void TestMainWindow::shortMessageLeavesRoomForCaption()
@@ -385,7 +385,7 @@ void TestMainWindow::closeCleansUpWritesSettingsThenEnds()
         QVERIFY2(ini.contains(line), line);
     QCOMPARE(readTestFile(listFile()), QByteArray("\xEF\xBB\xBF/show/a.exe\r\n/show/b.mp4\r\n"));
     QCOMPARE(quitsLogged(), quitsBefore + 1);
-    QVERIFY(m_form->isTerminating());
+    QVERIFY(m_form->isEnding());
     QVERIFY(!m_form->isVisible());
 }
 
@@ -418,8 +418,8 @@ void TestMainWindow::showOptionsSurviveCloseAndRestart()
     QVERIFY2(ini.contains("Backdrop=1\r\n") && ini.contains("Seamless=1\r\n"), ini.constData());
 
     delete m_form;
-    m_form = new TLTFrm;
-    m_form->FormCreate();
+    m_form = new MainWindow;
+    m_form->startUp();
     QVERIFY(action("ShowBackdrop")->isChecked());
     QVERIFY(action("NextAtOnce")->isChecked());
     QVERIFY(m_form->runFlags().seamless);
@@ -438,8 +438,8 @@ void TestMainWindow::timeLimitsSurviveCloseAndRestart()
     QVERIFY2(ini.contains("PrgTime0=0\r\nPrgTime1=90\r\n"), ini.constData());
 
     delete m_form;
-    m_form = new TLTFrm;
-    m_form->FormCreate();
+    m_form = new MainWindow;
+    m_form->startUp();
     list = m_form->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
     QCOMPARE(list->timeLimit(0), 0s);
     QCOMPARE(list->timeLimit(1), 90s);
@@ -496,8 +496,8 @@ void TestMainWindow::storedBoundsFitTheDesktop()
     QFETCH(QRect, shown);
     writeTestFile(iniFile(), "[Window]\r\n" + stored + "\r\n");
 
-    TLTFrm form;
-    form.FormCreate();
+    MainWindow form;
+    form.startUp();
     QCOMPARE(QRect(form.pos(), form.size()), shown);
 
     // The close stores what the window was given.
@@ -576,7 +576,7 @@ void TestMainWindow::failedWriteAsksWhetherToQuitWithoutSaving()
     QCOMPARE(readTestFile(listFile()), storedList);
     QCOMPARE(QDir(settingsFolder()).entryList(QDir::Files | QDir::Hidden).size(),
              folderInPlace ? 1 : 2);
-    QCOMPARE(m_form->isTerminating(), answer == QMessageBox::Yes);
+    QCOMPARE(m_form->isEnding(), answer == QMessageBox::Yes);
     QCOMPARE(m_form->isVisible(), answer == QMessageBox::No);
     if (answer == QMessageBox::Yes)
         return;
@@ -585,7 +585,7 @@ void TestMainWindow::failedWriteAsksWhetherToQuitWithoutSaving()
     QVERIFY(QDir(iniFile()).removeRecursively() || !folderInPlace);
     QVERIFY(m_form->close());
     QVERIFY(readTestFile(iniFile()).contains("ItemNum=500\r\n"));
-    QVERIFY(m_form->isTerminating());
+    QVERIFY(m_form->isEnding());
 }
 
 void TestMainWindow::closeWaitsForCleanupStillRunning()
@@ -597,8 +597,8 @@ void TestMainWindow::closeWaitsForCleanupStillRunning()
         for (int file = 0; file < 100; ++file)
             writeTestFile(many.filePath(name + QStringLiteral("/%1.swf").arg(file)), "flash");
     }
-    TLTFrm form;
-    form.FormCreate();
+    MainWindow form;
+    form.startUp();
     auto *cleanup = form.findChild<TempSwfCleanup *>();
     QVERIFY(cleanup->isRunning());
     bool settingsWrittenBeforeCleanupEnded = false;
@@ -626,9 +626,9 @@ void TestMainWindow::failedStartupKeepsStoredList()
     writeTestFile(iniFile(), storedIni);
     writeTestFile(listFile(), storedList);
 
-    TLTFrm form;
+    MainWindow form;
     try {
-        form.FormCreate();
+        form.startUp();
         QFAIL("a list file that is not UTF-8 must be reported");
     } catch (const AppError &error) {
         QVERIFY2(error.message().contains(listFile()), qPrintable(error.message()));
@@ -651,7 +651,7 @@ void TestMainWindow::failedStartupShowsWindowWithoutNotificationArea()
     writeTestFile(listFile(), "/show/\xff\xfe broken.exe\r\n");
     RecordingApplication *app = RecordingApplication::instance();
     app->errors.clear();
-    TLTFrm form;
+    MainWindow form;
     bool shownWithError = true;
     app->whileReporting = [&] { shownWithError = form.isVisible(); };
 
@@ -682,7 +682,7 @@ void TestMainWindow::sessionEndWritesSettingsAsACloseDoes()
         writeTestFile(listFile(), storedList);
     if (state == QLatin1String("write fails"))
         QVERIFY(QDir().mkpath(iniFile()));
-    TLTFrm form;
+    MainWindow form;
     RecordingApplication::instance()->startUp(form);
     auto *list = form.findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
     list->appendEntry(QStringLiteral("/show/added.exe"));
@@ -699,7 +699,7 @@ void TestMainWindow::sessionEndWritesSettingsAsACloseDoes()
     // Nothing asked, nothing shown: nobody is there to answer.
     QVERIFY(RecordingApplication::instance()->errors.isEmpty());
     QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("late.swf"))));
-    QVERIFY(form.isTerminating());
+    QVERIFY(form.isEnding());
     const QByteArray ini = readTestFile(iniFile());
     if (state == QLatin1String("started")) {
         QVERIFY2(ini.contains("ItemNum=1\r\nPrgPath0=1\r\n"), ini.constData());
@@ -728,7 +728,7 @@ char *toString(const ShownEntry &entry)
     return QTest::toString((entry.ticked ? QStringLiteral("*") : QString()) + entry.text);
 }
 
-QList<ShownEntry> shownEntries(const TLTFrm &form)
+QList<ShownEntry> shownEntries(const MainWindow &form)
 {
     const auto *list = form.findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
     QList<ShownEntry> entries;
@@ -754,8 +754,8 @@ void TestMainWindow::longListIsLoadedEditedAndSaved()
     writeTestFile(iniFile(), ini);
     writeTestFile(listFile(), listBytes);
 
-    auto form = std::make_unique<TLTFrm>();
-    form->FormCreate();
+    auto form = std::make_unique<MainWindow>();
+    form->startUp();
     QCOMPARE(shownEntries(*form), expected);
 
     auto *list = form->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
@@ -781,8 +781,8 @@ void TestMainWindow::longListIsLoadedEditedAndSaved()
     QCOMPARE(shownEntries(*form), expected);
 
     QVERIFY(form->close());
-    form = std::make_unique<TLTFrm>();
-    form->FormCreate();
+    form = std::make_unique<MainWindow>();
+    form->startUp();
     QCOMPARE(shownEntries(*form), expected);
     listBytes = "\xEF\xBB\xBF";
     for (const ShownEntry &entry : expected)

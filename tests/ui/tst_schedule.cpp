@@ -1,8 +1,8 @@
 #include "RecordingApplication.h"
 #include "TestFiles.h"
 #include "ui/CheckListBox.h"
+#include "ui/MainWindow.h"
 #include "ui/ScheduleDialog.h"
-#include "ui/Starter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,7 +46,7 @@ private:
     // hours from an hour ago to an hour from now on every day.
     void writeShow(int entries, bool scheduleOn);
     // Chooses the tray menu's schedule item and acts on the dialog once it is open.
-    void openScheduleDialog(TLTFrm &form, const std::function<void(ScheduleDialog &)> &act);
+    void openScheduleDialog(MainWindow &form, const std::function<void(ScheduleDialog &)> &act);
 
     QTemporaryDir m_home;
 };
@@ -113,8 +113,8 @@ void TestSchedule::okStoresCancelLeavesAll()
 {
     QFETCH(bool, ok);
     writeTestFile(iniFile(), "[Schedule]\r\nEnabled=0\r\nMon=09:00-12:00\r\n");
-    TLTFrm form;
-    form.FormCreate();
+    MainWindow form;
+    form.startUp();
 
     QString shownMonday;
     openScheduleDialog(form, [&](ScheduleDialog &dialog) {
@@ -141,8 +141,8 @@ void TestSchedule::startInsideTheHoursStartsTheRun()
 {
     writeShow(1, true);
 
-    TLTFrm form;
-    form.FormCreate();
+    MainWindow form;
+    form.startUp();
     // The run starts once the start-up is over, from the event loop.
     QVERIFY(!QFile::exists(runLog()));
     QTRY_COMPARE(readTestFile(runLog()), QByteArray("ran\n"));
@@ -160,8 +160,8 @@ void TestSchedule::startInsideTheHoursStartsTheRun()
 void TestSchedule::stopWhileIdleDoesNotCutTheScheduledRunShort()
 {
     writeShow(2, false);
-    TLTFrm form;
-    form.FormCreate();
+    MainWindow form;
+    form.startUp();
     form.findChild<QAction *>(QStringLiteral("N3"))->trigger();
     QCoreApplication::processEvents();
     QVERIFY(!form.runFlags().runEnabled); // a Stop with nothing running waits for the next run
@@ -175,8 +175,8 @@ void TestSchedule::stopWhileIdleDoesNotCutTheScheduledRunShort()
 
 void TestSchedule::closeWritesTheHours()
 {
-    TLTFrm form;
-    form.FormCreate();
+    MainWindow form;
+    form.startUp();
     openScheduleDialog(form, [](ScheduleDialog &dialog) {
         dialog.findChild<QLineEdit *>(QStringLiteral("Fri"))
             ->setText(QStringLiteral("20:00-02:00"));
@@ -211,7 +211,7 @@ void TestSchedule::writeShow(int entries, bool scheduleOn)
     writeTestFile(iniFile(), ini);
 }
 
-void TestSchedule::openScheduleDialog(TLTFrm &form,
+void TestSchedule::openScheduleDialog(MainWindow &form,
                                       const std::function<void(ScheduleDialog &)> &act)
 {
     QTimer waitForDialog;

@@ -29,25 +29,25 @@ struct WindowBounds;
 class WallClock;
 
 namespace Ui {
-class TLTFrm;
+class MainWindow;
 }
 
 // The main window: the list of entries, the display mode, the run buttons and
 // the list-editing buttons, with the notification-area icon and its menu. It
 // follows the run (the entry that runs is marked) and hands its events to the
 // run log.
-class TLTFrm : public QWidget, private RunObserver
+class MainWindow : public QWidget, private RunObserver
 {
     Q_OBJECT
 
 public:
-    explicit TLTFrm(QWidget *parent = nullptr);
-    ~TLTFrm() override;
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // Start-up: reads the settings and the list, shows the window, then cleans up.
-    void FormCreate();
+    void startUp();
     // After a start-up that failed part-way the window stays hidden, for the
-    // notification area's Setting command to show; where there is no
+    // notification area's Lantora設定 command to show; where there is no
     // notification area, this shows it.
     void revealAfterFailedStartUp();
 
@@ -69,7 +69,7 @@ public:
     bool startupCompleted() const { return m_startupCompleted; }
     // From the start of a close (or the end of the session) until the program ends.
     bool isClosing() const;
-    bool isTerminating() const;
+    bool isEnding() const;
     const RunFlags &runFlags() const { return m_flags; }
     // The opening hours' part of a status line: "schedule=on next=… start|end" or "schedule=off".
     QString scheduleStatus() const;
@@ -102,56 +102,56 @@ private:
     // Appends the paths as unticked entries; returns those refused.
     QStringList appendPaths(const QStringList &paths);
     void showRefusedPaths(QStringList paths);
-    void FormCloseQuery();
-    void DeleteTempSwfFiles(const QString &folder);
+    void finishCleanup();
+    void cleanUpTempFiles(const QString &folder);
     // Writes the settings; throws AppError when they cannot be written.
-    void FormClose();
-    void SettingExecute();
-    void StartExecute();
-    void StopExecute();
-    void PQuitExecute();
-    void AboutExecute();
-    void SkipExecute();
-    void TimeLimitExecute();
-    void ScheduleExecute();
+    void writeSettings();
+    void showWindow();
+    void startByHand();
+    void stopByHand();
+    void quit();
+    void showAbout();
+    void skipEntry();
+    void editTimeLimit();
+    void editSchedule();
     void applySchedule();
     void startBySchedule();
     void endBySchedule();
     void updateTrayToolTip();
-    void Loop1Click();
-    void showBackdropClick();
-    void nextAtOnceClick();
-    void unattendedClick();
-    void autostartClick();
-    void Button3Click();
-    void Button4Click();
-    void Button5Click();
-    void Button6Click();
-    void Button7Click();
-    void WMDropFiles(const QMimeData *drop);
+    void applyLoop();
+    void applyBackdrop();
+    void applyNextAtOnce();
+    void applyUnattended();
+    void applyAutostart();
+    void moveUp();
+    void moveDown();
+    void deleteEntry();
+    void clearAll();
+    void addEntry();
+    void addDroppedFiles(const QMimeData *drop);
 
-    std::unique_ptr<Ui::TLTFrm> ui;
+    std::unique_ptr<Ui::MainWindow> m_ui;
     // The actions, shared by the buttons and the tray menu.
-    QAction *Setting;
-    QAction *Start;
-    QAction *Stop;
-    QAction *PQuit;
-    QAction *About;
-    QAction *Skip;
-    QAction *TimeLimit;
-    QAction *Schedule;
-    QMenu *PopupMenu1;
-    QAction *Loop1;
+    QAction *m_showWindowAction;
+    QAction *m_startAction;
+    QAction *m_stopAction;
+    QAction *m_quitAction;
+    QAction *m_aboutAction;
+    QAction *m_skipAction;
+    QAction *m_timeLimitAction;
+    QAction *m_scheduleAction;
+    QMenu *m_trayMenu;
+    QAction *m_loop;
     QAction *m_showBackdrop;
     QAction *m_nextAtOnce;
     QAction *m_unattended;
     QAction *m_autostart;
-    QSystemTrayIcon *TrayIcon1;
+    QSystemTrayIcon *m_trayIcon;
 
     TempSwfCleanup *m_cleanup;
     std::unique_ptr<SettingsStore> m_settings;
-    QString Application_Path;
-    QString DataPath;
+    QString m_applicationPath;
+    QString m_dataPath;
     QString m_lastChosenFile;
     ScheduleTexts m_scheduleTexts;
     bool m_startupCompleted = false;

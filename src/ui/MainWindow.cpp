@@ -1,6 +1,6 @@
-#include "ui/Starter.h"
+#include "ui/MainWindow.h"
 
-#include "ui_Starter.h"
+#include "ui_MainWindow.h"
 
 #include "housekeeping/TempSwfCleanup.h"
 #include "platform/Activation.h"
@@ -15,7 +15,7 @@
 #include "settings/ListFile.h"
 #include "settings/SettingsLocation.h"
 #include "settings/SettingsStore.h"
-#include "ui/About.h"
+#include "ui/AboutBox.h"
 #include "ui/ActionLink.h"
 #include "ui/Backdrop.h"
 #include "ui/DesktopFit.h"
@@ -77,19 +77,20 @@ QFont fontOf(const QStringList &families, int pixelSize)
 }
 } // namespace
 
-TLTFrm::TLTFrm(QWidget *parent)
-    : QWidget(parent), ui(std::make_unique<Ui::TLTFrm>()), m_cleanup(new TempSwfCleanup(this)),
+MainWindow::MainWindow(QWidget *parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::MainWindow>()),
+      m_cleanup(new TempSwfCleanup(this)),
       m_runLog(std::make_unique<RunLog>(RunLog::defaultPath())),
       m_messages(std::make_unique<LaunchMessages>())
 {
-    ui->setupUi(this);
+    m_ui->setupUi(this);
     setWindowIcon(QIcon(QStringLiteral(":/lantora.svg")));
     // Where Tahoma and MS UI Gothic are missing, a Japanese-capable sans takes
     // their place at the same pixel heights.
     setFont(fontOf({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK JP"),
                     QStringLiteral("Sans Serif")},
                    11));
-    ui->RadioGroup1->setFont(
+    m_ui->RadioGroup1->setFont(
         fontOf({QStringLiteral("MS UI Gothic"), QStringLiteral("Noto Sans CJK JP"),
                 QStringLiteral("Sans Serif")},
                12));
@@ -100,8 +101,8 @@ TLTFrm::TLTFrm(QWidget *parent)
     setMinimumSize(300, 200);
 
     m_launcher = std::make_unique<ItemLauncher>(
-        m_flags, *m_messages, [this] { return showModeOfChoice(ui->RadioGroup1->itemIndex()); });
-    m_run = std::make_unique<RunSequence>(*ui->CheckListBox1, *m_launcher, m_flags);
+        m_flags, *m_messages, [this] { return showModeOfChoice(m_ui->RadioGroup1->itemIndex()); });
+    m_run = std::make_unique<RunSequence>(*m_ui->CheckListBox1, *m_launcher, m_flags);
     m_clock = std::make_unique<SystemWallClock>();
     // A run with a stop pending counts as ending: the next opening takes it back.
     m_scheduler = std::make_unique<Scheduler>(
@@ -111,8 +112,8 @@ TLTFrm::TLTFrm(QWidget *parent)
     m_launcher->setObserver(this);
     m_run->setObserver(this);
     ShutdownSequence::Steps shutdownSteps;
-    shutdownSteps.finishCleanup = [this] { FormCloseQuery(); };
-    shutdownSteps.writeSettings = [this] { FormClose(); };
+    shutdownSteps.finishCleanup = [this] { finishCleanup(); };
+    shutdownSteps.writeSettings = [this] { writeSettings(); };
     shutdownSteps.logQuit = [this] {
         RunEvent quit;
         quit.type = RunEvent::Type::Quit;
@@ -123,161 +124,161 @@ TLTFrm::TLTFrm(QWidget *parent)
     createActions();
     createTrayIcon();
 
-    connectHandler(ui->Button3, &QPushButton::clicked, &TLTFrm::Button3Click);
-    connectHandler(ui->Button4, &QPushButton::clicked, &TLTFrm::Button4Click);
-    connectHandler(ui->Button5, &QPushButton::clicked, &TLTFrm::Button5Click);
-    connectHandler(ui->Button6, &QPushButton::clicked, &TLTFrm::Button6Click);
-    connectHandler(ui->Button7, &QPushButton::clicked, &TLTFrm::Button7Click);
+    connectHandler(m_ui->Button3, &QPushButton::clicked, &MainWindow::moveUp);
+    connectHandler(m_ui->Button4, &QPushButton::clicked, &MainWindow::moveDown);
+    connectHandler(m_ui->Button5, &QPushButton::clicked, &MainWindow::deleteEntry);
+    connectHandler(m_ui->Button6, &QPushButton::clicked, &MainWindow::clearAll);
+    connectHandler(m_ui->Button7, &QPushButton::clicked, &MainWindow::addEntry);
 }
 
-TLTFrm::~TLTFrm() = default;
+MainWindow::~MainWindow() = default;
 
-void TLTFrm::createActions()
+void MainWindow::createActions()
 {
-    Setting = newAction(this, "Setting", QStringLiteral("Lantora設定"));
-    Start = newAction(this, "Start", QStringLiteral("Start"));
-    Stop = newAction(this, "Stop", QStringLiteral("Stop"));
-    Stop->setStatusTip(QStringLiteral("動作中のプログラム終了後停止します"));
-    PQuit = newAction(this, "PQuit", QStringLiteral("終了"));
-    About = newAction(this, "About", QStringLiteral("About "));
-    Skip = newAction(this, "Skip", QStringLiteral("次へ"));
+    m_showWindowAction = newAction(this, "Setting", QStringLiteral("Lantora設定"));
+    m_startAction = newAction(this, "Start", QStringLiteral("Start"));
+    m_stopAction = newAction(this, "Stop", QStringLiteral("Stop"));
+    m_stopAction->setStatusTip(QStringLiteral("動作中のプログラム終了後停止します"));
+    m_quitAction = newAction(this, "PQuit", QStringLiteral("終了"));
+    m_aboutAction = newAction(this, "About", QStringLiteral("About "));
+    m_skipAction = newAction(this, "Skip", QStringLiteral("次へ"));
 
-    connectHandler(Setting, &QAction::triggered, &TLTFrm::SettingExecute);
-    connectHandler(Start, &QAction::triggered, &TLTFrm::StartExecute);
-    connectHandler(Stop, &QAction::triggered, &TLTFrm::StopExecute);
-    connectHandler(PQuit, &QAction::triggered, &TLTFrm::PQuitExecute);
-    connectHandler(About, &QAction::triggered, &TLTFrm::AboutExecute);
-    connectHandler(Skip, &QAction::triggered, &TLTFrm::SkipExecute);
-    connect(m_run.get(), &RunSequence::startEnabledChanged, Start, &QAction::setEnabled);
+    connectHandler(m_showWindowAction, &QAction::triggered, &MainWindow::showWindow);
+    connectHandler(m_startAction, &QAction::triggered, &MainWindow::startByHand);
+    connectHandler(m_stopAction, &QAction::triggered, &MainWindow::stopByHand);
+    connectHandler(m_quitAction, &QAction::triggered, &MainWindow::quit);
+    connectHandler(m_aboutAction, &QAction::triggered, &MainWindow::showAbout);
+    connectHandler(m_skipAction, &QAction::triggered, &MainWindow::skipEntry);
+    connect(m_run.get(), &RunSequence::startEnabledChanged, m_startAction, &QAction::setEnabled);
 
-    Schedule = newAction(this, "Schedule", QStringLiteral("スケジュール..."));
-    connectHandler(Schedule, &QAction::triggered, &TLTFrm::ScheduleExecute);
-    connectHandler(m_scheduler.get(), &Scheduler::startShow, &TLTFrm::startBySchedule);
-    connectHandler(m_scheduler.get(), &Scheduler::endShow, &TLTFrm::endBySchedule);
+    m_scheduleAction = newAction(this, "Schedule", QStringLiteral("スケジュール..."));
+    connectHandler(m_scheduleAction, &QAction::triggered, &MainWindow::editSchedule);
+    connectHandler(m_scheduler.get(), &Scheduler::startShow, &MainWindow::startBySchedule);
+    connectHandler(m_scheduler.get(), &Scheduler::endShow, &MainWindow::endBySchedule);
     // Queued: a run that ends has counted itself out by the time the tip is made.
-    connectHandler(m_scheduler.get(), &Scheduler::changed, &TLTFrm::updateTrayToolTip);
-    connectHandler(m_run.get(), &RunSequence::startEnabledChanged, &TLTFrm::updateTrayToolTip);
+    connectHandler(m_scheduler.get(), &Scheduler::changed, &MainWindow::updateTrayToolTip);
+    connectHandler(m_run.get(), &RunSequence::startEnabledChanged, &MainWindow::updateTrayToolTip);
 
-    linkButtonToAction(ui->Button1, Start);
-    linkButtonToAction(ui->Button2, Stop);
+    linkButtonToAction(m_ui->Button1, m_startAction);
+    linkButtonToAction(m_ui->Button2, m_stopAction);
 
     // The list's own menu, for the selected entry.
-    TimeLimit = newAction(this, "TimeLimit", QStringLiteral("時間制限..."));
-    connectHandler(TimeLimit, &QAction::triggered, &TLTFrm::TimeLimitExecute);
-    ui->CheckListBox1->addAction(TimeLimit);
-    ui->CheckListBox1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_timeLimitAction = newAction(this, "TimeLimit", QStringLiteral("時間制限..."));
+    connectHandler(m_timeLimitAction, &QAction::triggered, &MainWindow::editTimeLimit);
+    m_ui->CheckListBox1->addAction(m_timeLimitAction);
+    m_ui->CheckListBox1->setContextMenuPolicy(Qt::ActionsContextMenu);
     const auto followSelection = [this] {
-        TimeLimit->setEnabled(ui->CheckListBox1->selectedEntry().has_value());
+        m_timeLimitAction->setEnabled(m_ui->CheckListBox1->selectedEntry().has_value());
     };
-    connect(ui->CheckListBox1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    connect(m_ui->CheckListBox1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             followSelection);
     followSelection();
 }
 
-void TLTFrm::createTrayIcon()
+void MainWindow::createTrayIcon()
 {
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    m_trayMenu = new QMenu(this);
+    m_trayMenu->setObjectName(QStringLiteral("PopupMenu1"));
     const auto addItem = [this](const char *name, const QString &caption, QAction *action) {
-        QAction *item = newAction(PopupMenu1, name, caption);
+        QAction *item = newAction(m_trayMenu, name, caption);
         linkMenuItemToAction(item, action);
-        PopupMenu1->addAction(item);
+        m_trayMenu->addAction(item);
     };
     const auto addSeparator = [this](const char *name) {
-        PopupMenu1->addSeparator()->setObjectName(QLatin1String(name));
+        m_trayMenu->addSeparator()->setObjectName(QLatin1String(name));
     };
     // An item with a check mark that flips on each click before its handler runs.
     const auto addCheckItem = [this](const char *name, const QString &caption,
-                                     void (TLTFrm::*handler)()) {
-        QAction *item = newAction(PopupMenu1, name, caption);
+                                     void (MainWindow::*handler)()) {
+        QAction *item = newAction(m_trayMenu, name, caption);
         item->setCheckable(true);
         connectHandler(item, &QAction::triggered, handler);
-        PopupMenu1->addAction(item);
+        m_trayMenu->addAction(item);
         return item;
     };
-    addItem("N5", QStringLiteral("Lantora設定 (&C)"), Setting);
+    addItem("N5", QStringLiteral("Lantora設定 (&C)"), m_showWindowAction);
     addSeparator("N6");
-    addItem("N4", QStringLiteral("Start (&S)"), Start);
-    addItem("N3", QStringLiteral("Stop (&P)"), Stop);
-    addItem("Skip1", QString(), Skip);
-    Loop1 = addCheckItem("Loop1", QStringLiteral("Loop (&L)"), &TLTFrm::Loop1Click);
+    addItem("N4", QStringLiteral("Start (&S)"), m_startAction);
+    addItem("N3", QStringLiteral("Stop (&P)"), m_stopAction);
+    addItem("Skip1", QString(), m_skipAction);
+    m_loop = addCheckItem("Loop1", QStringLiteral("Loop (&L)"), &MainWindow::applyLoop);
     m_showBackdrop =
-        addCheckItem("ShowBackdrop", QStringLiteral("背景を表示"), &TLTFrm::showBackdropClick);
+        addCheckItem("ShowBackdrop", QStringLiteral("背景を表示"), &MainWindow::applyBackdrop);
     m_nextAtOnce =
-        addCheckItem("NextAtOnce", QStringLiteral("すぐに次へ"), &TLTFrm::nextAtOnceClick);
-    m_unattended =
-        addCheckItem("Unattended", QStringLiteral("エラーで停止しない"), &TLTFrm::unattendedClick);
-    m_autostart =
-        addCheckItem("Autostart", QStringLiteral("ログオン時に自動開始"), &TLTFrm::autostartClick);
+        addCheckItem("NextAtOnce", QStringLiteral("すぐに次へ"), &MainWindow::applyNextAtOnce);
+    m_unattended = addCheckItem("Unattended", QStringLiteral("エラーで停止しない"),
+                                &MainWindow::applyUnattended);
+    m_autostart = addCheckItem("Autostart", QStringLiteral("ログオン時に自動開始"),
+                               &MainWindow::applyAutostart);
     // The check mark shows whether the login entry is there, whoever made it.
     const auto showAutostart = [this] { m_autostart->setChecked(isAutostartEnabled()); };
-    connect(PopupMenu1, &QMenu::aboutToShow, this, showAutostart);
+    connect(m_trayMenu, &QMenu::aboutToShow, this, showAutostart);
     showAutostart();
-    addItem("Schedule1", QStringLiteral("スケジュール..."), Schedule);
+    addItem("Schedule1", QStringLiteral("スケジュール..."), m_scheduleAction);
     addSeparator("N7");
-    addItem("about1", QStringLiteral("バージョン情報 (&A)"), About);
+    addItem("about1", QStringLiteral("バージョン情報 (&A)"), m_aboutAction);
     addSeparator("N2");
-    addItem("N1", QString(), PQuit);
+    addItem("N1", QString(), m_quitAction);
 
     // The menu opens on the right button; a left or double click does nothing.
-    TrayIcon1 = new QSystemTrayIcon(windowIcon(), this);
-    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
-    TrayIcon1->setToolTip(QStringLiteral("Lantora"));
-    TrayIcon1->setContextMenu(PopupMenu1);
-    m_messages->setTrayIcon(TrayIcon1);
+    m_trayIcon = new QSystemTrayIcon(windowIcon(), this);
+    m_trayIcon->setObjectName(QStringLiteral("TrayIcon1"));
+    m_trayIcon->setToolTip(QStringLiteral("Lantora"));
+    m_trayIcon->setContextMenu(m_trayMenu);
+    m_messages->setTrayIcon(m_trayIcon);
     // Without a notification area the program is used from its window alone; the
     // icon appears by itself once a notification area does.
-    TrayIcon1->show();
+    m_trayIcon->show();
 }
 
-void TLTFrm::FormCreate()
+void MainWindow::startUp()
 {
     m_flags.runEnabled = true;
-    Application_Path = QDir(QCoreApplication::applicationDirPath()).path() + QLatin1Char('/');
+    m_applicationPath = QDir(QCoreApplication::applicationDirPath()).path() + QLatin1Char('/');
 
     const SettingsLocation location = chooseSettingsLocation(
-        Application_Path, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        m_applicationPath, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     m_settings = std::make_unique<SettingsStore>(location);
     m_settings->readIniFile();
     setBounds(m_settings->windowBounds());
-    DataPath = m_settings->dataPath(Application_Path);
-    ui->RadioGroup1->setItemIndex(m_settings->itemIndex());
+    m_dataPath = m_settings->dataPath(m_applicationPath);
+    m_ui->RadioGroup1->setItemIndex(m_settings->itemIndex());
     m_scheduleTexts = m_settings->schedule();
-    ui->CheckListBox1->setTexts(m_settings->loadEntries());
-    Loop1->setChecked(m_settings->loop());
-    Loop1Click();
+    m_ui->CheckListBox1->setTexts(m_settings->loadEntries());
+    m_loop->setChecked(m_settings->loop());
+    applyLoop();
     m_showBackdrop->setChecked(m_settings->backdrop());
     m_backdrop->setImagePath(m_settings->backdropImage());
-    showBackdropClick();
+    applyBackdrop();
     m_nextAtOnce->setChecked(m_settings->seamless());
-    nextAtOnceClick();
+    applyNextAtOnce();
     m_unattended->setChecked(m_settings->unattended());
-    unattendedClick();
-    const QList<bool> checkMarks = m_settings->checkMarks(ui->CheckListBox1->count());
+    applyUnattended();
+    const QList<bool> checkMarks = m_settings->checkMarks(m_ui->CheckListBox1->count());
     for (int i = 0; i < checkMarks.size(); ++i)
-        ui->CheckListBox1->setTicked(i, checkMarks.at(i));
+        m_ui->CheckListBox1->setTicked(i, checkMarks.at(i));
     const QList<std::chrono::seconds> timeLimits =
-        m_settings->timeLimits(ui->CheckListBox1->count());
+        m_settings->timeLimits(m_ui->CheckListBox1->count());
     for (int i = 0; i < timeLimits.size(); ++i)
-        ui->CheckListBox1->setTimeLimit(i, timeLimits.at(i));
+        m_ui->CheckListBox1->setTimeLimit(i, timeLimits.at(i));
     m_launcher->setCloseGrace(m_settings->closeGrace());
 
     // Shown once, in the normal state, with everything above in place.
-    SettingExecute();
+    showWindow();
     setAcceptDrops(true);
     m_startupCompleted = true;
-    DeleteTempSwfFiles(QDir::tempPath());
+    cleanUpTempFiles(QDir::tempPath());
     // Started inside the opening hours (a reboot during the day): the show starts now.
     applySchedule();
 }
 
-void TLTFrm::revealAfterFailedStartUp()
+void MainWindow::revealAfterFailedStartUp()
 {
     if (!m_shutdown->isEnding() && !QSystemTrayIcon::isSystemTrayAvailable())
-        SettingExecute();
+        showWindow();
 }
 
-void TLTFrm::setBounds(const WindowBounds &stored)
+void MainWindow::setBounds(const WindowBounds &stored)
 {
     QList<QRect> availableAreas;
     for (const QScreen *screen : QGuiApplication::screens())
@@ -291,101 +292,101 @@ void TLTFrm::setBounds(const WindowBounds &stored)
     resize(bounds.width, bounds.height);
 }
 
-void TLTFrm::FormCloseQuery()
+void MainWindow::finishCleanup()
 {
     // Also waits for a start-up cleanup still running; the window keeps painting.
-    DeleteTempSwfFiles(QDir::tempPath());
+    cleanUpTempFiles(QDir::tempPath());
     m_cleanup->waitForFinished();
 }
 
-void TLTFrm::DeleteTempSwfFiles(const QString &folder)
+void MainWindow::cleanUpTempFiles(const QString &folder)
 {
     // On a worker thread: the window answers while a large temporary folder is walked.
     m_cleanup->start(folder);
 }
 
-void TLTFrm::FormClose()
+void MainWindow::writeSettings()
 {
     if (!m_settings)
         return;
     StoredSettings settings;
     settings.windowBounds = {x(), y(), width(), height()};
-    settings.dataPath = DataPath;
-    settings.itemIndex = ui->RadioGroup1->itemIndex();
-    settings.loop = Loop1->isChecked();
+    settings.dataPath = m_dataPath;
+    settings.itemIndex = m_ui->RadioGroup1->itemIndex();
+    settings.loop = m_loop->isChecked();
     settings.backdrop = m_showBackdrop->isChecked();
     settings.seamless = m_nextAtOnce->isChecked();
     settings.unattended = m_unattended->isChecked();
-    settings.entries = ui->CheckListBox1->texts();
-    for (int i = 0; i < ui->CheckListBox1->count(); ++i) {
-        settings.checkMarks << ui->CheckListBox1->isTicked(i);
-        settings.timeLimits << ui->CheckListBox1->timeLimit(i);
+    settings.entries = m_ui->CheckListBox1->texts();
+    for (int i = 0; i < m_ui->CheckListBox1->count(); ++i) {
+        settings.checkMarks << m_ui->CheckListBox1->isTicked(i);
+        settings.timeLimits << m_ui->CheckListBox1->timeLimit(i);
     }
     settings.schedule = m_scheduleTexts;
     m_settings->save(settings, m_startupCompleted ? SettingsStore::StartUp::Completed
                                                   : SettingsStore::StartUp::Failed);
 }
 
-void TLTFrm::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     // The window goes only with the program: a close that does not end it (a
     // failed write, and No to ending without saving) leaves both as they were.
     event->setAccepted(m_shutdown->close());
 }
 
-bool TLTFrm::isClosing() const
+bool MainWindow::isClosing() const
 {
     return m_shutdown->isClosing();
 }
 
-bool TLTFrm::isTerminating() const
+bool MainWindow::isEnding() const
 {
     return m_shutdown->isEnding();
 }
 
-void TLTFrm::querySessionEnd()
+void MainWindow::querySessionEnd()
 {
     m_shutdown->querySessionEnd();
 }
 
-void TLTFrm::endSession()
+void MainWindow::endSession()
 {
     m_shutdown->endSession();
 }
 
-void TLTFrm::SettingExecute()
+void MainWindow::showWindow()
 {
     setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
     bringToFront();
 }
 
-void TLTFrm::comeForward(const QByteArray &activationToken)
+void MainWindow::comeForward(const QByteArray &activationToken)
 {
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
     activateWithToken(activationToken, [this] { bringToFront(); });
 }
 
-void TLTFrm::bringToFront()
+void MainWindow::bringToFront()
 {
     show();
     raise();
     activateWindow();
 }
 
-void TLTFrm::StartExecute()
+void MainWindow::startByHand()
 {
     m_scheduler->startedByHand();
     m_run->start();
 }
 
-void TLTFrm::StopExecute()
+void MainWindow::stopByHand()
 {
     m_scheduler->stoppedByHand();
     m_run->stop();
 }
 
-void TLTFrm::startBySchedule()
+void MainWindow::startBySchedule()
 {
     // A Stop chosen while nothing ran would end this run after its first entry.
     if (!m_run->isRunning())
@@ -393,7 +394,7 @@ void TLTFrm::startBySchedule()
     m_run->start();
 }
 
-void TLTFrm::endBySchedule()
+void MainWindow::endBySchedule()
 {
     if (!m_run->isRunning())
         return;
@@ -402,7 +403,7 @@ void TLTFrm::endBySchedule()
     m_launcher->endCurrentEntry();
 }
 
-void TLTFrm::ScheduleExecute()
+void MainWindow::editSchedule()
 {
     ScheduleDialog dialog(m_scheduleTexts, this);
     if (dialog.exec() != QDialog::Accepted)
@@ -411,19 +412,19 @@ void TLTFrm::ScheduleExecute()
     applySchedule();
 }
 
-void TLTFrm::applySchedule()
+void MainWindow::applySchedule()
 {
     m_scheduler->setHours(m_scheduleTexts.enabled
                               ? std::optional(OpeningHours::fromTexts(m_scheduleTexts))
                               : std::nullopt);
 }
 
-QString TLTFrm::scheduleStatus() const
+QString MainWindow::scheduleStatus() const
 {
     return m_scheduler->statusText();
 }
 
-void TLTFrm::updateTrayToolTip()
+void MainWindow::updateTrayToolTip()
 {
     // "Lantora - <file name>" while an entry runs.
     QString tip = QStringLiteral("Lantora");
@@ -436,30 +437,30 @@ void TLTFrm::updateTrayToolTip()
                                                         : QStringLiteral("\n次の終了: ");
         tip += next->when.toString(QStringLiteral("M/d (ddd) HH:mm"));
     }
-    TrayIcon1->setToolTip(tip);
+    m_trayIcon->setToolTip(tip);
 }
 
-void TLTFrm::Loop1Click()
+void MainWindow::applyLoop()
 {
-    m_run->setLoop(Loop1->isChecked());
+    m_run->setLoop(m_loop->isChecked());
 }
 
-void TLTFrm::showBackdropClick()
+void MainWindow::applyBackdrop()
 {
     m_backdrop->setEnabled(m_showBackdrop->isChecked());
 }
 
-void TLTFrm::nextAtOnceClick()
+void MainWindow::applyNextAtOnce()
 {
     m_flags.seamless = m_nextAtOnce->isChecked();
 }
 
-void TLTFrm::unattendedClick()
+void MainWindow::applyUnattended()
 {
     m_messages->setUnattended(m_unattended->isChecked());
 }
 
-void TLTFrm::autostartClick()
+void MainWindow::applyAutostart()
 {
     QString error;
     if (!setAutostart(m_autostart->isChecked(), QCoreApplication::applicationFilePath(), &error))
@@ -467,62 +468,62 @@ void TLTFrm::autostartClick()
     m_autostart->setChecked(isAutostartEnabled());
 }
 
-void TLTFrm::requestStart()
+void MainWindow::requestStart()
 {
-    Start->trigger();
+    m_startAction->trigger();
 }
 
-void TLTFrm::requestStop()
+void MainWindow::requestStop()
 {
-    Stop->trigger();
+    m_stopAction->trigger();
 }
 
-void TLTFrm::requestSkip()
+void MainWindow::requestSkip()
 {
-    Skip->trigger();
+    m_skipAction->trigger();
 }
 
-void TLTFrm::requestQuit()
+void MainWindow::requestQuit()
 {
-    PQuit->trigger();
+    m_quitAction->trigger();
 }
 
-RunStatus TLTFrm::runStatus() const
+RunStatus MainWindow::runStatus() const
 {
     RunStatus status;
     status.state = m_run->state();
     status.loop = m_flags.loop;
     status.schedule = m_scheduler->statusText();
     if (m_nowPlaying) {
-        status.entry = ui->CheckListBox1->playingEntry();
+        status.entry = m_ui->CheckListBox1->playingEntry();
         status.path = m_nowPlaying->path;
         status.since = m_nowPlaying->since;
     }
     return status;
 }
 
-void TLTFrm::runEvent(const RunEvent &event)
+void MainWindow::runEvent(const RunEvent &event)
 {
     m_runLog->runEvent(event);
     // Every other event means that nothing runs now.
     if (event.type == RunEvent::Type::Launch) {
         m_nowPlaying = NowPlaying{event.path, event.time};
-        ui->CheckListBox1->setPlayingEntry(event.entry);
+        m_ui->CheckListBox1->setPlayingEntry(event.entry);
     } else {
         m_nowPlaying.reset();
-        ui->CheckListBox1->setPlayingEntry(-1);
+        m_ui->CheckListBox1->setPlayingEntry(-1);
     }
     updateTrayToolTip();
 }
 
-void TLTFrm::SkipExecute()
+void MainWindow::skipEntry()
 {
     m_launcher->endCurrentEntry();
 }
 
-void TLTFrm::TimeLimitExecute()
+void MainWindow::editTimeLimit()
 {
-    const std::optional<int> entry = ui->CheckListBox1->selectedEntry();
+    const std::optional<int> entry = m_ui->CheckListBox1->selectedEntry();
     if (!entry)
         return;
     QInputDialog dialog(this);
@@ -531,67 +532,67 @@ void TLTFrm::TimeLimitExecute()
     dialog.setLabelText(QStringLiteral("制限時間 (秒、0 で制限なし):"));
     dialog.setInputMode(QInputDialog::IntInput);
     dialog.setIntRange(0, int(SettingsStore::MaxTimeLimit.count()));
-    dialog.setIntValue(int(ui->CheckListBox1->timeLimit(*entry).count()));
+    dialog.setIntValue(int(m_ui->CheckListBox1->timeLimit(*entry).count()));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    ui->CheckListBox1->setTimeLimit(*entry, std::chrono::seconds(dialog.intValue()));
+    m_ui->CheckListBox1->setTimeLimit(*entry, std::chrono::seconds(dialog.intValue()));
 }
 
-void TLTFrm::PQuitExecute()
+void MainWindow::quit()
 {
     close();
 }
 
-void TLTFrm::AboutExecute()
+void MainWindow::showAbout()
 {
     // A fresh box each time: its texts and link colours start anew.
-    TAboutBox AboutBox(this);
-    AboutBox.exec();
+    AboutBox box(this);
+    box.exec();
 }
 
-void TLTFrm::Button3Click()
+void MainWindow::moveUp()
 {
-    const int index = ui->CheckListBox1->selectedOrFirst();
+    const int index = m_ui->CheckListBox1->selectedOrFirst();
     if (index > 0)
-        ui->CheckListBox1->exchange(index, index - 1);
+        m_ui->CheckListBox1->exchange(index, index - 1);
 }
 
-void TLTFrm::Button4Click()
+void MainWindow::moveDown()
 {
-    const int index = ui->CheckListBox1->selectedOrFirst();
-    if (index < ui->CheckListBox1->count() - 1)
-        ui->CheckListBox1->exchange(index, index + 1);
+    const int index = m_ui->CheckListBox1->selectedOrFirst();
+    if (index < m_ui->CheckListBox1->count() - 1)
+        m_ui->CheckListBox1->exchange(index, index + 1);
 }
 
-void TLTFrm::Button5Click()
+void MainWindow::deleteEntry()
 {
-    ui->CheckListBox1->deleteEntry(ui->CheckListBox1->selectedOrFirst());
+    m_ui->CheckListBox1->deleteEntry(m_ui->CheckListBox1->selectedOrFirst());
 }
 
-void TLTFrm::Button6Click()
+void MainWindow::clearAll()
 {
-    ui->CheckListBox1->clear();
+    m_ui->CheckListBox1->clear();
 }
 
-void TLTFrm::Button7Click()
+void MainWindow::addEntry()
 {
-    QFileDialog OpenDialog1(this);
-    OpenDialog1.setObjectName(QStringLiteral("OpenDialog1"));
-    OpenDialog1.setFileMode(QFileDialog::ExistingFile);
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("OpenDialog1"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
     // The dialog shows links as links; what they lead to is taken below.
-    OpenDialog1.setOption(QFileDialog::DontResolveSymlinks);
-    OpenDialog1.setDirectory(QDir(DataPath).exists() ? DataPath : Application_Path);
+    dialog.setOption(QFileDialog::DontResolveSymlinks);
+    dialog.setDirectory(QDir(m_dataPath).exists() ? m_dataPath : m_applicationPath);
     if (!m_lastChosenFile.isEmpty())
-        OpenDialog1.selectFile(m_lastChosenFile);
-    if (OpenDialog1.exec() != QDialog::Accepted || OpenDialog1.selectedFiles().isEmpty())
+        dialog.selectFile(m_lastChosenFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    m_lastChosenFile = OpenDialog1.selectedFiles().constFirst();
+    m_lastChosenFile = dialog.selectedFiles().constFirst();
     const QStringList refused = appendPaths({linkTarget(m_lastChosenFile)});
     if (!refused.isEmpty())
         showRefusedPaths(refused);
 }
 
-QStringList TLTFrm::appendPaths(const QStringList &paths)
+QStringList MainWindow::appendPaths(const QStringList &paths)
 {
     QStringList refused;
     for (const QString &path : paths) {
@@ -599,12 +600,12 @@ QStringList TLTFrm::appendPaths(const QStringList &paths)
         if (ListFile::holdsLineBreak(path))
             refused << path;
         else
-            ui->CheckListBox1->appendEntry(path);
+            m_ui->CheckListBox1->appendEntry(path);
     }
     return refused;
 }
 
-void TLTFrm::showRefusedPaths(QStringList paths)
+void MainWindow::showRefusedPaths(QStringList paths)
 {
     for (QString &path : paths)
         path.replace(QLatin1Char('\n'), QLatin1String("\\n"))
@@ -626,19 +627,19 @@ QStringList localPaths(const QMimeData *drop)
 }
 } // namespace
 
-void TLTFrm::dragEnterEvent(QDragEnterEvent *event)
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 {
     if (!localPaths(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
-void TLTFrm::dropEvent(QDropEvent *event)
+void MainWindow::dropEvent(QDropEvent *event)
 {
     event->acceptProposedAction();
-    WMDropFiles(event->mimeData());
+    addDroppedFiles(event->mimeData());
 }
 
-void TLTFrm::WMDropFiles(const QMimeData *drop)
+void MainWindow::addDroppedFiles(const QMimeData *drop)
 {
     const QStringList refused = appendPaths(localPaths(drop));
     // Told once the drop is over: the file manager is not kept waiting on a box.
@@ -646,10 +647,10 @@ void TLTFrm::WMDropFiles(const QMimeData *drop)
         QTimer::singleShot(0, this, [this, refused] { showRefusedPaths(refused); });
 }
 
-void TLTFrm::resizeEvent(QResizeEvent *event)
+void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const QRect list = ui->CheckListBox1->geometry();
-    ui->CheckListBox1->resize(width() - ListMargin - list.left(),
-                              height() - ListMargin - list.top());
+    const QRect list = m_ui->CheckListBox1->geometry();
+    m_ui->CheckListBox1->resize(width() - ListMargin - list.left(),
+                                height() - ListMargin - list.top());
 }

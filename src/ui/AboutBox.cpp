@@ -1,9 +1,9 @@
-#include "ui/About.h"
+#include "ui/AboutBox.h"
 
 #include "platform/FileVersion.h"
 #include "platform/OsInfo.h"
 
-#include "ui_About.h"
+#include "ui_AboutBox.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -53,125 +53,91 @@ QUrl inquiryMailUrl()
 
 } // namespace
 
-TAboutBox::TAboutBox(QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TAboutBox>()),
+AboutBox::AboutBox(QWidget *parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::AboutBox>()),
       m_openUrl([](const QUrl &url) { QDesktopServices::openUrl(url); })
 {
-    ui->setupUi(this);
+    m_ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
 
     setFont(boxFont(13));
-    ui->Panel1->setFont(boxFont(12));
-    for (QLabel *label : {ui->ProductName, ui->Label2, ui->NoticeLabel, ui->Label4, ui->Label3,
-                          ui->stxWindowsVersion})
+    m_ui->Panel1->setFont(boxFont(12));
+    for (QLabel *label : {m_ui->ProductName, m_ui->Label2, m_ui->NoticeLabel, m_ui->Label4,
+                          m_ui->Label3, m_ui->stxWindowsVersion})
         label->setFont(boxFont(11));
-    ui->Label3->setText(ui->Label3->text() + makerUrl());
+    m_ui->Label3->setText(m_ui->Label3->text() + makerUrl());
     // The labels fit their texts; the operating-system text keeps its fixed box.
-    for (QLabel *label : {ui->ProductName, ui->Label1, ui->NoticeLabel, ui->Label4, ui->Label3})
+    for (QLabel *label :
+         {m_ui->ProductName, m_ui->Label1, m_ui->NoticeLabel, m_ui->Label4, m_ui->Label3})
         label->adjustSize();
 
-    ui->Label3->installEventFilter(this);
-    ui->Label4->installEventFilter(this);
-    ui->OKButton->setFocus();
-    FormCreate();
+    m_ui->Label3->installEventFilter(this);
+    m_ui->Label4->installEventFilter(this);
+    m_ui->OKButton->setFocus();
+    setFontColor(m_ui->Label3, Qt::black);
+    setFontColor(m_ui->Label4, Qt::black);
 }
 
-TAboutBox::~TAboutBox() = default;
+AboutBox::~AboutBox() = default;
 
-void TAboutBox::FormCreate()
-{
-    setFontColor(ui->Label3, Qt::black);
-    setFontColor(ui->Label4, Qt::black);
-}
-
-void TAboutBox::FormShow()
+void AboutBox::showVersionTexts()
 {
     const FileVersionNumbers version = readFileVersion(QCoreApplication::applicationFilePath());
-    ui->Label2->setText(QStringLiteral("バージョン: %1.%2.%3.%4")
-                            .arg(version.major1)
-                            .arg(version.major2)
-                            .arg(version.minor1)
-                            .arg(version.minor2));
-    ui->Label2->adjustSize();
-    ui->stxWindowsVersion->setText(osDescription());
+    m_ui->Label2->setText(QStringLiteral("バージョン: %1.%2.%3.%4")
+                              .arg(version.major1)
+                              .arg(version.major2)
+                              .arg(version.minor1)
+                              .arg(version.minor2));
+    m_ui->Label2->adjustSize();
+    m_ui->stxWindowsVersion->setText(osDescription());
 }
 
-void TAboutBox::showEvent(QShowEvent *event)
+void AboutBox::showEvent(QShowEvent *event)
 {
     // Each time the box is about to appear, not when the desktop restores it.
     if (!event->spontaneous())
-        FormShow();
+        showVersionTexts();
     QDialog::showEvent(event);
 }
 
-bool TAboutBox::eventFilter(QObject *watched, QEvent *event)
+bool AboutBox::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->Label3 || watched == ui->Label4)
+    if (watched == m_ui->Label3 || watched == m_ui->Label4)
         linkLabelEvent(static_cast<QLabel *>(watched), event);
     return QDialog::eventFilter(watched, event);
 }
 
-void TAboutBox::linkLabelEvent(QLabel *label, QEvent *event)
+void AboutBox::linkLabelEvent(QLabel *label, QEvent *event)
 {
-    const bool web = label == ui->Label3;
+    const bool web = label == m_ui->Label3;
     const auto leftButton = [event] {
         return static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
     };
     switch (event->type()) {
     case QEvent::MouseMove:
-        web ? Label3MouseMove() : Label4MouseMove();
+        setFontColor(label, Qt::blue);
         break;
     case QEvent::Leave:
-        web ? Label3MouseLeave() : Label4MouseLeave();
+        setFontColor(label, Qt::black);
         break;
     case QEvent::MouseButtonPress:
-        m_label4Pressed = !web && leftButton();
+        m_mailLinkPressed = !web && leftButton();
         break;
     case QEvent::MouseButtonDblClick:
-        m_label4Pressed = false;
+        m_mailLinkPressed = false;
         if (web && leftButton())
-            Label3DblClick();
+            m_openUrl(QUrl(makerUrl()));
         break;
     case QEvent::MouseButtonRelease:
         // A click: pressed and released over the label.
-        if (!web && m_label4Pressed && leftButton() &&
+        if (!web && m_mailLinkPressed && leftButton() &&
             label->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint()))
-            Label4Click();
-        m_label4Pressed = false;
+            m_openUrl(inquiryMailUrl());
+        m_mailLinkPressed = false;
         break;
     default:
         break;
     }
-}
-
-void TAboutBox::Label3DblClick()
-{
-    m_openUrl(QUrl(makerUrl()));
-}
-
-void TAboutBox::Label3MouseMove()
-{
-    setFontColor(ui->Label3, Qt::blue);
-}
-
-void TAboutBox::Label3MouseLeave()
-{
-    setFontColor(ui->Label3, Qt::black);
-}
-
-void TAboutBox::Label4Click()
-{
-    m_openUrl(inquiryMailUrl());
-}
-
-void TAboutBox::Label4MouseMove()
-{
-    setFontColor(ui->Label4, Qt::blue);
-}
-
-void TAboutBox::Label4MouseLeave()
-{
-    setFontColor(ui->Label4, Qt::black);
 }
