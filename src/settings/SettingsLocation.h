@@ -5,9 +5,9 @@
 // Where the settings live: the settings folder and the two files in it.
 struct SettingsLocation
 {
-    QString myAppDataPath; // the folder, without a trailing separator
-    QString iniFilePath;   // the folder, "/", the program file's name with ".ini" for its extension
-    QString listFilePath;  // the folder, "/", "$Demo_List.Txt"
+    QString folder;       // the folder, without a trailing separator
+    QString iniFilePath;  // the folder, "/", the program file's name with ".ini" for its extension
+    QString listFilePath; // the folder, "/", "$Demo_List.Txt"
 };
 
 // Chooses the settings folder, the first that applies:

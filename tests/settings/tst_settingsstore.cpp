@@ -151,7 +151,7 @@ void TestSettingsStore::folderOrder()
     const QString expected = chosen == QLatin1String("user")     ? user
                              : chosen == QLatin1String("common") ? common
                                                                  : config;
-    QCOMPARE(location.myAppDataPath, expected);
+    QCOMPARE(location.folder, expected);
     QCOMPARE(location.iniFilePath, expected + QStringLiteral("/lantora.ini"));
     QCOMPARE(location.listFilePath, expected + QStringLiteral("/$Demo_List.Txt"));
     // "config" is made only when chosen; the maker's folders never are.
@@ -227,7 +227,7 @@ void TestSettingsStore::programFolderNotWritable()
     const QString expected = chosen == QLatin1String("user")
                                  ? m_user + QStringLiteral("/Pelmora/Lantora")
                                  : program + QStringLiteral("config");
-    QCOMPARE(location.myAppDataPath, expected);
+    QCOMPARE(location.folder, expected);
     QCOMPARE(QFileInfo(expected).isDir(), chosen == QLatin1String("user"));
 }
 
@@ -550,7 +550,7 @@ void TestSettingsStore::failedCloseChangesNothing()
     const bool folderForIni = kind == QLatin1String("folder for INI");
     const SettingsLocation location =
         storedFiles(folderForIni ? QByteArray() : FiveEntryIni, FiveEntryList);
-    const QString &folder = location.myAppDataPath;
+    const QString &folder = location.folder;
     const QString &iniFile = location.iniFilePath;
     const QString &listFile = location.listFilePath;
     if (folderForIni)
@@ -683,7 +683,7 @@ void TestSettingsStore::saveCutOffBetweenRenamesIsCompleted()
     const QByteArray newIni = "[WBCondition]\r\nItemNum=1\r\nPrgPath0=1\r\n";
     const QByteArray newList = "\xEF\xBB\xBF/new\r\n";
     const SettingsLocation location = storedFiles(FiveEntryIni, FiveEntryList);
-    const QString folder = location.myAppDataPath;
+    const QString folder = location.folder;
     const bool ours = notedTarget.isEmpty();
     const QString listTarget = ours ? location.listFilePath : folder + u'/' + notedTarget;
     const QString stagedIni = location.iniFilePath + QStringLiteral(".k3x");
@@ -723,7 +723,7 @@ void TestSettingsStore::filesLeftByAKillAreRemoved()
     const SettingsLocation location = storedFiles(FiveEntryIni, FiveEntryList);
     const QDateTime anHourAgo = QDateTime::currentDateTime().addSecs(-3600);
     const auto leftOver = [&](const QString &name, const QDateTime &modified) {
-        const QString path = location.myAppDataPath + u'/' + name;
+        const QString path = location.folder + u'/' + name;
         writeTestFile(path, "partial");
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
@@ -739,7 +739,7 @@ void TestSettingsStore::filesLeftByAKillAreRemoved()
 
     SettingsStore(location).readIniFile();
 
-    QCOMPARE(filesIn(location.myAppDataPath),
+    QCOMPARE(filesIn(location.folder),
              QStringList({"$Demo_List.Txt", "$Demo_List.Txt.saving", "lantora.ini",
                           "lantora.ini.bak", "lantora.ini.saving-now"}));
 }
