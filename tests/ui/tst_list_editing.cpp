@@ -4,7 +4,7 @@
 #include "TestLinkFile.h"
 #include "ui/CheckListBox.h"
 #include "ui/CheckListBoxDelegate.h"
-#include "ui/MainWindow.h"
+#include "WindowTestHome.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -98,30 +97,26 @@ private:
     // Drops `drop` on the list, as a file manager would.
     void dropOnList(QMimeData *drop);
 
-    QTemporaryDir m_home;
+    WindowTestHome m_home;
     MainWindow *m_form = nullptr;
     CheckListBox *m_list = nullptr;
 };
 
 void TestListEditing::initTestCase()
 {
-    QVERIFY(m_home.isValid());
-    qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toLocal8Bit());
-    qputenv("XDG_STATE_HOME", m_home.filePath(QStringLiteral("state")).toLocal8Bit());
-    qputenv("TMPDIR", m_home.path().toLocal8Bit());
+    QVERIFY(m_home.setUp());
 }
 
 void TestListEditing::init()
 {
-    m_form = new MainWindow;
-    m_form->startUp();
+    m_form = WindowTestHome::startWindow();
     m_list = m_form->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
     QVERIFY(m_list);
 }
 
 void TestListEditing::cleanup()
 {
-    delete m_form;
+    WindowTestHome::endWindow(m_form);
 }
 
 void TestListEditing::press(const char *button)

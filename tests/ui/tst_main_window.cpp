@@ -5,9 +5,9 @@
 #include "settings/FileSizeLimit.h"
 #include "TestFiles.h"
 #include "ui/CheckListBox.h"
-#include "ui/MainWindow.h"
 #include "ui/MessageBox.h"
 #include "ui/RadioGroup.h"
+#include "WindowTestHome.h"
 
 #include <QAction>
 #include <QDialog>
@@ -18,7 +18,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -76,48 +75,28 @@ private:
         QCoreApplication::processEvents();
     }
 
-    QString settingsFolder() const
-    {
-        return m_home.filePath(QStringLiteral("config/Pelmora/Lantora"));
-    }
-    QString iniFile() const { return settingsFolder() + QStringLiteral("/test_main_window.ini"); }
-    QString listFile() const { return settingsFolder() + QStringLiteral("/$Demo_List.Txt"); }
     // The "quit" lines in the run log, which every test of this program adds to.
-    qsizetype quitsLogged() const
-    {
-        return readTestFile(m_home.filePath(QStringLiteral("state/Pelmora/Lantora/run.log")))
-            .count("\tquit\t");
-    }
+    qsizetype quitsLogged() const { return readTestFile(m_home.runLog()).count("\tquit\t"); }
 
-    QTemporaryDir m_home;
+    WindowTestHome m_home;
     MainWindow *m_form = nullptr;
 };
 
 void TestMainWindow::initTestCase()
 {
-    QVERIFY(m_home.isValid());
-    qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toLocal8Bit());
-    qputenv("XDG_STATE_HOME", m_home.filePath(QStringLiteral("state")).toLocal8Bit());
-    qputenv("TMPDIR", m_home.path().toLocal8Bit());
+    QVERIFY(m_home.setUp());
 }
 
 void TestMainWindow::init()
 {
-    QDir settings(settingsFolder());
-    settings.removeRecursively();
-    QVERIFY(settings.mkpath(QStringLiteral(".")));
+    QVERIFY(m_home.clearSettings());
     writeTestFile(m_home.filePath(QStringLiteral("left.swf")), "flash");
-    m_form = new MainWindow;
-    m_form->startUp();
+    m_form = WindowTestHome::startWindow();
 }
 
 void TestMainWindow::cleanup()
 {
-    delete m_form;
-    // A window that ended the program told the event loop to quit, which every
-    // later modal box would obey at once; the application's own loop takes that back.
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
+    WindowTestHome::endWindow(m_form);
 }
 
 void TestMainWindow::startupShowsNormalWindowReadyToRun()
@@ -327,8 +306,7 @@ void TestMainWindow::nowPlayingIsShownWhileItRuns()
     QCOMPARE(trayIcon->toolTip(), QStringLiteral("Lantora"));
     QCOMPARE(m_form->runStatus().state, RunState::Idle);
     QVERIFY(m_form->runStatus().path.isEmpty());
-    const QByteArray log =
-        readTestFile(m_home.filePath(QStringLiteral("state/Pelmora/Lantora/run.log")));
+    const QByteArray log = readTestFile(m_home.runLog());
     QVERIFY2(log.contains("\tlaunch\t1\t" + program.toUtf8()), log.constData());
     QVERIFY2(log.contains("\tend\t1\t" + program.toUtf8()), log.constData());
 }
@@ -379,11 +357,12 @@ void TestMainWindow::closeCleansUpWritesSettingsThenEnds()
     choose("N1"); // Quit closes as the close button does
 
     QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("late.swf"))));
-    const QByteArray ini = readTestFile(iniFile());
+    const QByteArray ini = readTestFile(m_home.iniFile());
     for (const char *line : {"ItemIdx=1\r\n", "Loop=1\r\n", "Unattended=1\r\n", "ItemNum=2\r\n",
                              "PrgPath0=0\r\n", "PrgPath1=1\r\n"})
         QVERIFY2(ini.contains(line), line);
-    QCOMPARE(readTestFile(listFile()), QByteArray("\xEF\xBB\xBF/show/a.exe\r\n/show/b.mp4\r\n"));
+    QCOMPARE(readTestFile(m_home.listFile()),
+             QByteArray("\xEF\xBB\xBF/show/a.exe\r\n/show/b.mp4\r\n"));
     QCOMPARE(quitsLogged(), quitsBefore + 1);
     QVERIFY(m_form->isEnding());
     QVERIFY(!m_form->isVisible());
@@ -414,12 +393,11 @@ void TestMainWindow::showOptionsSurviveCloseAndRestart()
     QVERIFY(!backdropShown);
 
     choose("N1");
-    const QByteArray ini = readTestFile(iniFile());
+    const QByteArray ini = readTestFile(m_home.iniFile());
     QVERIFY2(ini.contains("Backdrop=1\r\n") && ini.contains("Seamless=1\r\n"), ini.constData());
 
     delete m_form;
-    m_form = new MainWindow;
-    m_form->startUp();
+    m_form = WindowTestHome::startWindow();
     QVERIFY(action("ShowBackdrop")->isChecked());
     QVERIFY(action("NextAtOnce")->isChecked());
     QVERIFY(m_form->runFlags().seamless);
@@ -434,12 +412,11 @@ void TestMainWindow::timeLimitsSurviveCloseAndRestart()
     list->setTimeLimit(1, 90s);
 
     choose("N1");
-    const QByteArray ini = readTestFile(iniFile());
+    const QByteArray ini = readTestFile(m_home.iniFile());
     QVERIFY2(ini.contains("PrgTime0=0\r\nPrgTime1=90\r\n"), ini.constData());
 
     delete m_form;
-    m_form = new MainWindow;
-    m_form->startUp();
+    m_form = WindowTestHome::startWindow();
     list = m_form->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
     QCOMPARE(list->timeLimit(0), 0s);
     QCOMPARE(list->timeLimit(1), 90s);
@@ -494,7 +471,7 @@ void TestMainWindow::storedBoundsFitTheDesktop()
 {
     QFETCH(QByteArray, stored);
     QFETCH(QRect, shown);
-    writeTestFile(iniFile(), "[Window]\r\n" + stored + "\r\n");
+    writeTestFile(m_home.iniFile(), "[Window]\r\n" + stored + "\r\n");
 
     MainWindow form;
     form.startUp();
@@ -502,7 +479,7 @@ void TestMainWindow::storedBoundsFitTheDesktop()
 
     // The close stores what the window was given.
     QVERIFY(form.close());
-    const QByteArray ini = readTestFile(iniFile());
+    const QByteArray ini = readTestFile(m_home.iniFile());
     const QByteArray bounds =
         QStringLiteral("[Window]\r\nLeft=%1\r\nTop=%2\r\nWidth=%3\r\nHeight=%4\r\n")
             .arg(shown.x())
@@ -536,10 +513,10 @@ void TestMainWindow::failedWriteAsksWhetherToQuitWithoutSaving()
     const QByteArray storedList = "\xEF\xBB\xBF/show/kept.exe\r\n";
     // A folder where the INI file should be: no write can replace it, root or not.
     if (folderInPlace)
-        QVERIFY(QDir().mkpath(iniFile()));
+        QVERIFY(QDir().mkpath(m_home.iniFile()));
     else
-        writeTestFile(iniFile(), storedIni);
-    writeTestFile(listFile(), storedList);
+        writeTestFile(m_home.iniFile(), storedIni);
+    writeTestFile(m_home.listFile(), storedList);
     // Enough to go past the size limit.
     auto *list = m_form->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
     for (int i = 0; i < 500; ++i)
@@ -565,16 +542,16 @@ void TestMainWindow::failedWriteAsksWhetherToQuitWithoutSaving()
 
     const QString reason = folderInPlace ? "Is a directory" : "File too large";
     QCOMPARE(question, QStringLiteral("%1 に書き込めません\n%1: %2\n\n保存せずに終了しますか?")
-                           .arg(iniFile(), reason));
+                           .arg(m_home.iniFile(), reason));
     buttons.sort();
     QCOMPARE(buttons, (QStringList{"いいえ(&N)", "はい(&Y)"}));
     QVERIFY(RecordingApplication::instance()->errors.isEmpty());
     // Either way the stored files are as they were.
-    QCOMPARE(QFileInfo(iniFile()).isDir(), folderInPlace);
+    QCOMPARE(QFileInfo(m_home.iniFile()).isDir(), folderInPlace);
     if (!folderInPlace)
-        QCOMPARE(readTestFile(iniFile()), storedIni);
-    QCOMPARE(readTestFile(listFile()), storedList);
-    QCOMPARE(QDir(settingsFolder()).entryList(QDir::Files | QDir::Hidden).size(),
+        QCOMPARE(readTestFile(m_home.iniFile()), storedIni);
+    QCOMPARE(readTestFile(m_home.listFile()), storedList);
+    QCOMPARE(QDir(m_home.settingsFolder()).entryList(QDir::Files | QDir::Hidden).size(),
              folderInPlace ? 1 : 2);
     QCOMPARE(m_form->isEnding(), answer == QMessageBox::Yes);
     QCOMPARE(m_form->isVisible(), answer == QMessageBox::No);
@@ -582,9 +559,9 @@ void TestMainWindow::failedWriteAsksWhetherToQuitWithoutSaving()
         return;
 
     // Staying, a later close tries again.
-    QVERIFY(QDir(iniFile()).removeRecursively() || !folderInPlace);
+    QVERIFY(QDir(m_home.iniFile()).removeRecursively() || !folderInPlace);
     QVERIFY(m_form->close());
-    QVERIFY(readTestFile(iniFile()).contains("ItemNum=500\r\n"));
+    QVERIFY(readTestFile(m_home.iniFile()).contains("ItemNum=500\r\n"));
     QVERIFY(m_form->isEnding());
 }
 
@@ -603,7 +580,7 @@ void TestMainWindow::closeWaitsForCleanupStillRunning()
     QVERIFY(cleanup->isRunning());
     bool settingsWrittenBeforeCleanupEnded = false;
     connect(cleanup, &TempSwfCleanup::finished, this,
-            [&] { settingsWrittenBeforeCleanupEnded = QFile::exists(iniFile()); });
+            [&] { settingsWrittenBeforeCleanupEnded = QFile::exists(m_home.iniFile()); });
     bool eventsHandled = false;
     QTimer::singleShot(0, this, [&] { eventsHandled = true; });
 
@@ -611,7 +588,7 @@ void TestMainWindow::closeWaitsForCleanupStillRunning()
 
     QVERIFY(!cleanup->isRunning());
     QVERIFY(!settingsWrittenBeforeCleanupEnded);
-    QVERIFY(QFile::exists(iniFile()));
+    QVERIFY(QFile::exists(m_home.iniFile()));
     QVERIFY(eventsHandled); // the window kept answering while the close waited
     QDirIterator left(many.path(), {QStringLiteral("*.swf")}, QDir::Files,
                       QDirIterator::Subdirectories);
@@ -623,23 +600,23 @@ void TestMainWindow::failedStartupKeepsStoredList()
     const QByteArray storedIni =
         "[WBCondition]\r\nLoop=1\r\nUnattended=1\r\nItemNum=1\r\nPrgPath0=1\r\n";
     const QByteArray storedList = "/show/\xff\xfe broken.exe\r\n";
-    writeTestFile(iniFile(), storedIni);
-    writeTestFile(listFile(), storedList);
+    writeTestFile(m_home.iniFile(), storedIni);
+    writeTestFile(m_home.listFile(), storedList);
 
     MainWindow form;
     try {
         form.startUp();
         QFAIL("a list file that is not UTF-8 must be reported");
     } catch (const AppError &error) {
-        QVERIFY2(error.message().contains(listFile()), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(m_home.listFile()), qPrintable(error.message()));
     }
     QVERIFY(!form.startupCompleted());
     QVERIFY(!form.isVisible());
 
     form.close();
 
-    QCOMPARE(readTestFile(listFile()), storedList);
-    const QByteArray ini = readTestFile(iniFile());
+    QCOMPARE(readTestFile(m_home.listFile()), storedList);
+    const QByteArray ini = readTestFile(m_home.iniFile());
     QVERIFY(ini.contains("Loop=1\r\nUnattended=1\r\nItemNum=1\r\nPrgPath0=1\r\n"));
     QVERIFY(ini.contains("[Window]\r\nLeft=100\r\n"));
 }
@@ -648,7 +625,7 @@ void TestMainWindow::failedStartupShowsWindowWithoutNotificationArea()
 {
     if (QSystemTrayIcon::isSystemTrayAvailable())
         QSKIP("the test screen has a notification area");
-    writeTestFile(listFile(), "/show/\xff\xfe broken.exe\r\n");
+    writeTestFile(m_home.listFile(), "/show/\xff\xfe broken.exe\r\n");
     RecordingApplication *app = RecordingApplication::instance();
     app->errors.clear();
     MainWindow form;
@@ -659,7 +636,8 @@ void TestMainWindow::failedStartupShowsWindowWithoutNotificationArea()
     app->whileReporting = nullptr;
 
     QCOMPARE(app->errors.size(), 1);
-    QVERIFY2(app->errors.constFirst().contains(listFile()), qPrintable(app->errors.constFirst()));
+    QVERIFY2(app->errors.constFirst().contains(m_home.listFile()),
+             qPrintable(app->errors.constFirst()));
     // Shown after the error, not with it.
     QVERIFY(!shownWithError);
     QVERIFY(form.isVisible());
@@ -679,9 +657,9 @@ void TestMainWindow::sessionEndWritesSettingsAsACloseDoes()
     QFETCH(QString, state);
     const QByteArray storedList = "/show/\xff\xfe broken.exe\r\n";
     if (state == QLatin1String("failed start-up"))
-        writeTestFile(listFile(), storedList);
+        writeTestFile(m_home.listFile(), storedList);
     if (state == QLatin1String("write fails"))
-        QVERIFY(QDir().mkpath(iniFile()));
+        QVERIFY(QDir().mkpath(m_home.iniFile()));
     MainWindow form;
     RecordingApplication::instance()->startUp(form);
     auto *list = form.findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
@@ -700,17 +678,17 @@ void TestMainWindow::sessionEndWritesSettingsAsACloseDoes()
     QVERIFY(RecordingApplication::instance()->errors.isEmpty());
     QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("late.swf"))));
     QVERIFY(form.isEnding());
-    const QByteArray ini = readTestFile(iniFile());
+    const QByteArray ini = readTestFile(m_home.iniFile());
     if (state == QLatin1String("started")) {
         QVERIFY2(ini.contains("ItemNum=1\r\nPrgPath0=1\r\n"), ini.constData());
-        QCOMPARE(readTestFile(listFile()), QByteArray("\xEF\xBB\xBF/show/added.exe\r\n"));
+        QCOMPARE(readTestFile(m_home.listFile()), QByteArray("\xEF\xBB\xBF/show/added.exe\r\n"));
     } else if (state == QLatin1String("failed start-up")) {
         QVERIFY2(ini.startsWith("[Window]\r\nLeft=100\r\n"), ini.constData());
         QVERIFY(!ini.contains("ItemNum"));
-        QCOMPARE(readTestFile(listFile()), storedList);
+        QCOMPARE(readTestFile(m_home.listFile()), storedList);
     } else {
-        QVERIFY(QFileInfo(iniFile()).isDir());
-        QVERIFY(!QFile::exists(listFile()));
+        QVERIFY(QFileInfo(m_home.iniFile()).isDir());
+        QVERIFY(!QFile::exists(m_home.listFile()));
     }
 }
 
@@ -751,8 +729,8 @@ void TestMainWindow::longListIsLoadedEditedAndSaved()
         listBytes += expected.last().text.toUtf8() + "\r\n";
         ini += "PrgPath" + QByteArray::number(i) + (i % 3 == 0 ? "=1\r\n" : "=0\r\n");
     }
-    writeTestFile(iniFile(), ini);
-    writeTestFile(listFile(), listBytes);
+    writeTestFile(m_home.iniFile(), ini);
+    writeTestFile(m_home.listFile(), listBytes);
 
     auto form = std::make_unique<MainWindow>();
     form->startUp();
@@ -787,7 +765,7 @@ void TestMainWindow::longListIsLoadedEditedAndSaved()
     listBytes = "\xEF\xBB\xBF";
     for (const ShownEntry &entry : expected)
         listBytes += entry.text.toUtf8() + "\r\n";
-    QCOMPARE(readTestFile(listFile()), listBytes);
+    QCOMPARE(readTestFile(m_home.listFile()), listBytes);
 }
 
 LANTORA_TEST_MAIN(TestMainWindow)

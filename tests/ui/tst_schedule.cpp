@@ -1,8 +1,8 @@
 #include "RecordingApplication.h"
 #include "TestFiles.h"
 #include "ui/CheckListBox.h"
-#include "ui/MainWindow.h"
 #include "ui/ScheduleDialog.h"
+#include "WindowTestHome.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSystemTrayIcon>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -35,12 +34,6 @@ private Q_SLOTS:
     void closeWritesTheHours();
 
 private:
-    QString settingsFolder() const
-    {
-        return m_home.filePath(QStringLiteral("config/Pelmora/Lantora"));
-    }
-    QString iniFile() const { return settingsFolder() + QStringLiteral("/test_schedule_ui.ini"); }
-    QString listFile() const { return settingsFolder() + QStringLiteral("/$Demo_List.Txt"); }
     QString runLog() const { return m_home.filePath(QStringLiteral("run.log")); }
     // A list of `entries` ticked programs that each add a line to runLog(), and
     // hours from an hour ago to an hour from now on every day.
@@ -48,7 +41,7 @@ private:
     // Chooses the tray menu's schedule item and acts on the dialog once it is open.
     void openScheduleDialog(MainWindow &form, const std::function<void(ScheduleDialog &)> &act);
 
-    QTemporaryDir m_home;
+    WindowTestHome m_home;
 };
 
 namespace {
@@ -60,17 +53,12 @@ QPushButton *okButton(const QDialog &dialog)
 
 void TestSchedule::initTestCase()
 {
-    QVERIFY(m_home.isValid());
-    qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toLocal8Bit());
-    qputenv("XDG_STATE_HOME", m_home.filePath(QStringLiteral("state")).toLocal8Bit());
-    qputenv("TMPDIR", m_home.path().toLocal8Bit());
+    QVERIFY(m_home.setUp());
 }
 
 void TestSchedule::init()
 {
-    QDir settings(settingsFolder());
-    settings.removeRecursively();
-    QVERIFY(settings.mkpath(QStringLiteral(".")));
+    QVERIFY(m_home.clearSettings());
 }
 
 void TestSchedule::dialogChecksAsTyped()
@@ -112,7 +100,7 @@ void TestSchedule::okStoresCancelLeavesAll_data()
 void TestSchedule::okStoresCancelLeavesAll()
 {
     QFETCH(bool, ok);
-    writeTestFile(iniFile(), "[Schedule]\r\nEnabled=0\r\nMon=09:00-12:00\r\n");
+    writeTestFile(m_home.iniFile(), "[Schedule]\r\nEnabled=0\r\nMon=09:00-12:00\r\n");
     MainWindow form;
     form.startUp();
 
@@ -183,7 +171,7 @@ void TestSchedule::closeWritesTheHours()
         dialog.accept();
     });
     QVERIFY(form.close());
-    const QByteArray ini = readTestFile(iniFile());
+    const QByteArray ini = readTestFile(m_home.iniFile());
     QVERIFY2(ini.contains("[Schedule]\r\nEnabled=0\r\nMon=\r\nTue=\r\nWed=\r\nThu=\r\n"
                           "Fri=20:00-02:00\r\nSat=\r\nSun=\r\n"),
              ini.constData());
@@ -200,7 +188,7 @@ void TestSchedule::writeShow(int entries, bool scheduleOn)
         list += program.toUtf8() + "\r\n";
         ini += "PrgPath" + QByteArray::number(i) + "=1\r\n";
     }
-    writeTestFile(listFile(), list);
+    writeTestFile(m_home.listFile(), list);
 
     const QTime now = QTime::currentTime();
     const QString range = now.addSecs(-3600).toString(QStringLiteral("HH:mm")) + u'-' +
@@ -208,7 +196,7 @@ void TestSchedule::writeShow(int entries, bool scheduleOn)
     ini += "[Schedule]\r\nEnabled=" + QByteArray(scheduleOn ? "1" : "0") + "\r\n";
     for (int day = 0; day < OpeningHours::DayCount; ++day)
         ini += OpeningHours::dayName(day).toUtf8() + '=' + range.toUtf8() + "\r\n";
-    writeTestFile(iniFile(), ini);
+    writeTestFile(m_home.iniFile(), ini);
 }
 
 void TestSchedule::openScheduleDialog(MainWindow &form,
