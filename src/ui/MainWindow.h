@@ -102,13 +102,19 @@ private:
     // Appends the paths as unticked entries; returns those refused.
     QStringList appendPaths(const QStringList &paths);
     void showRefusedPaths(QStringList paths);
+    // The first steps of every end: the temporary-file cleanup, then its wait.
     void finishCleanup();
+    // Deletes the temporary files left in the folder, on a worker thread.
     void cleanUpTempFiles(const QString &folder);
     // Writes the settings; throws AppError when they cannot be written.
     void writeSettings();
+    // The Lantora設定 command: the window in its normal state, in front.
     void showWindow();
+    // Start and Stop from the buttons, the menu or a script, as opposed to the
+    // opening hours.
     void startByHand();
     void stopByHand();
+    // Quit: a close, which ends the program.
     void quit();
     void showAbout();
     void skipEntry();
@@ -118,11 +124,13 @@ private:
     void startBySchedule();
     void endBySchedule();
     void updateTrayToolTip();
+    // Each option's menu item, applied to the run; also at start-up.
     void applyLoop();
     void applyBackdrop();
     void applyNextAtOnce();
     void applyUnattended();
     void applyAutostart();
+    // UP, DOWN and Del act on the selected entry, else on the first one.
     void moveUp();
     void moveDown();
     void deleteEntry();
