@@ -97,7 +97,8 @@ private:
             Qt::QueuedConnection);
     }
 
-    void setBounds(const WindowBounds &bounds);
+    // The stored bounds, fitted to the desktop as it is now.
+    void setBounds(const WindowBounds &stored);
     void bringToFront();
     // Appends the paths as unticked entries; returns those refused.
     QStringList appendPaths(const QStringList &paths);
