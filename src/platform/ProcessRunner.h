@@ -24,10 +24,10 @@ class ProcessRunner : public QObject
     Q_OBJECT
 
 public:
-    enum State
+    enum class State
     {
-        psReady,
-        psWaiting
+        Ready,
+        Waiting
     };
 
     explicit ProcessRunner(QObject *parent = nullptr);
@@ -43,7 +43,7 @@ public:
     ProcessStart run(const QString &program, ShowMode show = ShowMode::Normal);
 
 Q_SIGNALS:
-    // Once per successful run, after the program has ended; state() is psReady
+    // Once per successful run, after the program has ended; state() is Ready
     // again by then.
     void terminated(const ProcessExit &exit);
 

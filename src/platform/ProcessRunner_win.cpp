@@ -52,7 +52,7 @@ ProcessRunner::~ProcessRunner() = default;
 
 ProcessRunner::State ProcessRunner::state() const
 {
-    return m_watch ? psWaiting : psReady;
+    return m_watch ? State::Waiting : State::Ready;
 }
 
 ProcessStart ProcessRunner::run(const QString &program, ShowMode show)

@@ -264,7 +264,7 @@ bool ItemLauncher::launch(const RunEntry &entry)
                          &ProcessRunner::terminated);
 
     const auto programRuns = [this] {
-        return m_runner->state() != ProcessRunner::psReady && m_flags.programRunning;
+        return m_runner->state() != ProcessRunner::State::Ready && m_flags.programRunning;
     };
     for (int pauses = 1; current.keepsWaiting(programRuns()); ++pauses) {
         clock.waitForNextPause();
@@ -277,7 +277,7 @@ bool ItemLauncher::launch(const RunEntry &entry)
     }
     // The runner hears of the end it has just seen come, so the next launch finds it
     // ready and the end is told with how the program ended.
-    if (current.isClosed() && m_runner->state() != ProcessRunner::psReady)
+    if (current.isClosed() && m_runner->state() != ProcessRunner::State::Ready)
         waitFor(m_runner, &ProcessRunner::terminated, m_pauseMs);
     // Left at a checkpoint or as Lantora quits, the program runs on: no end to tell.
     if (m_directExit)

@@ -226,11 +226,11 @@ void TestPlatformWindows::runnerStartsProgramAndReportsItsEnd()
     ProcessRunner runner;
     QSignalSpy terminated(&runner, &ProcessRunner::terminated);
     QVERIFY(runner.run(program, mode).started());
-    QCOMPARE(runner.state(), ProcessRunner::psWaiting);
+    QCOMPARE(runner.state(), ProcessRunner::State::Waiting);
     QVERIFY(terminated.wait(60000));
     QCOMPARE(terminated.first().first().value<ProcessExit>(),
              (ProcessExit{ProcessExit::Kind::Exited, exitCode}));
-    QCOMPARE(runner.state(), ProcessRunner::psReady);
+    QCOMPARE(runner.state(), ProcessRunner::State::Ready);
     // The quoted path is the whole command line.
     const QString quoted = QLatin1Char('"') + QDir::toNativeSeparators(program) + QLatin1Char('"');
     QCOMPARE(logLines(), QStringList(name + QLatin1Char('|') + QString::number(showWindow) +
@@ -243,13 +243,13 @@ void TestPlatformWindows::runnerRefusesWhatItCannotStart()
     const ProcessStart missing = runner.run(m_dir.filePath(QStringLiteral("missing.exe")));
     QVERIFY(!missing.started());
     QVERIFY(!missing.error.isEmpty());
-    QCOMPARE(runner.state(), ProcessRunner::psReady);
+    QCOMPARE(runner.state(), ProcessRunner::State::Ready);
 
     qputenv("LANTORA_TEST_SLEEP_MS", "2000");
     QSignalSpy terminated(&runner, &ProcessRunner::terminated);
     runner.run(childProgram(QStringLiteral("long")));
     QVERIFY(!runner.run(childProgram(QStringLiteral("second"))).started());
-    QCOMPARE(runner.state(), ProcessRunner::psWaiting);
+    QCOMPARE(runner.state(), ProcessRunner::State::Waiting);
     QVERIFY(terminated.wait(60000));
     QCOMPARE(logLines().size(), 1);
 }

@@ -126,21 +126,21 @@ void TestProcess::runnerWaitsAndRefusesASecondRun()
     const QString second = script(QStringLiteral("second.sh"), "touch '" + marker.toUtf8() + "'\n");
 
     ProcessRunner runner;
-    QCOMPARE(runner.state(), ProcessRunner::psReady);
+    QCOMPARE(runner.state(), ProcessRunner::State::Ready);
     QList<ProcessRunner::State> statesAtEnd;
     connect(&runner, &ProcessRunner::terminated, this, [&] { statesAtEnd.append(runner.state()); });
     QSignalSpy terminated(&runner, &ProcessRunner::terminated);
 
     QVERIFY(runner.run(first).started());
-    QCOMPARE(runner.state(), ProcessRunner::psWaiting);
+    QCOMPARE(runner.state(), ProcessRunner::State::Waiting);
     const ProcessStart refused = runner.run(second);
     QVERIFY(!refused.started());
     QCOMPARE(refused.error, QStringLiteral("the previous program is still running"));
-    QCOMPARE(runner.state(), ProcessRunner::psWaiting);
+    QCOMPARE(runner.state(), ProcessRunner::State::Waiting);
 
     QTRY_COMPARE_WITH_TIMEOUT(terminated.count(), 1, EndTimeoutMs);
     QCOMPARE(terminated.at(0).at(0).value<ProcessExit>(), exited(259 % 256));
-    QCOMPARE(statesAtEnd, QList<ProcessRunner::State>{ProcessRunner::psReady});
+    QCOMPARE(statesAtEnd, QList<ProcessRunner::State>{ProcessRunner::State::Ready});
     QVERIFY(!QFile::exists(marker));
 
     // Ready again: the next program runs.
@@ -231,7 +231,7 @@ void TestProcess::runnerRefusesWhatCannotRun()
     const ProcessStart start = runner.run(path);
     QVERIFY(!start.started());
     QCOMPARE(start.error, reason);
-    QCOMPARE(runner.state(), ProcessRunner::psReady);
+    QCOMPARE(runner.state(), ProcessRunner::State::Ready);
     QTest::qWait(100);
     QCOMPARE(terminated.count(), 0);
 }

@@ -155,7 +155,7 @@ void TestItemLauncher::programIsWaitedFor()
     QVERIFY2(elapsed.elapsed() >= std::max(pauseMs, ProgramMs),
              qPrintable(QString::number(elapsed.elapsed())));
     QVERIFY(!m_flags.programRunning);
-    QCOMPARE(m_launcher->runner().state(), ProcessRunner::psReady);
+    QCOMPARE(m_launcher->runner().state(), ProcessRunner::State::Ready);
     QVERIFY(m_messages.shown.isEmpty());
 }
 
@@ -175,7 +175,7 @@ void TestItemLauncher::stopTakesEffectAtCheckpointAndLeavesProgramRunning()
     // Returned at a checkpoint: the program still runs and keeps the runner busy.
     QVERIFY(m_flags.programRunning);
     QVERIFY(!m_flags.runEnabled);
-    QCOMPARE(launcher->runner().state(), ProcessRunner::psWaiting);
+    QCOMPARE(launcher->runner().state(), ProcessRunner::State::Waiting);
     launcher->launch({0, script("other.exe", "exit 0\n")});
     QCOMPARE(m_messages.shown, QStringList{"Error\n" + m_dir.filePath("other.exe") +
                                            ": the previous program is still running"});
@@ -361,7 +361,7 @@ void TestItemLauncher::seamlessWaitEndsWithTheProgram()
     QVERIFY(QFile::exists(marker));
     QVERIFY2(elapsed.elapsed() < LongPauseMs / 2, qPrintable(QString::number(elapsed.elapsed())));
     QVERIFY(!m_flags.programRunning);
-    QCOMPARE(m_launcher->runner().state(), ProcessRunner::psReady);
+    QCOMPARE(m_launcher->runner().state(), ProcessRunner::State::Ready);
     QVERIFY(m_messages.shown.isEmpty());
 }
 
@@ -425,7 +425,7 @@ void TestItemLauncher::timeLimitEndsTheEntry()
     }
     QCOMPARE(sessionProcesses(readTestFile(pidFile).trimmed().toInt()), QList<qint64>());
     // The next launch finds the runner ready.
-    QCOMPARE(m_launcher->runner().state(), ProcessRunner::psReady);
+    QCOMPARE(m_launcher->runner().state(), ProcessRunner::State::Ready);
     QVERIFY(m_messages.shown.isEmpty());
 }
 
