@@ -2,12 +2,14 @@
 #include "TestFiles.h"
 #include "X11Desktop.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 
@@ -58,10 +60,23 @@ QString TestEndToEnd::xdotool(const QStringList &arguments, const QString &displ
         env.insert(QStringLiteral("DISPLAY"), display);
         tool.setProcessEnvironment(env);
     }
-    tool.start(QStringLiteral("xdotool"), arguments);
-    if (!tool.waitForFinished(Timeout))
-        return {};
-    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+    // A search stops on an X error when a window it looks at goes away meanwhile
+    // (say, one of the previous test's program): a search that waits for its
+    // window then tries again.
+    const bool waitsForWindow = arguments.value(0) == QLatin1String("search") &&
+                                arguments.contains(QStringLiteral("--sync"));
+    const QDeadlineTimer deadline(Timeout);
+    for (;;) {
+        tool.start(QStringLiteral("xdotool"), arguments);
+        if (!tool.waitForFinished(int(deadline.remainingTime())))
+            return {};
+        const QString output = QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+        if (!output.isEmpty() || !waitsForWindow || deadline.hasExpired())
+            return output;
+        qInfo("xdotool %s: %s", qPrintable(arguments.join(u' ')),
+              tool.readAllStandardError().trimmed().constData());
+        QThread::msleep(100);
+    }
 }
 
 QString TestEndToEnd::writeSettings(const QTemporaryDir &home, const QByteArray &ini,
