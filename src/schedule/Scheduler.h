@@ -42,7 +42,6 @@ public:
     // show starts, as at program start; a show running outside them runs on
     // until the next opening ends.
     void setHours(std::optional<OpeningHours> hours);
-    bool isOn() const { return m_hours.has_value(); }
 
     // The Start or Stop actions, chosen by a person or a script.
     void startedByHand();
