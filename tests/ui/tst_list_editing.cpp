@@ -98,7 +98,7 @@ private:
     void dropOnList(QMimeData *drop);
 
     WindowTestHome m_home;
-    MainWindow *m_form = nullptr;
+    MainWindow *m_window = nullptr;
     CheckListBox *m_list = nullptr;
 };
 
@@ -109,19 +109,19 @@ void TestListEditing::initTestCase()
 
 void TestListEditing::init()
 {
-    m_form = WindowTestHome::startWindow();
-    m_list = m_form->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
+    m_window = WindowTestHome::startWindow();
+    m_list = m_window->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
     QVERIFY(m_list);
 }
 
 void TestListEditing::cleanup()
 {
-    WindowTestHome::endWindow(m_form);
+    WindowTestHome::endWindow(m_window);
 }
 
 void TestListEditing::press(const char *button)
 {
-    m_form->findChild<QPushButton *>(QLatin1String(button))->click();
+    m_window->findChild<QPushButton *>(QLatin1String(button))->click();
     // Handlers run from the event loop.
     QCoreApplication::processEvents();
 }
@@ -273,7 +273,7 @@ void TestListEditing::dropRefusesPathWithLineBreak()
                   QUrl::fromLocalFile(dir.filePath("bro\nken")),
                   QUrl::fromLocalFile(dir.filePath("good2"))});
     QString shown;
-    whenModalOpens(m_form, [&](QWidget *box) {
+    whenModalOpens(m_window, [&](QWidget *box) {
         shown = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->text();
         box->close();
     });
@@ -302,7 +302,7 @@ void TestListEditing::addDialogOpensInDataPathAndRemembersChoice()
     file.close();
 
     QString firstFolder;
-    whenModalOpens(m_form, [&](QWidget *dialog) {
+    whenModalOpens(m_window, [&](QWidget *dialog) {
         auto *files = qobject_cast<QFileDialog *>(dialog);
         firstFolder = files->directory().absolutePath();
         // Typed as a whole path: selectFile() would move the dialog to another
@@ -314,7 +314,7 @@ void TestListEditing::addDialogOpensInDataPathAndRemembersChoice()
     QCOMPARE(contents(m_list), QStringList{file.fileName()});
 
     QString remembered;
-    whenModalOpens(m_form, [&](QWidget *dialog) {
+    whenModalOpens(m_window, [&](QWidget *dialog) {
         remembered = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
         qobject_cast<QDialog *>(dialog)->accept();
     });
@@ -322,7 +322,7 @@ void TestListEditing::addDialogOpensInDataPathAndRemembersChoice()
     QCOMPARE(remembered, QStringLiteral("show.mp4"));
     QCOMPARE(m_list->count(), 2);
 
-    whenModalOpens(m_form, [](QWidget *dialog) { qobject_cast<QDialog *>(dialog)->reject(); });
+    whenModalOpens(m_window, [](QWidget *dialog) { qobject_cast<QDialog *>(dialog)->reject(); });
     press("Button7");
     QCOMPARE(m_list->count(), 2);
     // No folder stored: the dialog opens in the program's folder.
@@ -331,7 +331,7 @@ void TestListEditing::addDialogOpensInDataPathAndRemembersChoice()
 
 void TestListEditing::pick(const QString &path)
 {
-    whenModalOpens(m_form, [path](QWidget *dialog) {
+    whenModalOpens(m_window, [path](QWidget *dialog) {
         dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
         qobject_cast<QDialog *>(dialog)->accept();
     });
@@ -446,7 +446,7 @@ void TestListEditing::pathTooLongForTheListIsShownWholeInTooltip()
 void TestListEditing::timeLimitDialogSetsTheSelectedEntry()
 {
     fill(m_list, {"A", "*B@30", "C"});
-    QAction *timeLimit = m_form->findChild<QAction *>(QStringLiteral("TimeLimit"));
+    QAction *timeLimit = m_window->findChild<QAction *>(QStringLiteral("TimeLimit"));
     QVERIFY(m_list->actions().contains(timeLimit));
     QCOMPARE(timeLimit->text(), QStringLiteral("時間制限..."));
     QVERIFY(!timeLimit->isEnabled()); // for the selected entry; none is
@@ -454,7 +454,7 @@ void TestListEditing::timeLimitDialogSetsTheSelectedEntry()
     select(m_list, 1);
     QVERIFY(timeLimit->isEnabled());
     int shown = -1;
-    whenModalOpens(m_form, [&](QWidget *dialog) {
+    whenModalOpens(m_window, [&](QWidget *dialog) {
         auto *input = qobject_cast<QInputDialog *>(dialog);
         shown = input->intValue();
         input->setIntValue(90);
@@ -467,13 +467,13 @@ void TestListEditing::timeLimitDialogSetsTheSelectedEntry()
     // 0 takes the limit away; a cancelled dialog changes nothing.
     const auto answer = [this](int seconds, bool accept) {
         bool answered = false;
-        whenModalOpens(m_form, [&](QWidget *dialog) {
+        whenModalOpens(m_window, [&](QWidget *dialog) {
             auto *input = qobject_cast<QInputDialog *>(dialog);
             input->setIntValue(seconds);
             accept ? input->accept() : input->reject();
             answered = true;
         });
-        m_form->findChild<QAction *>(QStringLiteral("TimeLimit"))->trigger();
+        m_window->findChild<QAction *>(QStringLiteral("TimeLimit"))->trigger();
         QTRY_VERIFY(answered);
         QCoreApplication::processEvents();
     };

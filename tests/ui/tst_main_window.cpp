@@ -66,7 +66,7 @@ private Q_SLOTS:
 private:
     QAction *action(const char *name) const
     {
-        return m_form->findChild<QAction *>(QLatin1String(name));
+        return m_window->findChild<QAction *>(QLatin1String(name));
     }
     // Chooses a menu item; its handler runs from the event loop.
     void choose(const char *item) const
@@ -79,7 +79,7 @@ private:
     qsizetype quitsLogged() const { return readTestFile(m_home.runLog()).count("\tquit\t"); }
 
     WindowTestHome m_home;
-    MainWindow *m_form = nullptr;
+    MainWindow *m_window = nullptr;
 };
 
 void TestMainWindow::initTestCase()
@@ -91,26 +91,26 @@ void TestMainWindow::init()
 {
     QVERIFY(m_home.clearSettings());
     writeTestFile(m_home.filePath(QStringLiteral("left.swf")), "flash");
-    m_form = WindowTestHome::startWindow();
+    m_window = WindowTestHome::startWindow();
 }
 
 void TestMainWindow::cleanup()
 {
-    WindowTestHome::endWindow(m_form);
+    WindowTestHome::endWindow(m_window);
 }
 
 void TestMainWindow::startupShowsNormalWindowReadyToRun()
 {
-    QVERIFY(m_form->isVisible());
-    QCOMPARE(m_form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), 0);
-    QCOMPARE(m_form->windowTitle(), QStringLiteral("Lantora"));
-    QVERIFY(m_form->runFlags().runEnabled);
-    QVERIFY(m_form->acceptDrops());
-    QVERIFY(m_form->startupCompleted());
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(m_window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), 0);
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Lantora"));
+    QVERIFY(m_window->runFlags().runEnabled);
+    QVERIFY(m_window->acceptDrops());
+    QVERIFY(m_window->startupCompleted());
     // Cleaned up last, off the window's thread.
     QTRY_VERIFY(!QFile::exists(m_home.filePath(QStringLiteral("left.swf"))));
-    QCOMPARE(m_form->minimumSize(), QSize(300, 200));
-    QCOMPARE(m_form->findChild<RadioGroup *>(QStringLiteral("RadioGroup1"))->itemIndex(), 0);
+    QCOMPARE(m_window->minimumSize(), QSize(300, 200));
+    QCOMPARE(m_window->findChild<RadioGroup *>(QStringLiteral("RadioGroup1"))->itemIndex(), 0);
 }
 
 void TestMainWindow::controls_data()
@@ -145,8 +145,8 @@ void TestMainWindow::controls()
     QFETCH(QRect, place);
     QFETCH(QString, hint);
 
-    m_form->resize(290, 180);
-    auto *control = m_form->findChild<QWidget *>(name);
+    m_window->resize(290, 180);
+    auto *control = m_window->findChild<QWidget *>(name);
     QVERIFY(control);
     QCOMPARE(control->geometry(), place);
     QVERIFY(control->isEnabled());
@@ -157,7 +157,7 @@ void TestMainWindow::controls()
 
 void TestMainWindow::trayMenu()
 {
-    auto *menu = m_form->findChild<QMenu *>(QStringLiteral("PopupMenu1"));
+    auto *menu = m_window->findChild<QMenu *>(QStringLiteral("PopupMenu1"));
     QVERIFY(menu);
     QStringList items;
     for (QAction *item : menu->actions())
@@ -172,7 +172,7 @@ void TestMainWindow::trayMenu()
     }
 
     // A menu item and a button of the same action always agree.
-    auto *startButton = m_form->findChild<QPushButton *>(QStringLiteral("Button1"));
+    auto *startButton = m_window->findChild<QPushButton *>(QStringLiteral("Button1"));
     action("Start")->setEnabled(false);
     QVERIFY(!startButton->isEnabled());
     QVERIFY(!action("N4")->isEnabled());
@@ -197,7 +197,7 @@ void TestMainWindow::displayModeSelectorClamps()
 {
     QFETCH(int, stored);
     QFETCH(int, selected);
-    auto *modes = m_form->findChild<RadioGroup *>(QStringLiteral("RadioGroup1"));
+    auto *modes = m_window->findChild<RadioGroup *>(QStringLiteral("RadioGroup1"));
     modes->setItemIndex(1);
     modes->setItemIndex(stored);
     QCOMPARE(modes->itemIndex(), selected);
@@ -207,12 +207,12 @@ void TestMainWindow::displayModeSelectorClamps()
 
 void TestMainWindow::onlyTheListFollowsResizing()
 {
-    m_form->resize(500, 400);
-    QCOMPARE(m_form->findChild<QWidget *>(QStringLiteral("CheckListBox1"))->geometry(),
+    m_window->resize(500, 400);
+    QCOMPARE(m_window->findChild<QWidget *>(QStringLiteral("CheckListBox1"))->geometry(),
              QRect(8, 65, 484, 327));
-    QCOMPARE(m_form->findChild<QWidget *>(QStringLiteral("Button6"))->geometry(),
+    QCOMPARE(m_window->findChild<QWidget *>(QStringLiteral("Button6"))->geometry(),
              QRect(240, 39, 41, 20));
-    QCOMPARE(m_form->findChild<QWidget *>(QStringLiteral("RadioGroup1"))->geometry(),
+    QCOMPARE(m_window->findChild<QWidget *>(QStringLiteral("RadioGroup1"))->geometry(),
              QRect(120, 3, 159, 30));
 }
 
@@ -227,21 +227,21 @@ void TestMainWindow::settingBringsWindowBack_data()
 void TestMainWindow::settingBringsWindowBack()
 {
     QFETCH(Qt::WindowState, state);
-    m_form->setWindowState(state);
+    m_window->setWindowState(state);
     choose("N5");
-    QVERIFY(m_form->isVisible());
-    QCOMPARE(m_form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), 0);
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(m_window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), 0);
 }
 
 void TestMainWindow::laterStartRestoresMinimizedWindow()
 {
-    m_form->showMaximized();
-    m_form->setWindowState(m_form->windowState() | Qt::WindowMinimized);
-    m_form->comeForward("token");
-    QVERIFY(m_form->isVisible());
-    QCOMPARE(m_form->windowState() & Qt::WindowMinimized, 0);
+    m_window->showMaximized();
+    m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
+    m_window->comeForward("token");
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(m_window->windowState() & Qt::WindowMinimized, 0);
     // Restoring brings it back as it was before it was minimized.
-    QVERIFY(m_form->windowState() & Qt::WindowMaximized);
+    QVERIFY(m_window->windowState() & Qt::WindowMaximized);
 }
 
 void TestMainWindow::startIsDisabledDuringRunAndStopEnablesIt()
@@ -249,11 +249,11 @@ void TestMainWindow::startIsDisabledDuringRunAndStopEnablesIt()
     const QString log = m_home.filePath(QStringLiteral("run.log"));
     const QString program = m_home.filePath(QStringLiteral("show.exe"));
     writeTestScript(program, "echo ran >> '" + log.toUtf8() + "'\nsleep 0.2\n");
-    auto *list = m_form->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
+    auto *list = m_window->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
     list->appendEntry(program);
     list->setTicked(0, true);
-    auto *startButton = m_form->findChild<QPushButton *>(QStringLiteral("Button1"));
-    auto *stopButton = m_form->findChild<QPushButton *>(QStringLiteral("Button2"));
+    auto *startButton = m_window->findChild<QPushButton *>(QStringLiteral("Button1"));
+    auto *stopButton = m_window->findChild<QPushButton *>(QStringLiteral("Button2"));
 
     bool disabledDuringRun = false;
     bool enabledByStop = false;
@@ -272,24 +272,24 @@ void TestMainWindow::startIsDisabledDuringRunAndStopEnablesIt()
     QCOMPARE(readTestFile(log), QByteArray("ran\n"));
     QVERIFY(startButton->isEnabled());
     QVERIFY(action("N4")->isEnabled());
-    QVERIFY(m_form->runFlags().runEnabled);
+    QVERIFY(m_window->runFlags().runEnabled);
 }
 
 void TestMainWindow::nowPlayingIsShownWhileItRuns()
 {
     const QString program = m_home.filePath(QStringLiteral("show.exe"));
     writeTestScript(program, "sleep 0.5\n");
-    auto *list = m_form->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
+    auto *list = m_window->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
     list->appendEntry(QStringLiteral("/show/first.mp4"));
     list->appendEntry(program);
     list->setTicked(1, true);
-    auto *trayIcon = m_form->findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon1"));
+    auto *trayIcon = m_window->findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon1"));
 
     RunStatus during;
     int markDuring = -1;
     QString tipDuring;
     QTimer::singleShot(250, this, [&] {
-        during = m_form->runStatus();
+        during = m_window->runStatus();
         markDuring = list->playingEntry();
         tipDuring = trayIcon->toolTip();
     });
@@ -304,8 +304,8 @@ void TestMainWindow::nowPlayingIsShownWhileItRuns()
 
     QCOMPARE(list->playingEntry(), -1);
     QCOMPARE(trayIcon->toolTip(), QStringLiteral("Lantora"));
-    QCOMPARE(m_form->runStatus().state, RunState::Idle);
-    QVERIFY(m_form->runStatus().path.isEmpty());
+    QCOMPARE(m_window->runStatus().state, RunState::Idle);
+    QVERIFY(m_window->runStatus().path.isEmpty());
     const QByteArray log = readTestFile(m_home.runLog());
     QVERIFY2(log.contains("\tlaunch\t1\t" + program.toUtf8()), log.constData());
     QVERIFY2(log.contains("\tend\t1\t" + program.toUtf8()), log.constData());
@@ -323,7 +323,7 @@ void TestMainWindow::aboutShowsFreshBoxEachTime()
         });
         choose("about1");
         // Closed and gone: no box is left behind.
-        QVERIFY(m_form->findChildren<QDialog *>().isEmpty());
+        QVERIFY(m_window->findChildren<QDialog *>().isEmpty());
     }
     QCOMPARE(shown, (QStringList{"AboutBox", "AboutBox"}));
 }
@@ -331,7 +331,7 @@ void TestMainWindow::aboutShowsFreshBoxEachTime()
 void TestMainWindow::shortMessageLeavesRoomForCaption()
 {
     int width = 0;
-    whenModalOpens(m_form, [&](QWidget *box) {
+    whenModalOpens(m_window, [&](QWidget *box) {
         width = box->width();
         box->close();
     });
@@ -344,11 +344,11 @@ void TestMainWindow::shortMessageLeavesRoomForCaption()
 
 void TestMainWindow::closeCleansUpWritesSettingsThenEnds()
 {
-    auto *list = m_form->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
+    auto *list = m_window->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
     list->appendEntry(QStringLiteral("/show/a.exe"));
     list->appendEntry(QStringLiteral("/show/b.mp4"));
     list->setTicked(1, true);
-    m_form->findChild<RadioGroup *>(QStringLiteral("RadioGroup1"))->setItemIndex(1);
+    m_window->findChild<RadioGroup *>(QStringLiteral("RadioGroup1"))->setItemIndex(1);
     choose("Loop1");
     choose("Unattended");
     writeTestFile(m_home.filePath(QStringLiteral("late.swf")), "flash");
@@ -364,22 +364,22 @@ void TestMainWindow::closeCleansUpWritesSettingsThenEnds()
     QCOMPARE(readTestFile(m_home.listFile()),
              QByteArray("\xEF\xBB\xBF/show/a.exe\r\n/show/b.mp4\r\n"));
     QCOMPARE(quitsLogged(), quitsBefore + 1);
-    QVERIFY(m_form->isEnding());
-    QVERIFY(!m_form->isVisible());
+    QVERIFY(m_window->isEnding());
+    QVERIFY(!m_window->isVisible());
 }
 
 void TestMainWindow::showOptionsSurviveCloseAndRestart()
 {
-    QVERIFY(!m_form->runFlags().seamless);
+    QVERIFY(!m_window->runFlags().seamless);
     choose("ShowBackdrop");
     choose("NextAtOnce");
-    QVERIFY(m_form->runFlags().seamless);
+    QVERIFY(m_window->runFlags().seamless);
 
     // A run on a desktop that cannot keep a window below the others (here, no
     // window system at all) goes without a backdrop.
     const QString program = m_home.filePath(QStringLiteral("show.exe"));
     writeTestScript(program, "sleep 0.2\n");
-    auto *list = m_form->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
+    auto *list = m_window->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
     list->appendEntry(program);
     list->setTicked(0, true);
     bool backdropShown = true;
@@ -396,17 +396,17 @@ void TestMainWindow::showOptionsSurviveCloseAndRestart()
     const QByteArray ini = readTestFile(m_home.iniFile());
     QVERIFY2(ini.contains("Backdrop=1\r\n") && ini.contains("Seamless=1\r\n"), ini.constData());
 
-    delete m_form;
-    m_form = WindowTestHome::startWindow();
+    delete m_window;
+    m_window = WindowTestHome::startWindow();
     QVERIFY(action("ShowBackdrop")->isChecked());
     QVERIFY(action("NextAtOnce")->isChecked());
-    QVERIFY(m_form->runFlags().seamless);
+    QVERIFY(m_window->runFlags().seamless);
 }
 
 void TestMainWindow::timeLimitsSurviveCloseAndRestart()
 {
     using namespace std::chrono_literals;
-    auto *list = m_form->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
+    auto *list = m_window->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
     list->appendEntry(QStringLiteral("/show/a.exe"));
     list->appendEntry(QStringLiteral("/show/b.mp4"));
     list->setTimeLimit(1, 90s);
@@ -415,9 +415,9 @@ void TestMainWindow::timeLimitsSurviveCloseAndRestart()
     const QByteArray ini = readTestFile(m_home.iniFile());
     QVERIFY2(ini.contains("PrgTime0=0\r\nPrgTime1=90\r\n"), ini.constData());
 
-    delete m_form;
-    m_form = WindowTestHome::startWindow();
-    list = m_form->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
+    delete m_window;
+    m_window = WindowTestHome::startWindow();
+    list = m_window->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
     QCOMPARE(list->timeLimit(0), 0s);
     QCOMPARE(list->timeLimit(1), 90s);
 }
@@ -431,7 +431,7 @@ void TestMainWindow::skipGoesOnWithTheNextEntry()
     const QString next = m_home.filePath(QStringLiteral("next.exe"));
     writeTestScript(endless, "touch '" + started.toUtf8() + "'\nexec sleep 600\n");
     writeTestScript(next, "touch '" + marker.toUtf8() + "'\n");
-    auto *list = m_form->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
+    auto *list = m_window->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
     list->appendEntry(endless);
     list->appendEntry(next);
     list->setTicked(0, true);
@@ -518,13 +518,13 @@ void TestMainWindow::failedWriteAsksWhetherToQuitWithoutSaving()
         writeTestFile(m_home.iniFile(), storedIni);
     writeTestFile(m_home.listFile(), storedList);
     // Enough to go past the size limit.
-    auto *list = m_form->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
+    auto *list = m_window->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
     for (int i = 0; i < 500; ++i)
         list->appendEntry(QStringLiteral("/show/program.exe"));
 
     QString question;
     QStringList buttons;
-    whenModalOpens(m_form, [&](QWidget *dialog) {
+    whenModalOpens(m_window, [&](QWidget *dialog) {
         auto *box = qobject_cast<QMessageBox *>(dialog);
         question = box->text();
         for (QAbstractButton *button : box->buttons())
@@ -537,7 +537,7 @@ void TestMainWindow::failedWriteAsksWhetherToQuitWithoutSaving()
         if (fromTray)
             choose("N1");
         else
-            m_form->close();
+            m_window->close();
     }
 
     const QString reason = folderInPlace ? "Is a directory" : "File too large";
@@ -553,16 +553,16 @@ void TestMainWindow::failedWriteAsksWhetherToQuitWithoutSaving()
     QCOMPARE(readTestFile(m_home.listFile()), storedList);
     QCOMPARE(QDir(m_home.settingsFolder()).entryList(QDir::Files | QDir::Hidden).size(),
              folderInPlace ? 1 : 2);
-    QCOMPARE(m_form->isEnding(), answer == QMessageBox::Yes);
-    QCOMPARE(m_form->isVisible(), answer == QMessageBox::No);
+    QCOMPARE(m_window->isEnding(), answer == QMessageBox::Yes);
+    QCOMPARE(m_window->isVisible(), answer == QMessageBox::No);
     if (answer == QMessageBox::Yes)
         return;
 
     // Staying, a later close tries again.
     QVERIFY(QDir(m_home.iniFile()).removeRecursively() || !folderInPlace);
-    QVERIFY(m_form->close());
+    QVERIFY(m_window->close());
     QVERIFY(readTestFile(m_home.iniFile()).contains("ItemNum=500\r\n"));
-    QVERIFY(m_form->isEnding());
+    QVERIFY(m_window->isEnding());
 }
 
 void TestMainWindow::closeWaitsForCleanupStillRunning()
