@@ -253,8 +253,15 @@ bool ItemLauncher::launch(const RunEntry &entry)
         return false;
     }
     m_flags.programRunning = true;
-    m_directExit.reset();
-    m_directClock.start();
+    QElapsedTimer ran;
+    ran.start();
+    std::optional<ProcessExit> exit;
+    qint64 ranMs = -1;
+    QObject endNotice; // its end cuts the connection below
+    connect(m_runner, &ProcessRunner::terminated, &endNotice, [&](const ProcessExit &ended) {
+        exit = ended;
+        ranMs = ran.elapsed();
+    });
     const RunEvent launched =
         entryEvent(RunEvent::Type::Launch, entry, LaunchRoute::Direct, start.pid);
     report(launched);
@@ -280,8 +287,8 @@ bool ItemLauncher::launch(const RunEntry &entry)
     if (current.isClosed() && m_runner->state() != ProcessRunner::State::Ready)
         waitFor(m_runner, &ProcessRunner::terminated, m_pauseMs);
     // Left at a checkpoint or as Lantora quits, the program runs on: no end to tell.
-    if (m_directExit)
-        report(endEvent(entry, LaunchRoute::Direct, start.pid, m_directExit, m_directRanMs));
+    if (exit)
+        report(endEvent(entry, LaunchRoute::Direct, start.pid, exit, ranMs));
     return true;
 }
 
@@ -337,9 +344,7 @@ void ItemLauncher::pause()
     PumpWait(m_pauseMs);
 }
 
-void ItemLauncher::programEnded(const ProcessExit &exit)
+void ItemLauncher::programEnded()
 {
-    m_directExit = exit;
-    m_directRanMs = m_directClock.elapsed();
     m_flags.programRunning = false;
 }

@@ -5,7 +5,6 @@
 #include "run/Launcher.h"
 #include "run/RunEvent.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 
 #include <chrono>
@@ -80,7 +79,7 @@ private:
     // Tells the observer, then shows the fixed text and below it what failed and why.
     void launchFailed(const RunEntry &entry, LaunchRoute route, const QString &text,
                       const FailureCause &cause);
-    void programEnded(const ProcessExit &exit);
+    void programEnded();
     void report(const RunEvent &event) const;
 
     RunFlags &m_flags;
@@ -97,8 +96,4 @@ private:
     // So that a failed launch of its target can say why.
     ResolvedShortcut m_lastShortcut;
     RunObserver *m_observer = nullptr;
-    // How long the directly started program ran, and how it ended.
-    QElapsedTimer m_directClock;
-    std::optional<ProcessExit> m_directExit;
-    qint64 m_directRanMs = -1;
 };
