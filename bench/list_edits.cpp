@@ -3,6 +3,7 @@
 //
 // bench_list_edits [entries for the edits]
 
+#include "show/Playlist.h"
 #include "ui/CheckListBox.h"
 
 #include <QApplication>
@@ -80,33 +81,35 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const int editEntries = argc > 1 ? std::atoi(argv[1]) : 20000;
 
+    Playlist entries;
     CheckListBox list;
+    list.setPlaylist(&entries);
     list.resize(274, 400);
     list.show();
     settle();
 
     std::printf("bench_list_edits: median of %d rounds, the window's thread\n", Rounds);
     std::printf("  %-24s %12s %12s\n", "", "processor", "elapsed");
-    for (int entries : {1000, 10000, 100000}) {
-        const QStringList texts = sampleTexts(entries);
+    for (int count : {1000, 10000, 100000}) {
+        const QStringList texts = sampleTexts(count);
         std::vector<Cost> costs;
-        for (int round = 0; round < (entries > 10000 ? 3 : Rounds); ++round) {
-            list.clear();
+        for (int round = 0; round < (count > 10000 ? 3 : Rounds); ++round) {
+            entries.clear();
             settle();
             // As at start-up: the entries, then their ticks, two in three ticked.
             costs.push_back(measure([&] {
-                list.setTexts(texts);
-                for (int i = 0; i < entries; ++i)
-                    list.setTicked(i, i % 3 != 0);
+                entries.setTexts(texts);
+                for (int i = 0; i < count; ++i)
+                    entries.setTicked(i, i % 3 != 0);
             }));
         }
-        report(qPrintable(QStringLiteral("fill %1 entries").arg(entries)), costs);
+        report(qPrintable(QStringLiteral("fill %1 entries").arg(count)), costs);
     }
 
     const QStringList texts = sampleTexts(editEntries);
     std::vector<Cost> del, up, down, tick, clear;
     for (int round = 0; round < Rounds; ++round) {
-        list.setTexts(texts);
+        entries.setTexts(texts);
         list.setCurrentIndex(list.model()->index(editEntries / 2, 0));
         settle();
         up.push_back(measure([&] {
@@ -117,9 +120,9 @@ int main(int argc, char *argv[])
             const int index = list.selectedOrFirst();
             list.exchange(index, index + 1);
         }));
-        tick.push_back(measure([&] { list.setTicked(editEntries / 2, round % 2 == 0); }));
+        tick.push_back(measure([&] { entries.setTicked(editEntries / 2, round % 2 == 0); }));
         del.push_back(measure([&] { list.deleteEntry(list.selectedOrFirst()); }));
-        clear.push_back(measure([&] { list.clear(); }));
+        clear.push_back(measure([&] { entries.clear(); }));
     }
     std::printf("  on %d entries:\n", editEntries);
     report("UP", up);

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -28,10 +29,12 @@ constexpr int SeamlessRounds = 20;
 class PrintedMessages : public UserMessages
 {
 public:
-    void showMessage(const QString &text) override
+    void showAndWait(const QString &text, std::function<void()> closed) override
     {
-        std::printf("message: %s\n", qPrintable(text));
+        notify(text);
+        closed();
     }
+    void notify(const QString &text) override { std::printf("message: %s\n", qPrintable(text)); }
 };
 
 double cpuSeconds()
@@ -114,11 +117,13 @@ int measureLongWait(const QTemporaryDir &dir)
     RunFlags flags;
     flags.runEnabled = true;
     PrintedMessages messages;
-    ItemLauncher launcher(flags, messages, [] { return ShowMode::Normal; });
+    ItemLauncher launcher(flags, messages);
 
+    QEventLoop loop;
     const double cpuBefore = cpuSeconds();
     const qint64 launchedAt = nowMs();
-    launcher.launch({0, program});
+    launcher.launch({0, program}, [&loop](bool) { loop.quit(); });
+    loop.exec();
     const qint64 returnedAt = nowMs();
     const double cpuUsed = cpuSeconds() - cpuBefore;
 
@@ -159,8 +164,13 @@ int measureNextAtOnce(const QTemporaryDir &dir, const char *route, const QString
     flags.runEnabled = true;
     flags.seamless = true;
     PrintedMessages messages;
-    ItemLauncher launcher(flags, messages, [] { return ShowMode::Normal; });
+    ItemLauncher launcher(flags, messages);
     RunSequence run(list, launcher, flags);
+    QEventLoop loop;
+    QObject::connect(&run, &RunSequence::runningChanged, &loop, [&loop](bool running) {
+        if (!running)
+            loop.quit();
+    });
 
     std::vector<qint64> toLaunch;
     std::vector<qint64> toRunning;
@@ -168,6 +178,7 @@ int measureNextAtOnce(const QTemporaryDir &dir, const char *route, const QString
         QFile::remove(exitStamp);
         QFile::remove(startStamp);
         run.start();
+        loop.exec();
         const qint64 exitedUs = readStamp(exitStamp);
         const qint64 startedUs = readStamp(startStamp);
         if (exitedUs == 0 || startedUs == 0)

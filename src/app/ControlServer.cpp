@@ -2,10 +2,12 @@
 
 #include "app/ControlProtocol.h"
 #include "platform/SingleInstance.h"
+#include "show/ShowController.h"
 #include "ui/MainWindow.h"
 
-ControlServer::ControlServer(SingleInstance &instance, MainWindow &window, QObject *parent)
-    : QObject(parent), m_instance(instance), m_window(window)
+ControlServer::ControlServer(SingleInstance &instance, ShowController &show, MainWindow &window,
+                             QObject *parent)
+    : QObject(parent), m_instance(instance), m_show(show), m_window(window)
 {}
 
 bool ControlServer::listen()
@@ -25,26 +27,25 @@ QByteArray ControlServer::answer(const QByteArray &line)
         request->command == ControlCommand::Activate || request->command == ControlCommand::Start;
     if (needsThisInstance && m_window.isClosing())
         return ControlReply::Closing;
-    // The actions' handlers run from the event loop, after the reply has gone:
-    // a run does not return before it ends.
     switch (request->command) {
     case ControlCommand::Activate:
         m_window.comeForward(request->argument);
         break;
     case ControlCommand::Start:
-        m_window.requestStart();
+        m_show.start(ShowController::By::Script);
         break;
     case ControlCommand::Stop:
-        m_window.requestStop();
+        m_show.stop(ShowController::By::Script);
         break;
     case ControlCommand::Skip:
-        m_window.requestSkip();
+        m_show.skip(ShowController::By::Script);
         break;
     case ControlCommand::Quit:
+        // From the event loop, after the reply has gone: a close may ask a question.
         m_window.requestQuit();
         break;
     case ControlCommand::Status:
-        return ControlReply::Ok + ' ' + statusLine(m_window.runStatus());
+        return ControlReply::Ok + ' ' + statusLine(m_show.status());
     }
     return ControlReply::Ok;
 }

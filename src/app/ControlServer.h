@@ -2,17 +2,19 @@
 
 #include <QObject>
 
-class SingleInstance;
 class MainWindow;
+class ShowController;
+class SingleInstance;
 
-// Answers later starts on the single-instance socket, carrying their requests
-// out with the same actions the window's buttons and menu use.
+// Answers later starts on the single-instance socket: Start, Stop, 次へ and
+// Status go to the show, coming forward and Quit to the window.
 class ControlServer : public QObject
 {
     Q_OBJECT
 
 public:
-    ControlServer(SingleInstance &instance, MainWindow &window, QObject *parent = nullptr);
+    ControlServer(SingleInstance &instance, ShowController &show, MainWindow &window,
+                  QObject *parent = nullptr);
 
     bool listen();
 
@@ -20,5 +22,6 @@ private:
     QByteArray answer(const QByteArray &line);
 
     SingleInstance &m_instance;
+    ShowController &m_show;
     MainWindow &m_window;
 };

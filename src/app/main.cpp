@@ -5,6 +5,7 @@
 #include "platform/Activation.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignal.h"
+#include "show/ShowController.h"
 #include "ui/MainWindow.h"
 
 #include <QCoreApplication>
@@ -52,12 +53,12 @@ int main(int argc, char *argv[])
     // error box like any handler's, and a show asked for on the command line
     // starts only after a start-up without one. Later starts are answered once
     // start-up is over.
-    ControlServer control(instance, window);
+    ControlServer control(instance, window.showController(), window);
     QMetaObject::invokeMethod(
         &window,
         [&app, &window, startShow = commandLine.action == CommandLine::Action::Start] {
             if (app.startUp(window) && startShow)
-                window.requestStart();
+                window.showController().start(ShowController::By::Login);
         },
         Qt::QueuedConnection);
     QMetaObject::invokeMethod(

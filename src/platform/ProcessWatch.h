@@ -4,11 +4,8 @@
 
 #include <QObject>
 
+#include <memory>
 #include <optional>
-
-class QSocketNotifier;
-class QTimer;
-class QWinEventNotifier;
 
 // Waits for one process that we launched to end, without a thread and without
 // polling, so its real exit is seen whatever its exit code.
@@ -39,16 +36,13 @@ Q_SIGNALS:
     void ended(const ProcessExit &exit);
 
 private:
+    // What the system gives to watch the process with.
+    class Private;
+
+    // Looks whether the process has ended; tells its end once.
     void reap();
 
     qint64 m_pid;
     std::optional<ProcessExit> m_exit;
-#ifdef Q_OS_WIN
-    void *m_process = nullptr; // the process handle
-    QWinEventNotifier *m_notifier = nullptr;
-#else
-    int m_pidfd = -1;
-    QSocketNotifier *m_notifier = nullptr;
-    QTimer *m_pollTimer = nullptr;
-#endif
+    std::unique_ptr<Private> d;
 };

@@ -53,40 +53,49 @@ void reapInBackground(qint64 pid, int pidfd)
 }
 } // namespace
 
-ProcessWatch::ProcessWatch(qint64 pid, QObject *parent) : QObject(parent), m_pid(pid)
+class ProcessWatch::Private
 {
-    m_pidfd = openPidfd(pid);
-    if (m_pidfd >= 0) {
-        m_notifier = new QSocketNotifier(m_pidfd, QSocketNotifier::Read, this);
-        connect(m_notifier, &QSocketNotifier::activated, this, &ProcessWatch::reap);
+public:
+    int pidfd = -1;
+    std::unique_ptr<QSocketNotifier> notifier;
+    std::unique_ptr<QTimer> pollTimer;
+};
+
+ProcessWatch::ProcessWatch(qint64 pid, QObject *parent)
+    : QObject(parent), m_pid(pid), d(std::make_unique<Private>())
+{
+    d->pidfd = openPidfd(pid);
+    if (d->pidfd >= 0) {
+        d->notifier = std::make_unique<QSocketNotifier>(d->pidfd, QSocketNotifier::Read);
+        connect(d->notifier.get(), &QSocketNotifier::activated, this, &ProcessWatch::reap);
     } else {
         // Also the way for a process that is already gone: the first look reports it.
-        m_pollTimer = new QTimer(this);
-        connect(m_pollTimer, &QTimer::timeout, this, &ProcessWatch::reap);
-        m_pollTimer->start(PollIntervalMs);
+        d->pollTimer = std::make_unique<QTimer>();
+        connect(d->pollTimer.get(), &QTimer::timeout, this, &ProcessWatch::reap);
+        d->pollTimer->start(PollIntervalMs);
     }
 }
 
 ProcessWatch::~ProcessWatch()
 {
     // The notifier must let go of the pidfd before the pidfd is closed or handed on.
-    delete m_notifier;
+    d->notifier.reset();
     if (!m_exit)
-        reapInBackground(m_pid, m_pidfd);
-    else if (m_pidfd >= 0)
-        ::close(m_pidfd);
+        reapInBackground(m_pid, d->pidfd);
+    else if (d->pidfd >= 0)
+        ::close(d->pidfd);
 }
 
 void ProcessWatch::reap()
 {
     if (m_exit)
         return;
-    m_exit = tryReap(m_pid, m_pidfd);
+    m_exit = tryReap(m_pid, d->pidfd);
     if (!m_exit)
         return;
-    if (m_notifier)
-        m_notifier->setEnabled(false);
-    if (m_pollTimer)
-        m_pollTimer->stop();
+    if (d->notifier)
+        d->notifier->setEnabled(false);
+    if (d->pollTimer)
+        d->pollTimer->stop();
     Q_EMIT ended(*m_exit);
 }

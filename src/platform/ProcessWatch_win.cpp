@@ -4,24 +4,34 @@
 
 #include <QWinEventNotifier>
 
-ProcessWatch::ProcessWatch(qint64 pid, QObject *parent) : QObject(parent), m_pid(pid)
+#include <memory>
+
+class ProcessWatch::Private
 {
-    m_process = takeProcessHandle(pid);
-    if (!m_process) {
+public:
+    HANDLE process = nullptr;
+    std::unique_ptr<QWinEventNotifier> notifier;
+};
+
+ProcessWatch::ProcessWatch(qint64 pid, QObject *parent)
+    : QObject(parent), m_pid(pid), d(std::make_unique<Private>())
+{
+    d->process = takeProcessHandle(pid);
+    if (!d->process) {
         // Nothing to wait for: reported from the event loop, like any end.
         QMetaObject::invokeMethod(this, &ProcessWatch::reap, Qt::QueuedConnection);
         return;
     }
-    m_notifier = new QWinEventNotifier(m_process, this);
-    connect(m_notifier, &QWinEventNotifier::activated, this, &ProcessWatch::reap);
+    d->notifier = std::make_unique<QWinEventNotifier>(d->process);
+    connect(d->notifier.get(), &QWinEventNotifier::activated, this, &ProcessWatch::reap);
 }
 
 ProcessWatch::~ProcessWatch()
 {
     // The notifier must let go of the handle before it is closed.
-    delete m_notifier;
-    if (m_process)
-        CloseHandle(m_process);
+    d->notifier.reset();
+    if (d->process)
+        CloseHandle(d->process);
 }
 
 void ProcessWatch::reap()
@@ -31,10 +41,10 @@ void ProcessWatch::reap()
     // The handle is signalled: the process has ended, so even an exit code of
     // STILL_ACTIVE (259) is its real exit code.
     DWORD exitCode = 0;
-    m_exit = m_process && GetExitCodeProcess(m_process, &exitCode)
+    m_exit = d->process && GetExitCodeProcess(d->process, &exitCode)
                  ? ProcessExit{ProcessExit::Kind::Exited, int(exitCode)}
                  : ProcessExit{};
-    if (m_notifier)
-        m_notifier->setEnabled(false);
+    if (d->notifier)
+        d->notifier->setEnabled(false);
     Q_EMIT ended(*m_exit);
 }

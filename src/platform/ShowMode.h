@@ -15,17 +15,3 @@ enum class ShowMode
     Normal,
     Maximized
 };
-
-// The display mode as the window's choice and the settings number it: 0
-// normal, 1 maximized, anything else (-1) none.
-constexpr ShowMode showModeOfChoice(int index)
-{
-    switch (index) {
-    case 0:
-        return ShowMode::Normal;
-    case 1:
-        return ShowMode::Maximized;
-    default:
-        return ShowMode::NotChosen;
-    }
-}

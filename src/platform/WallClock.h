@@ -4,9 +4,7 @@
 #include <QObject>
 #include <QTimeZone>
 
-class QSocketNotifier;
-class QTimer;
-class QWinEventNotifier;
+#include <memory>
 
 // The wall clock with one alarm on it. The alarm keeps to the wall clock
 // itself: it rings at its time also after the clock has been set or the machine
@@ -45,16 +43,10 @@ public:
     void setAlarm(const QDateTime &when) override;
 
 private:
+    // The system's timer at a wall-clock time.
+    class Private;
+
     void readAlarm();
 
-#ifdef Q_OS_WIN
-    void *m_timer = nullptr; // a waitable timer at an absolute time
-    QWinEventNotifier *m_notifier = nullptr;
-#else
-    int m_fd = -1;
-    QSocketNotifier *m_notifier = nullptr;
-    // Only where the system offers no wall-clock timer: keeps time on the
-    // monotonic clock, so a set clock or a sleep makes it ring late.
-    QTimer *m_fallback = nullptr;
-#endif
+    std::unique_ptr<Private> d;
 };

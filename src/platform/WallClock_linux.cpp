@@ -9,27 +9,38 @@
 
 #include <limits>
 
-SystemWallClock::SystemWallClock(QObject *parent) : WallClock(parent)
+class SystemWallClock::Private
+{
+public:
+    int fd = -1;
+    QSocketNotifier *notifier = nullptr;
+    // Only where the system offers no wall-clock timer: keeps time on the
+    // monotonic clock, so a set clock or a sleep makes it ring late.
+    QTimer *fallback = nullptr;
+};
+
+SystemWallClock::SystemWallClock(QObject *parent)
+    : WallClock(parent), d(std::make_unique<Private>())
 {
     // A timer on the real-time clock at an absolute time: the kernel moves it
     // with every change of the clock and fires it on wake-up if its time passed
     // during the sleep; "cancel on set" also wakes us when the clock is set.
-    m_fd = timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK);
-    if (m_fd >= 0) {
-        m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
-        connect(m_notifier, &QSocketNotifier::activated, this, &SystemWallClock::readAlarm);
+    d->fd = timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK);
+    if (d->fd >= 0) {
+        d->notifier = new QSocketNotifier(d->fd, QSocketNotifier::Read, this);
+        connect(d->notifier, &QSocketNotifier::activated, this, &SystemWallClock::readAlarm);
     } else {
-        m_fallback = new QTimer(this);
-        m_fallback->setSingleShot(true);
-        m_fallback->setTimerType(Qt::PreciseTimer);
-        connect(m_fallback, &QTimer::timeout, this, &WallClock::alarm);
+        d->fallback = new QTimer(this);
+        d->fallback->setSingleShot(true);
+        d->fallback->setTimerType(Qt::PreciseTimer);
+        connect(d->fallback, &QTimer::timeout, this, &WallClock::alarm);
     }
 }
 
 SystemWallClock::~SystemWallClock()
 {
-    if (m_fd >= 0)
-        close(m_fd);
+    if (d->fd >= 0)
+        close(d->fd);
 }
 
 QDateTime SystemWallClock::now() const
@@ -44,14 +55,14 @@ QTimeZone SystemWallClock::timeZone() const
 
 void SystemWallClock::setAlarm(const QDateTime &when)
 {
-    if (m_fallback) {
+    if (d->fallback) {
         if (!when.isValid()) {
-            m_fallback->stop();
+            d->fallback->stop();
             return;
         }
         const qint64 wait = qBound<qint64>(0, QDateTime::currentDateTimeUtc().msecsTo(when),
                                            qint64(std::numeric_limits<int>::max()));
-        m_fallback->start(int(wait));
+        d->fallback->start(int(wait));
         return;
     }
     itimerspec spec{};
@@ -61,7 +72,7 @@ void SystemWallClock::setAlarm(const QDateTime &when)
         spec.it_value.tv_sec = time_t(msecs / 1000);
         spec.it_value.tv_nsec = long(msecs % 1000) * 1000000;
     }
-    timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
+    timerfd_settime(d->fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
 }
 
 void SystemWallClock::readAlarm()
@@ -69,7 +80,7 @@ void SystemWallClock::readAlarm()
     quint64 expirations = 0;
     // ECANCELED: the clock was set. Either way the owner reads the time again
     // and sets the alarm anew; EAGAIN is a wake-up with nothing to read.
-    if (read(m_fd, &expirations, sizeof expirations) < 0 && errno != ECANCELED)
+    if (read(d->fd, &expirations, sizeof expirations) < 0 && errno != ECANCELED)
         return;
     Q_EMIT alarm();
 }

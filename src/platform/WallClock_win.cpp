@@ -39,14 +39,22 @@ LARGE_INTEGER systemTime(const QDateTime &when)
 }
 } // namespace
 
-SystemWallClock::SystemWallClock(QObject *parent) : WallClock(parent)
+class SystemWallClock::Private
+{
+public:
+    HANDLE timer = nullptr; // a waitable timer at an absolute time
+    QWinEventNotifier *notifier = nullptr;
+};
+
+SystemWallClock::SystemWallClock(QObject *parent)
+    : WallClock(parent), d(std::make_unique<Private>())
 {
     // A timer at an absolute time keeps to the wall clock: it rings when the
     // clock reaches its time after a change of the clock, and on wake-up if its
     // time passed during the sleep. It resets itself once it has been noticed.
-    m_timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
-    m_notifier = new QWinEventNotifier(m_timer, this);
-    connect(m_notifier, &QWinEventNotifier::activated, this, &SystemWallClock::readAlarm);
+    d->timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
+    d->notifier = new QWinEventNotifier(d->timer, this);
+    connect(d->notifier, &QWinEventNotifier::activated, this, &SystemWallClock::readAlarm);
     if (QCoreApplication::instance())
         new ClockSetFilter(this);
 }
@@ -54,9 +62,9 @@ SystemWallClock::SystemWallClock(QObject *parent) : WallClock(parent)
 SystemWallClock::~SystemWallClock()
 {
     // The notifier must let go of the handle before it is closed.
-    delete m_notifier;
-    if (m_timer)
-        CloseHandle(m_timer);
+    delete d->notifier;
+    if (d->timer)
+        CloseHandle(d->timer);
 }
 
 QDateTime SystemWallClock::now() const
@@ -71,15 +79,15 @@ QTimeZone SystemWallClock::timeZone() const
 
 void SystemWallClock::setAlarm(const QDateTime &when)
 {
-    if (!m_timer)
+    if (!d->timer)
         return;
     if (!when.isValid()) {
-        CancelWaitableTimer(m_timer);
+        CancelWaitableTimer(d->timer);
         return;
     }
     // A positive due time is absolute, in UTC.
     const LARGE_INTEGER due = systemTime(when);
-    SetWaitableTimer(m_timer, &due, 0, nullptr, nullptr, FALSE);
+    SetWaitableTimer(d->timer, &due, 0, nullptr, nullptr, FALSE);
 }
 
 void SystemWallClock::readAlarm()

@@ -8,12 +8,10 @@
 #include "platform/ShortcutReader.h"
 #include "platform/WindowPlacer.h"
 #include "run/EntryKind.h"
-#include "run/PumpWait.h"
 #include "run/RunFlags.h"
 #include "run/UserMessages.h"
 
 #include <QElapsedTimer>
-#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -21,50 +19,6 @@
 #include <utility>
 
 namespace {
-// The pauses of a wait, counted from the launch: the time spent handling events
-// in one pause is not added to the next, so a long wait does not drift. A pause
-// held up by a modal box ends with it, as one pause.
-class PauseClock
-{
-public:
-    // seamless: read when the program ends, so a change made during the wait counts.
-    PauseClock(int pauseMs, const bool &seamless)
-        : m_pauseMs(pauseMs), m_nextEnd(pauseMs), m_seamless(seamless)
-    {
-        m_start.start();
-    }
-
-    void waitForNextPause()
-    {
-        m_pause.wait(int(std::max<qint64>(0, m_nextEnd - m_start.elapsed())));
-        const qint64 now = m_start.elapsed();
-        m_nextEnd = std::max(m_nextEnd + m_pauseMs, (now / m_pauseMs + 1) * m_pauseMs);
-    }
-
-    // Ends the pause under way, whatever the options.
-    void endPause() { m_pause.interrupt(); }
-
-    // Ends the pause under way when `sender` reports the program's end and
-    // the wait is to notice an end as it happens. For as long as the clock lives.
-    template <typename Sender, typename Signal>
-    void endPauseOn(const Sender *sender, Signal programEnded)
-    {
-        QObject::connect(sender, programEnded, &m_connections, [this] {
-            if (m_seamless)
-                m_pause.interrupt();
-        });
-    }
-
-private:
-    qint64 m_pauseMs;
-    qint64 m_nextEnd;
-    QElapsedTimer m_start;
-    const bool &m_seamless;
-    InterruptiblePause m_pause;
-    // Its end cuts the connections made for this wait.
-    QObject m_connections;
-};
-
 RunEvent entryEvent(RunEvent::Type type, const RunEntry &entry, LaunchRoute route, qint64 pid = -1)
 {
     RunEvent event;
@@ -76,10 +30,12 @@ RunEvent entryEvent(RunEvent::Type type, const RunEntry &entry, LaunchRoute rout
     return event;
 }
 
-RunEvent endEvent(const RunEntry &entry, LaunchRoute route, qint64 pid,
-                  std::optional<ProcessExit> exit, qint64 ranMs)
+// The end of what `launched` told of.
+RunEvent endEvent(const RunEvent &launched, std::optional<ProcessExit> exit, qint64 ranMs)
 {
-    RunEvent event = entryEvent(RunEvent::Type::End, entry, route, pid);
+    RunEvent event = launched;
+    event.type = RunEvent::Type::End;
+    event.time = QDateTime::currentDateTime();
     event.exit = exit;
     event.ranMs = ranMs;
     return event;
@@ -92,102 +48,164 @@ RunEvent failureEvent(const RunEntry &entry, LaunchRoute route, const QString &r
     return event;
 }
 
-// Waits, with the window responsive, until `sender` sends `signal`, at most `ms`.
-template <typename Sender, typename Signal>
-void waitFor(const Sender *sender, Signal signal, int ms)
-{
-    InterruptiblePause pause;
-    QObject context;
-    QObject::connect(sender, signal, &context, [&pause] { pause.interrupt(); });
-    pause.wait(ms);
-}
 } // namespace
 
-// The entry being waited for, as its time limit and Skip see it: from the
-// launch until the wait for it is over.
-class ItemLauncher::CurrentEntry
+// The wait for one launched entry, on the event loop. It goes in pauses counted
+// from the launch on a monotonic clock, so that a long wait does not drift, and
+// looks at the end of each pause whether the program has ended; with
+// RunFlags::seamless it notices the end as it comes. A time limit or Skip ends
+// the entry politely, and the wait is over as soon as nothing of it runs.
+class ItemLauncher::Wait : public QObject
 {
 public:
-    // launched: as its launch was told. ended: the signal with which `program`
-    // tells that the launched process ended.
-    template <typename Sender, typename Signal>
-    CurrentEntry(ItemLauncher &launcher, const RunEvent &launched, std::chrono::seconds timeLimit,
-                 PauseClock &clock, const Sender *program, Signal ended)
-        : m_launcher(launcher), m_previous(std::exchange(launcher.m_current, this)),
-          m_launched(launched), m_clock(clock)
+    // launched: as its launch was told; since: from just before the launch.
+    Wait(ItemLauncher &launcher, const RunEvent &launched, const QElapsedTimer &since,
+         LaunchDone done)
+        : m_launcher(launcher), m_launched(launched), m_since(since), m_done(std::move(done)),
+          m_nextPauseEnd(launcher.m_pauseMs)
     {
-        QObject::connect(program, ended, &m_context, [this] {
-            m_programEnded = true;
-            m_limit.stop();
-        });
+        // A coarse timer may end a 2000 ms pause, or a limit, up to 5 % early.
+        m_pause.setTimerType(Qt::PreciseTimer);
+        m_pause.setSingleShot(true);
+        connect(&m_pause, &QTimer::timeout, this, [this] { m_leaving ? finish() : pauseOver(); });
+        m_limit.setTimerType(Qt::PreciseTimer);
+        m_limit.setSingleShot(true);
+        connect(&m_limit, &QTimer::timeout, this, [this] { end(RunEvent::Type::Limit); });
+    }
+
+    // The direct route looks at a stop request at its checkpoints; the program
+    // then runs on, and the wait is over.
+    void setCheckpoints(bool on) { m_checkpoints = on; }
+    // The process that owns the program's end, for as long as the wait lasts.
+    void keep(std::unique_ptr<ProcessWatch> watch) { m_watch = std::move(watch); }
+
+    // `sender` tells with `ended` (ProcessExit) that the program has ended.
+    template <typename Sender, typename Signal>
+    void start(const Sender *sender, Signal ended, std::chrono::seconds timeLimit)
+    {
+        connect(sender, ended, this, &Wait::programEnded);
         if (timeLimit > std::chrono::seconds::zero()) {
             // A timer holds no more than this; no limit comes near it.
             const std::chrono::milliseconds longest(std::numeric_limits<int>::max());
-            m_limit.setSingleShot(true);
-            // A coarse timer may end a limit up to 5 % early.
-            m_limit.setTimerType(Qt::PreciseTimer);
-            QObject::connect(&m_limit, &QTimer::timeout, &m_context,
-                             [this] { end(RunEvent::Type::Limit); });
             m_limit.start(std::min<std::chrono::milliseconds>(timeLimit, longest));
         }
+        nextPause();
     }
-    ~CurrentEntry() { m_launcher.m_current = m_previous; }
-    CurrentEntry(const CurrentEntry &) = delete;
-    CurrentEntry &operator=(const CurrentEntry &) = delete;
 
     // Starts the close; false when the program has ended or is being ended.
     // cause: RunEvent::Type::Limit or RunEvent::Type::Skip, as it will be told.
     bool end(RunEvent::Type cause)
     {
-        if (m_programEnded || m_cause)
+        if (m_exit || m_cause || m_leaving)
             return false;
         m_cause = cause;
         m_launcher.m_closer->close(m_launched.pid, m_launcher.m_closeGrace);
         return true;
     }
 
-    // Nothing of the entry runs any more: the wait is over. Told with the step
-    // that ended it.
+    // Nothing of the entry runs any more: told with the step that ended it, and
+    // the wait is over without waiting for the pause's end.
     void closed(CloseStep step)
     {
+        if (!m_cause || m_closed)
+            return;
         m_closed = true;
-        m_clock.endPause();
         RunEvent ended = m_launched;
         ended.type = *m_cause;
         ended.time = QDateTime::currentDateTime();
         ended.closeStep = step;
         m_launcher.report(ended);
+        pauseOver();
     }
 
-    // Whether the wait goes on: while the program runs, or, once it is being
-    // ended, until nothing of it runs any more.
-    bool keepsWaiting(bool programRuns) const { return m_cause ? !m_closed : programRuns; }
-    bool isBeingEnded() const { return m_cause.has_value(); }
-    bool isClosed() const { return m_closed; }
-
 private:
+    void nextPause()
+    {
+        m_pause.start(int(std::max<qint64>(0, m_nextPauseEnd - m_since.elapsed())));
+    }
+
+    void pauseOver()
+    {
+        m_pause.stop();
+        ++m_pauses;
+        const qint64 pauseMs = m_launcher.m_pauseMs;
+        const qint64 now = m_since.elapsed();
+        m_nextPauseEnd = std::max(m_nextPauseEnd + pauseMs, (now / pauseMs + 1) * pauseMs);
+        const RunFlags &flags = m_launcher.m_flags;
+        // While the program runs, or, once it is being ended, until nothing of it runs.
+        const bool keepsWaiting = m_cause ? !m_closed : !m_exit;
+        // A stop takes effect at a checkpoint even while the program keeps
+        // running; a close under way is seen through.
+        const bool stopAtCheckpoint = m_checkpoints && m_pauses % PausesPerCheckpoint == 0 &&
+                                      !flags.runEnabled && !m_cause;
+        if (!keepsWaiting || flags.terminating || stopAtCheckpoint)
+            leave();
+        else
+            nextPause();
+    }
+
+    void programEnded(const ProcessExit &exit)
+    {
+        if (m_exit)
+            return;
+        m_exit = exit;
+        m_ranMs = m_since.elapsed();
+        m_limit.stop();
+        if (m_leaving)
+            finish();
+        else if (m_launcher.m_flags.seamless)
+            pauseOver();
+    }
+
+    void leave()
+    {
+        m_leaving = true;
+        m_limit.stop();
+        // The end that the close has just seen come is heard here too, so the
+        // next launch finds the runner ready and the end is told with its exit.
+        if (m_closed && !m_exit)
+            m_pause.start(m_launcher.m_pauseMs);
+        else
+            finish();
+    }
+
+    void finish()
+    {
+        if (!m_done)
+            return;
+        m_pause.stop();
+        // Left at a checkpoint or as Lantora quits, the program runs on: no end to tell.
+        if (m_exit)
+            m_launcher.report(endEvent(m_launched, m_exit, m_ranMs));
+        m_launcher.waitOver(std::exchange(m_done, nullptr));
+    }
+
     ItemLauncher &m_launcher;
-    CurrentEntry *m_previous;
     const RunEvent m_launched;
-    PauseClock &m_clock;
+    QElapsedTimer m_since;
+    LaunchDone m_done;
+    std::unique_ptr<ProcessWatch> m_watch;
+    bool m_checkpoints = false;
+    qint64 m_nextPauseEnd;
+    int m_pauses = 0;
+    QTimer m_pause;
     QTimer m_limit;
     std::optional<RunEvent::Type> m_cause;
-    bool m_programEnded = false;
+    std::optional<ProcessExit> m_exit;
+    qint64 m_ranMs = -1;
     bool m_closed = false;
-    // Its end cuts the connections made for this entry.
-    QObject m_context;
+    bool m_leaving = false;
 };
 
-ItemLauncher::ItemLauncher(RunFlags &flags, UserMessages &messages,
-                           std::function<ShowMode()> showMode, int pauseMs, QObject *parent)
-    : QObject(parent), m_flags(flags), m_messages(messages), m_showMode(std::move(showMode)),
-      m_pauseMs(pauseMs), m_runner(new ProcessRunner(this)), m_windowPlacer(new WindowPlacer(this)),
+ItemLauncher::ItemLauncher(RunFlags &flags, UserMessages &messages, int pauseMs, QObject *parent)
+    : QObject(parent), m_flags(flags), m_messages(messages), m_pauseMs(pauseMs),
+      m_runner(new ProcessRunner(this)), m_windowPlacer(new WindowPlacer(this)),
       m_closer(new LaunchCloser(this))
 {
-    connect(m_runner, &ProcessRunner::terminated, this, &ItemLauncher::programEnded);
+    connect(m_runner, &ProcessRunner::terminated, this, [this] { m_flags.programRunning = false; });
     connect(m_closer, &LaunchCloser::finished, this, [this](CloseStep step) {
-        if (m_current && m_current->isBeingEnded())
-            m_current->closed(step);
+        if (m_wait)
+            m_wait->closed(step);
     });
 }
 
@@ -220,131 +238,115 @@ std::optional<ItemLauncher::FailureCause> ItemLauncher::takeShortcutCause(const 
 }
 
 void ItemLauncher::launchFailed(const RunEntry &entry, LaunchRoute route, const QString &text,
-                                const FailureCause &cause)
+                                const FailureCause &cause, LaunchDone done)
 {
     // The log names the entry already; a shortcut's cause names its own path.
     report(failureEvent(
         entry, route,
         cause.path == entry.path ? cause.reason : cause.path + QLatin1String(": ") + cause.reason));
-    m_messages.showMessage(failureText(text, cause.path, cause.reason));
+    const QString message = failureText(text, cause.path, cause.reason);
+    const auto next = [this, done = std::move(done)] { later(0, [done] { done(false); }); };
+    if (m_flags.unattended) {
+        m_messages.notify(message);
+        next();
+    } else {
+        m_messages.showAndWait(message, next);
+    }
 }
 
 bool ItemLauncher::endCurrentEntry()
 {
-    return m_current && m_current->end(RunEvent::Type::Skip);
+    return m_wait && m_wait->end(RunEvent::Type::Skip);
 }
 
-bool ItemLauncher::launch(const RunEntry &entry)
+void ItemLauncher::launch(const RunEntry &entry, LaunchDone done)
 {
-    const QString &path = entry.path;
-    const std::optional<FailureCause> shortcutCause = takeShortcutCause(path);
-    const ShowMode chosen = m_showMode();
+    const std::optional<FailureCause> shortcutCause = takeShortcutCause(entry.path);
+    const ShowMode chosen = m_flags.showMode;
     if (chosen != ShowMode::NotChosen)
         m_lastChosenShow = chosen;
+    if (classifyEntry(entry.path) == EntryKind::Program)
+        launchDirectly(entry, shortcutCause, std::move(done));
+    else
+        openThroughShell(entry, chosen, shortcutCause, std::move(done));
+}
 
-    if (classifyEntry(path) != EntryKind::Program)
-        return openThroughShell(entry, chosen, shortcutCause);
-
-    PauseClock clock(m_pauseMs, m_flags.seamless);
-    const ProcessStart start = m_runner->run(path, m_lastChosenShow);
+void ItemLauncher::launchDirectly(const RunEntry &entry,
+                                  const std::optional<FailureCause> &shortcutCause,
+                                  LaunchDone done)
+{
+    QElapsedTimer since;
+    since.start();
+    const ProcessStart start = m_runner->run(entry.path, m_lastChosenShow);
     if (!start.started()) {
         launchFailed(entry, LaunchRoute::Direct, QStringLiteral("Error"),
-                     shortcutCause.value_or(FailureCause{path, start.error}));
-        return false;
+                     shortcutCause.value_or(FailureCause{entry.path, start.error}),
+                     std::move(done));
+        return;
     }
     m_flags.programRunning = true;
-    QElapsedTimer ran;
-    ran.start();
-    std::optional<ProcessExit> exit;
-    qint64 ranMs = -1;
-    QObject endNotice; // its end cuts the connection below
-    connect(m_runner, &ProcessRunner::terminated, &endNotice, [&](const ProcessExit &ended) {
-        exit = ended;
-        ranMs = ran.elapsed();
-    });
     const RunEvent launched =
         entryEvent(RunEvent::Type::Launch, entry, LaunchRoute::Direct, start.pid);
     report(launched);
     m_windowPlacer->place(start.pid, m_lastChosenShow);
-    clock.endPauseOn(m_runner, &ProcessRunner::terminated);
-    CurrentEntry current(*this, launched, entry.timeLimit, clock, m_runner,
-                         &ProcessRunner::terminated);
-
-    const auto programRuns = [this] {
-        return m_runner->state() != ProcessRunner::State::Ready && m_flags.programRunning;
-    };
-    for (int pauses = 1; current.keepsWaiting(programRuns()); ++pauses) {
-        clock.waitForNextPause();
-        if (m_flags.terminating)
-            break;
-        // A stop takes effect at a checkpoint even while the program keeps running;
-        // the program itself is left running. A close under way is seen through.
-        if (pauses % PausesPerCheckpoint == 0 && !m_flags.runEnabled && !current.isBeingEnded())
-            break;
-    }
-    // The runner hears of the end it has just seen come, so the next launch finds it
-    // ready and the end is told with how the program ended.
-    if (current.isClosed() && m_runner->state() != ProcessRunner::State::Ready)
-        waitFor(m_runner, &ProcessRunner::terminated, m_pauseMs);
-    // Left at a checkpoint or as Lantora quits, the program runs on: no end to tell.
-    if (exit)
-        report(endEvent(entry, LaunchRoute::Direct, start.pid, exit, ranMs));
-    return true;
+    m_wait = std::make_unique<Wait>(*this, launched, since, std::move(done));
+    m_wait->setCheckpoints(true);
+    m_wait->start(m_runner, &ProcessRunner::terminated, entry.timeLimit);
 }
 
-bool ItemLauncher::openThroughShell(const RunEntry &entry, ShowMode show,
-                                    const std::optional<FailureCause> &shortcutCause)
+void ItemLauncher::openThroughShell(const RunEntry &entry, ShowMode show,
+                                    const std::optional<FailureCause> &shortcutCause,
+                                    LaunchDone done)
 {
-    PauseClock clock(m_pauseMs, m_flags.seamless);
-    QElapsedTimer ran;
-    ran.start();
+    QElapsedTimer since;
+    since.start();
     const ShellLaunch opened = shellOpen(entry.path, show);
     switch (opened.outcome) {
     case ShellLaunch::Failed:
         launchFailed(entry, LaunchRoute::Shell, QStringLiteral("プログラムが起動できませんでした"),
-                     shortcutCause.value_or(FailureCause{entry.path, opened.error}));
-        return false;
-    case ShellLaunch::StartedWithoutProcess:
-        // Nothing of ours to wait for (the desktop handed the file to a running program).
-        report(entryEvent(RunEvent::Type::Launch, entry, LaunchRoute::Shell));
-        clock.waitForNextPause();
-        report(endEvent(entry, LaunchRoute::Shell, -1, std::nullopt, ran.elapsed()));
-        return true;
+                     shortcutCause.value_or(FailureCause{entry.path, opened.error}),
+                     std::move(done));
+        return;
+    case ShellLaunch::StartedWithoutProcess: {
+        // Nothing of ours to wait for (the desktop handed the file to a running
+        // program): one pause, counted from the launch.
+        const RunEvent launched = entryEvent(RunEvent::Type::Launch, entry, LaunchRoute::Shell);
+        report(launched);
+        later(int(std::max<qint64>(0, m_pauseMs - since.elapsed())),
+              [this, launched, since, done = std::move(done)] {
+                  report(endEvent(launched, std::nullopt, since.elapsed()));
+                  done(true);
+              });
+        return;
+    }
     case ShellLaunch::Started:
         break;
     }
-    ProcessWatch watch(opened.pid);
-    qint64 ranMs = -1;
-    connect(&watch, &ProcessWatch::ended, this, [&] { ranMs = ran.elapsed(); });
+    auto watch = std::make_unique<ProcessWatch>(opened.pid);
+    const ProcessWatch *program = watch.get();
     const RunEvent launched =
         entryEvent(RunEvent::Type::Launch, entry, LaunchRoute::Shell, opened.pid);
     report(launched);
     m_windowPlacer->place(opened.pid, show);
-    clock.endPauseOn(&watch, &ProcessWatch::ended);
-    CurrentEntry current(*this, launched, entry.timeLimit, clock, &watch, &ProcessWatch::ended);
-    do {
-        clock.waitForNextPause();
-    } while (current.keepsWaiting(!watch.hasEnded()) && !m_flags.terminating);
-    // The watch hears of the end the close has just seen come.
-    if (current.isClosed() && !watch.hasEnded())
-        waitFor(&watch, &ProcessWatch::ended, m_pauseMs);
-    if (watch.exit())
-        report(endEvent(entry, LaunchRoute::Shell, opened.pid, watch.exit(), ranMs));
-    return true;
+    m_wait = std::make_unique<Wait>(*this, launched, since, std::move(done));
+    m_wait->keep(std::move(watch));
+    m_wait->start(program, &ProcessWatch::ended, entry.timeLimit);
 }
 
-void ItemLauncher::report(const RunEvent &event) const
+void ItemLauncher::waitOver(LaunchDone done)
 {
-    if (m_observer)
-        m_observer->runEvent(event);
+    // Gone once the signal that ended it is over.
+    m_wait.release()->deleteLater();
+    later(0, [done = std::move(done)] { done(true); });
 }
 
-void ItemLauncher::pause()
+void ItemLauncher::pause(std::function<void()> done)
 {
-    PumpWait(m_pauseMs);
+    later(m_pauseMs, std::move(done));
 }
 
-void ItemLauncher::programEnded()
+void ItemLauncher::later(int ms, std::function<void()> callback)
 {
-    m_flags.programRunning = false;
+    // Precise: a coarse timer may end a 2000 ms pause up to 5 % early.
+    QTimer::singleShot(ms, Qt::PreciseTimer, &m_callbacks, std::move(callback));
 }

@@ -6,9 +6,10 @@
 #include "run/RunEvent.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <chrono>
-#include <functional>
+#include <memory>
 #include <optional>
 
 class LaunchCloser;
@@ -24,7 +25,8 @@ struct RunFlags;
 // that Skip ends, is closed politely (see LaunchCloser) and the wait ends as
 // soon as nothing of it runs any more. Tells its observer of each launch, end
 // and failure, and of each entry that its limit or Skip ended, with the step of
-// the close that ended it.
+// the close that ended it. The display mode is RunFlags::showMode at the
+// moment of each launch.
 class ItemLauncher : public QObject, public Launcher
 {
     Q_OBJECT
@@ -34,29 +36,22 @@ public:
     // The direct route looks at a stop request after every this many pauses.
     static constexpr int PausesPerCheckpoint = 101;
 
-    // showMode: the display mode chosen at the moment of each launch.
-    ItemLauncher(RunFlags &flags, UserMessages &messages, std::function<ShowMode()> showMode,
-                 int pauseMs = DefaultPauseMs, QObject *parent = nullptr);
+    ItemLauncher(RunFlags &flags, UserMessages &messages, int pauseMs = DefaultPauseMs,
+                 QObject *parent = nullptr);
     ~ItemLauncher() override;
 
-    void setObserver(RunObserver *observer) { m_observer = observer; }
-
     std::optional<QString> resolveShortcut(const QString &path) override;
-    bool launch(const RunEntry &entry) override;
-    void pause() override;
+    void launch(const RunEntry &entry, LaunchDone done) override;
+    void pause(std::function<void()> done) override;
+    bool endCurrentEntry() override;
+    void setCloseGrace(std::chrono::milliseconds grace) override { m_closeGrace = grace; }
 
     ProcessRunner &runner() { return *m_runner; }
     // The mode chosen at the last launch that had one (normal before any): what a
     // program started directly gets when no mode is chosen (see ShowMode).
     ShowMode lastChosenShow() const { return m_lastChosenShow; }
-
-    // How long each step of ending an entry waits for it before the next one.
-    void setCloseGrace(std::chrono::milliseconds grace) { m_closeGrace = grace; }
-
-    // Skip: ends the entry being waited for the polite way; the run then goes
-    // on with the next one. False, and nothing happens, when no entry runs or
-    // the running one is already being ended.
-    bool endCurrentEntry();
+    // Whether an entry is being waited for.
+    bool isWaiting() const { return m_wait != nullptr; }
 
 private:
     // What a failed launch names on its second line: a path and why it failed.
@@ -71,20 +66,23 @@ private:
         QString link;
         std::optional<ShortcutTarget> target;
     };
-    class CurrentEntry;
+    class Wait;
 
-    bool openThroughShell(const RunEntry &entry, ShowMode show,
-                          const std::optional<FailureCause> &shortcutCause);
+    void launchDirectly(const RunEntry &entry, const std::optional<FailureCause> &shortcutCause,
+                        LaunchDone done);
+    void openThroughShell(const RunEntry &entry, ShowMode show,
+                          const std::optional<FailureCause> &shortcutCause, LaunchDone done);
     std::optional<FailureCause> takeShortcutCause(const QString &path);
     // Tells the observer, then shows the fixed text and below it what failed and why.
     void launchFailed(const RunEntry &entry, LaunchRoute route, const QString &text,
-                      const FailureCause &cause);
-    void programEnded();
-    void report(const RunEvent &event) const;
+                      const FailureCause &cause, LaunchDone done);
+    // The wait for the entry is over: it goes, and the run hears of it.
+    void waitOver(LaunchDone done);
+    // Calls `callback` from the event loop after `ms`.
+    void later(int ms, std::function<void()> callback);
 
     RunFlags &m_flags;
     UserMessages &m_messages;
-    std::function<ShowMode()> m_showMode;
     ShowMode m_lastChosenShow = ShowMode::Normal;
     int m_pauseMs;
     ProcessRunner *m_runner;
@@ -92,8 +90,9 @@ private:
     LaunchCloser *m_closer;
     std::chrono::milliseconds m_closeGrace{5000};
     // The entry being waited for, while there is one with a process of ours.
-    CurrentEntry *m_current = nullptr;
+    std::unique_ptr<Wait> m_wait;
     // So that a failed launch of its target can say why.
     ResolvedShortcut m_lastShortcut;
-    RunObserver *m_observer = nullptr;
+    // Cuts the callbacks still due when the launcher goes.
+    QObject m_callbacks;
 };

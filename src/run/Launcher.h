@@ -1,8 +1,11 @@
 #pragma once
 
+#include "run/RunEvent.h"
+
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 // One entry as the run hands it to the launcher.
@@ -14,18 +17,40 @@ struct RunEntry
     std::chrono::seconds timeLimit{0};
 };
 
-// Launching one entry and waiting for it, as the run sequence needs it.
+// Launching one entry and waiting for it, as the run sequence needs it. Every
+// wait runs on the event loop: a call starts it and returns at once, and its
+// callback comes later from the event loop, never from inside the call.
 class Launcher
 {
 public:
+    // started: false when nothing started.
+    using LaunchDone = std::function<void(bool started)>;
+
     virtual ~Launcher() = default;
+
+    void setObserver(RunObserver *observer) { m_observer = observer; }
 
     // The target of a shortcut file (see classifyEntry()); nothing when it cannot be read.
     virtual std::optional<QString> resolveShortcut(const QString &path) = 0;
-    // Launches the entry and returns once it has ended (also when its time
-    // limit ended it), the launch failed, or a stop was found at a checkpoint
-    // of the wait. False when nothing started.
-    virtual bool launch(const RunEntry &entry) = 0;
-    // One pause of the wait, with the window responsive.
-    virtual void pause() = 0;
+    // Launches the entry; `done` follows once it has ended (also when its time
+    // limit or Skip ended it), the launch failed, or a stop was found at a
+    // checkpoint of the wait.
+    virtual void launch(const RunEntry &entry, LaunchDone done) = 0;
+    // One pause between two passes; `done` follows at its end.
+    virtual void pause(std::function<void()> done) = 0;
+    // Skip: ends the entry being waited for; false when none runs or it is
+    // already being ended.
+    virtual bool endCurrentEntry() = 0;
+    // How long each step of ending an entry waits for it before the next one.
+    virtual void setCloseGrace(std::chrono::milliseconds grace) = 0;
+
+protected:
+    void report(const RunEvent &event) const
+    {
+        if (m_observer)
+            m_observer->runEvent(event);
+    }
+
+private:
+    RunObserver *m_observer = nullptr;
 };

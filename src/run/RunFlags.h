@@ -1,6 +1,8 @@
 #pragma once
 
-// The flags a run shares with the window's handlers. Plain values: only the UI
+#include "platform/ShowMode.h"
+
+// The flags a run shares with the show's commands. Plain values: only the UI
 // thread touches them.
 struct RunFlags
 {
@@ -10,10 +12,14 @@ struct RunFlags
     bool programRunning = false;
     // Begin a new pass after the last entry.
     bool loop = false;
-    // The program is ending: launch nothing more, end every wait. Set once, by
-    // the program's shutdown sequence.
+    // The program is ending: launch nothing more, end every wait. Set once, as
+    // the program ends.
     bool terminating = false;
     // End the wait for a launched program as soon as it has ended, rather than
     // at the end of the pause, so the next entry follows at once.
     bool seamless = false;
+    // A launch that fails is told in a notice, not in a box that waits for OK.
+    bool unattended = false;
+    // The display mode of each launch, read as the launch happens.
+    ShowMode showMode = ShowMode::Normal;
 };

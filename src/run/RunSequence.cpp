@@ -1,27 +1,11 @@
 #include "run/RunSequence.h"
 
+#include "platform/AppError.h"
 #include "run/EntryKind.h"
 #include "run/EntryList.h"
 #include "run/Launcher.h"
 #include "run/RunEvent.h"
 #include "run/RunFlags.h"
-
-#include <QScopeGuard>
-
-namespace {
-// Counts an active run for as long as it lasts, also when an error ends it.
-class ActiveRun
-{
-public:
-    explicit ActiveRun(int &count) : m_count(++count) {}
-    ~ActiveRun() { --m_count; }
-    ActiveRun(const ActiveRun &) = delete;
-    ActiveRun &operator=(const ActiveRun &) = delete;
-
-private:
-    int &m_count;
-};
-} // namespace
 
 RunSequence::RunSequence(EntryList &list, Launcher &launcher, RunFlags &flags, QObject *parent)
     : QObject(parent), m_list(list), m_launcher(launcher), m_flags(flags)
@@ -31,65 +15,107 @@ void RunSequence::start()
 {
     setStartEnabled(false);
     // Start while a run is stopping takes the stop back: the run goes on, and no
-    // second run is nested inside it.
+    // second run begins beside it.
     if (isRunning()) {
         m_flags.runEnabled = true;
         return;
     }
-
-    // Told once the run no longer counts as running, whichever way it ends.
-    const auto ended = qScopeGuard([this] { Q_EMIT runningChanged(false); });
-    const ActiveRun active(m_activeRuns);
-    Q_EMIT runningChanged(true);
     // The count is taken once: entries added later lie outside this run.
-    const int count = m_list.count();
-    for (int pass = 1;; ++pass) {
-        if (pass > 1) {
-            RunEvent event;
-            event.type = RunEvent::Type::NewPass;
-            event.pass = pass;
-            report(event);
-        }
-        const bool started = runPass(count);
-        if (!m_flags.runEnabled || !m_flags.loop || m_flags.terminating)
-            break;
-        // A pass that started nothing (nothing ticked, or every launch failed)
-        // would otherwise loop without a pause: the window would stop answering,
-        // or show one error box after another. Give Stop and Loop a pause.
-        if (!started) {
-            m_launcher.pause();
-            if (m_flags.terminating)
-                break;
-            if (!m_flags.runEnabled) {
-                reportStop(-1);
-                break;
-            }
-        }
-    }
-    finish();
+    m_count = m_list.count();
+    m_pass = 1;
+    m_position = 0;
+    m_startedThisPass = false;
+    setRunning(true);
+    advance();
 }
 
-bool RunSequence::runPass(int count)
+void RunSequence::advance()
 {
-    bool started = false;
-    for (int i = 0; i < count && !m_flags.terminating; ++i) {
-        // Read when the run gets there: the list may have been edited meanwhile.
-        QString text = m_list.text(i);
-        // A shortcut that cannot be read leaves nothing to launch; the launch then
-        // fails and names the shortcut.
-        if (classifyEntry(text) == EntryKind::Shortcut)
-            text = m_launcher.resolveShortcut(text).value_or(QString());
-        if (m_list.isTicked(i) && m_launcher.launch({i, text, m_list.timeLimit(i)}))
-            started = true;
-        // A stop takes effect after the position the run is at, ticked or not.
-        // Once the program is ending, that is what ends the run.
-        if (!m_flags.runEnabled) {
-            if (!m_flags.terminating)
-                reportStop(i);
-            break;
+    try {
+        for (; m_position < m_count; ++m_position) {
+            if (m_flags.terminating) {
+                finish();
+                return;
+            }
+            // Read when the run gets there: the list may have been edited meanwhile.
+            QString text = m_list.text(m_position);
+            // A shortcut that cannot be read leaves nothing to launch; the launch
+            // then fails and names the shortcut.
+            if (classifyEntry(text) == EntryKind::Shortcut)
+                text = m_launcher.resolveShortcut(text).value_or(QString());
+            if (m_list.isTicked(m_position)) {
+                m_launcher.launch({m_position, text, m_list.timeLimit(m_position)},
+                                  [this](bool started) { entryDone(started); });
+                return;
+            }
+            if (!goesOnAfter(m_position))
+                return;
         }
+    } catch (const AppError &error) {
+        // The run ends where it is, without finishing: Start stays disabled.
+        setRunning(false);
+        Q_EMIT failed(error.message());
+        return;
     }
-    return started;
+    endOfPass();
+}
+
+void RunSequence::entryDone(bool started)
+{
+    m_startedThisPass = m_startedThisPass || started;
+    if (!goesOnAfter(m_position))
+        return;
+    ++m_position;
+    advance();
+}
+
+bool RunSequence::goesOnAfter(int position)
+{
+    // A stop takes effect after the position the run is at, ticked or not.
+    // Once the program is ending, that is what ends the run.
+    if (m_flags.runEnabled && !m_flags.terminating)
+        return true;
+    if (!m_flags.terminating)
+        reportStop(position);
+    finish();
+    return false;
+}
+
+void RunSequence::endOfPass()
+{
+    if (!m_flags.runEnabled || !m_flags.loop || m_flags.terminating) {
+        finish();
+        return;
+    }
+    if (m_startedThisPass) {
+        newPass();
+        return;
+    }
+    // A pass that started nothing (nothing ticked, or every launch failed)
+    // would otherwise follow the last one at once: error boxes one after
+    // another. Stop and Loop get a pause.
+    m_launcher.pause([this] {
+        if (m_flags.terminating) {
+            finish();
+        } else if (!m_flags.runEnabled) {
+            reportStop(-1);
+            finish();
+        } else {
+            newPass();
+        }
+    });
+}
+
+void RunSequence::newPass()
+{
+    ++m_pass;
+    RunEvent event;
+    event.type = RunEvent::Type::NewPass;
+    event.pass = m_pass;
+    report(event);
+    m_position = 0;
+    m_startedThisPass = false;
+    advance();
 }
 
 void RunSequence::reportStop(int position) const
@@ -117,6 +143,7 @@ void RunSequence::finish()
 {
     m_flags.runEnabled = true;
     setStartEnabled(true);
+    setRunning(false);
 }
 
 void RunSequence::stop()
@@ -136,4 +163,10 @@ void RunSequence::setStartEnabled(bool enabled)
         return;
     m_startEnabled = enabled;
     Q_EMIT startEnabledChanged(enabled);
+}
+
+void RunSequence::setRunning(bool running)
+{
+    m_running = running;
+    Q_EMIT runningChanged(running);
 }

@@ -12,9 +12,9 @@ struct RunFlags;
 
 // The run over the list: every ticked entry is launched and waited for, in list
 // order; Loop starts again at the top; Stop ends the run after the current
-// program. start() returns only when the run ends; the window's handlers run
-// inside its waits. Tells its observer when a stop takes effect and when a new
-// pass begins.
+// program. The run goes on from the event loop, a step each time the launcher
+// is done with an entry: start() launches the first entry and returns. Tells
+// its observer when a stop takes effect and when a new pass begins.
 class RunSequence : public QObject
 {
     Q_OBJECT
@@ -29,21 +29,32 @@ public:
     void setLoop(bool on);
 
     bool isStartEnabled() const { return m_startEnabled; }
-    bool isRunning() const { return m_activeRuns > 0; }
+    bool isRunning() const { return m_running; }
     RunState state() const;
 
 Q_SIGNALS:
     void startEnabledChanged(bool enabled);
     // A run has begun, or it has ended (also when an error ended it).
     void runningChanged(bool running);
+    // An error ended the run (the list lost the position it was at); Start
+    // stays disabled until a Stop, as a run cut short does not finish.
+    void failed(const QString &message);
 
 private:
-    // One pass over the first `count` positions; true when it started anything.
-    bool runPass(int count);
+    // Goes through the positions from the one the run is at, up to the next
+    // launch, or to the end of the pass.
+    void advance();
+    // The launcher is done with the entry at the run's position.
+    void entryDone(bool started);
+    // After each position: false when a stop took effect there.
+    bool goesOnAfter(int position);
+    void endOfPass();
+    void newPass();
     // A stop took effect after `position` (-1: between passes).
     void reportStop(int position) const;
     void report(const RunEvent &event) const;
     void setStartEnabled(bool enabled);
+    void setRunning(bool running);
     void finish();
 
     EntryList &m_list;
@@ -51,5 +62,11 @@ private:
     RunFlags &m_flags;
     RunObserver *m_observer = nullptr;
     bool m_startEnabled = true;
-    int m_activeRuns = 0;
+    bool m_running = false;
+    // Where the run is: the pass, the position, and how many positions this
+    // run goes through (entries added later lie outside it).
+    int m_pass = 0;
+    int m_position = 0;
+    int m_count = 0;
+    bool m_startedThisPass = false;
 };

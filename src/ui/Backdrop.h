@@ -25,6 +25,7 @@ public:
     ~Backdrop() override;
 
     void setEnabled(bool enabled);
+    bool isEnabled() const { return m_enabled; }
     void setRunning(bool running);
     // An empty path, or a file that cannot be read as a picture, gives black.
     void setImagePath(const QString &path);

@@ -1,6 +1,6 @@
 #include "ui/CheckListBoxDelegate.h"
 
-#include "ui/CheckListBoxModel.h"
+#include "show/Playlist.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -23,7 +23,7 @@ int textMargin(const QStyleOptionViewItem &option)
 QString labelOf(const QModelIndex &index)
 {
     return CheckListBoxDelegate::timeLimitLabel(
-        std::chrono::seconds(index.data(CheckListBoxModel::TimeLimitRole).toLongLong()));
+        std::chrono::seconds(index.data(Playlist::TimeLimitRole).toLongLong()));
 }
 } // namespace
 
@@ -113,7 +113,7 @@ void CheckListBoxDelegate::initStyleOption(QStyleOptionViewItem *option,
                                            const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
-    if (index.data(CheckListBoxModel::PlayingRole).toBool()) {
+    if (index.data(Playlist::PlayingRole).toBool()) {
         option->text.prepend(QStringLiteral("▶ "));
         option->font.setBold(true);
         // What measures the text (the tooltip, the room beside a time limit) measures it bold.

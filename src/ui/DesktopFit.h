@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/SettingsStore.h"
+#include "settings/WindowBounds.h"
 
 #include <QList>
 #include <QRect>

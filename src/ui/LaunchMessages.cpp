@@ -9,11 +9,14 @@ namespace {
 constexpr int NotificationMs = 5000;
 } // namespace
 
-void LaunchMessages::showMessage(const QString &text)
+void LaunchMessages::showAndWait(const QString &text, std::function<void()> closed)
 {
-    if (!m_unattended)
-        showMessageBox(QMessageBox::Information, text);
-    else if (m_trayIcon && QSystemTrayIcon::isSystemTrayAvailable())
+    openMessageBox(QMessageBox::Information, text, std::move(closed));
+}
+
+void LaunchMessages::notify(const QString &text)
+{
+    if (m_trayIcon && QSystemTrayIcon::isSystemTrayAvailable())
         m_trayIcon->showMessage(QStringLiteral("Lantora"), text, QSystemTrayIcon::Warning,
                                 NotificationMs);
 }

@@ -4,25 +4,21 @@
 
 #include "housekeeping/TempSwfCleanup.h"
 #include "platform/Activation.h"
-#include "platform/Autostart.h"
 #include "platform/ShortcutReader.h"
-#include "platform/WallClock.h"
 #include "run/EntryKind.h"
-#include "run/ItemLauncher.h"
-#include "run/RunLog.h"
-#include "run/RunSequence.h"
-#include "schedule/Scheduler.h"
 #include "settings/ListFile.h"
 #include "settings/SettingsLocation.h"
 #include "settings/SettingsStore.h"
+#include "show/Playlist.h"
+#include "show/ShowController.h"
 #include "ui/AboutBox.h"
 #include "ui/ActionLink.h"
 #include "ui/Backdrop.h"
 #include "ui/DesktopFit.h"
 #include "ui/LaunchMessages.h"
-#include "ui/MessageBox.h"
 #include "ui/ScheduleDialog.h"
 #include "ui/ShutdownSequence.h"
+#include "ui/TrayMenu.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -32,7 +28,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
-#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
@@ -68,6 +63,19 @@ QString linkTarget(const QString &picked)
     return path;
 }
 
+// The display mode's radio items: 0 通常表示, 1 最大表示; -1 none chosen.
+ShowMode showModeOfItem(int index)
+{
+    switch (index) {
+    case 0:
+        return ShowMode::Normal;
+    case 1:
+        return ShowMode::Maximized;
+    default:
+        return ShowMode::NotChosen;
+    }
+}
+
 QFont fontOf(const QStringList &families, int pixelSize)
 {
     QFont font;
@@ -79,9 +87,8 @@ QFont fontOf(const QStringList &families, int pixelSize)
 
 MainWindow::MainWindow(QWidget *parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::MainWindow>()),
-      m_cleanup(new TempSwfCleanup(this)),
-      m_runLog(std::make_unique<RunLog>(RunLog::defaultPath())),
-      m_messages(std::make_unique<LaunchMessages>())
+      m_cleanup(new TempSwfCleanup(this)), m_messages(std::make_unique<LaunchMessages>()),
+      m_show(std::make_unique<ShowController>(*m_messages, ShowController::Parts::system()))
 {
     m_ui->setupUi(this);
     setWindowIcon(QIcon(QStringLiteral(":/lantora.svg")));
@@ -100,29 +107,29 @@ MainWindow::MainWindow(QWidget *parent)
         button->fontMetrics().horizontalAdvance(button->text());
     setMinimumSize(300, 200);
 
-    m_launcher = std::make_unique<ItemLauncher>(
-        m_flags, *m_messages, [this] { return showModeOfChoice(m_ui->RadioGroup1->itemIndex()); });
-    m_run = std::make_unique<RunSequence>(*m_ui->CheckListBox1, *m_launcher, m_flags);
-    m_clock = std::make_unique<SystemWallClock>();
-    // A run with a stop pending counts as ending: the next opening takes it back.
-    m_scheduler = std::make_unique<Scheduler>(
-        *m_clock, [this] { return m_run->isRunning() && m_flags.runEnabled; });
+    m_ui->CheckListBox1->setPlaylist(&m_show->playlist());
+    const auto pushDisplayMode = [this](int index) {
+        m_show->setDisplayMode(showModeOfItem(index));
+    };
+    connect(m_ui->RadioGroup1, &RadioGroup::itemIndexChanged, this, pushDisplayMode);
+    pushDisplayMode(m_ui->RadioGroup1->itemIndex());
+    // An error that ended a run is shown as a handler's error is.
+    connect(m_show.get(), &ShowController::runFailed, this, &reportHandlerError);
     m_backdrop = new Backdrop(this);
-    connect(m_run.get(), &RunSequence::runningChanged, m_backdrop, &Backdrop::setRunning);
-    m_launcher->setObserver(this);
-    m_run->setObserver(this);
+    connect(m_show.get(), &ShowController::runningChanged, m_backdrop, &Backdrop::setRunning);
     ShutdownSequence::Steps shutdownSteps;
+    shutdownSteps.endShow = [this] { m_show->endForQuit(); };
     shutdownSteps.finishCleanup = [this] { finishCleanup(); };
     shutdownSteps.writeSettings = [this] { writeSettings(); };
-    shutdownSteps.logQuit = [this] {
-        RunEvent quit;
-        quit.type = RunEvent::Type::Quit;
-        runEvent(quit);
-    };
-    m_shutdown = std::make_unique<ShutdownSequence>(m_flags, std::move(shutdownSteps));
+    shutdownSteps.logQuit = [this] { m_show->logQuit(); };
+    m_shutdown = std::make_unique<ShutdownSequence>(std::move(shutdownSteps));
 
     createActions();
-    createTrayIcon();
+    m_tray = new TrayMenu(*m_show, *m_backdrop,
+                          {m_showWindowAction, m_startAction, m_stopAction, m_scheduleAction,
+                           m_aboutAction, m_quitAction},
+                          this);
+    m_messages->setTrayIcon(m_tray->icon());
 
     connectHandler(m_ui->Button3, &QPushButton::clicked, &MainWindow::moveUp);
     connectHandler(m_ui->Button4, &QPushButton::clicked, &MainWindow::moveDown);
@@ -141,23 +148,18 @@ void MainWindow::createActions()
     m_stopAction->setStatusTip(QStringLiteral("動作中のプログラム終了後停止します"));
     m_quitAction = newAction(this, "PQuit", QStringLiteral("終了"));
     m_aboutAction = newAction(this, "About", QStringLiteral("About "));
-    m_skipAction = newAction(this, "Skip", QStringLiteral("次へ"));
+    m_scheduleAction = newAction(this, "Schedule", QStringLiteral("スケジュール..."));
 
     connectHandler(m_showWindowAction, &QAction::triggered, &MainWindow::showWindow);
-    connectHandler(m_startAction, &QAction::triggered, &MainWindow::startByHand);
-    connectHandler(m_stopAction, &QAction::triggered, &MainWindow::stopByHand);
+    connect(m_startAction, &QAction::triggered, m_show.get(),
+            [this] { m_show->start(ShowController::By::Hand); });
+    connect(m_stopAction, &QAction::triggered, m_show.get(),
+            [this] { m_show->stop(ShowController::By::Hand); });
     connectHandler(m_quitAction, &QAction::triggered, &MainWindow::quit);
     connectHandler(m_aboutAction, &QAction::triggered, &MainWindow::showAbout);
-    connectHandler(m_skipAction, &QAction::triggered, &MainWindow::skipEntry);
-    connect(m_run.get(), &RunSequence::startEnabledChanged, m_startAction, &QAction::setEnabled);
-
-    m_scheduleAction = newAction(this, "Schedule", QStringLiteral("スケジュール..."));
     connectHandler(m_scheduleAction, &QAction::triggered, &MainWindow::editSchedule);
-    connectHandler(m_scheduler.get(), &Scheduler::startShow, &MainWindow::startBySchedule);
-    connectHandler(m_scheduler.get(), &Scheduler::endShow, &MainWindow::endBySchedule);
-    // Queued: a run that ends has counted itself out by the time the tip is made.
-    connectHandler(m_scheduler.get(), &Scheduler::changed, &MainWindow::updateTrayToolTip);
-    connectHandler(m_run.get(), &RunSequence::startEnabledChanged, &MainWindow::updateTrayToolTip);
+    connect(m_show.get(), &ShowController::startEnabledChanged, m_startAction,
+            &QAction::setEnabled);
 
     linkButtonToAction(m_ui->Button1, m_startAction);
     linkButtonToAction(m_ui->Button2, m_stopAction);
@@ -175,65 +177,8 @@ void MainWindow::createActions()
     followSelection();
 }
 
-void MainWindow::createTrayIcon()
-{
-    m_trayMenu = new QMenu(this);
-    m_trayMenu->setObjectName(QStringLiteral("PopupMenu1"));
-    const auto addItem = [this](const char *name, const QString &caption, QAction *action) {
-        QAction *item = newAction(m_trayMenu, name, caption);
-        linkMenuItemToAction(item, action);
-        m_trayMenu->addAction(item);
-    };
-    const auto addSeparator = [this](const char *name) {
-        m_trayMenu->addSeparator()->setObjectName(QLatin1String(name));
-    };
-    // An item with a check mark that flips on each click before its handler runs.
-    const auto addCheckItem = [this](const char *name, const QString &caption,
-                                     void (MainWindow::*handler)()) {
-        QAction *item = newAction(m_trayMenu, name, caption);
-        item->setCheckable(true);
-        connectHandler(item, &QAction::triggered, handler);
-        m_trayMenu->addAction(item);
-        return item;
-    };
-    addItem("N5", QStringLiteral("Lantora設定 (&C)"), m_showWindowAction);
-    addSeparator("N6");
-    addItem("N4", QStringLiteral("Start (&S)"), m_startAction);
-    addItem("N3", QStringLiteral("Stop (&P)"), m_stopAction);
-    addItem("Skip1", QString(), m_skipAction);
-    m_loop = addCheckItem("Loop1", QStringLiteral("Loop (&L)"), &MainWindow::applyLoop);
-    m_showBackdrop =
-        addCheckItem("ShowBackdrop", QStringLiteral("背景を表示"), &MainWindow::applyBackdrop);
-    m_nextAtOnce =
-        addCheckItem("NextAtOnce", QStringLiteral("すぐに次へ"), &MainWindow::applyNextAtOnce);
-    m_unattended = addCheckItem("Unattended", QStringLiteral("エラーで停止しない"),
-                                &MainWindow::applyUnattended);
-    m_autostart = addCheckItem("Autostart", QStringLiteral("ログオン時に自動開始"),
-                               &MainWindow::applyAutostart);
-    // The check mark shows whether the login entry is there, whoever made it.
-    const auto showAutostart = [this] { m_autostart->setChecked(isAutostartEnabled()); };
-    connect(m_trayMenu, &QMenu::aboutToShow, this, showAutostart);
-    showAutostart();
-    addItem("Schedule1", QStringLiteral("スケジュール..."), m_scheduleAction);
-    addSeparator("N7");
-    addItem("about1", QStringLiteral("バージョン情報 (&A)"), m_aboutAction);
-    addSeparator("N2");
-    addItem("N1", QString(), m_quitAction);
-
-    // The menu opens on the right button; a left or double click does nothing.
-    m_trayIcon = new QSystemTrayIcon(windowIcon(), this);
-    m_trayIcon->setObjectName(QStringLiteral("TrayIcon1"));
-    m_trayIcon->setToolTip(QStringLiteral("Lantora"));
-    m_trayIcon->setContextMenu(m_trayMenu);
-    m_messages->setTrayIcon(m_trayIcon);
-    // Without a notification area the program is used from its window alone; the
-    // icon appears by itself once a notification area does.
-    m_trayIcon->show();
-}
-
 void MainWindow::startUp()
 {
-    m_flags.runEnabled = true;
     m_applicationPath = QDir(QCoreApplication::applicationDirPath()).path() + QLatin1Char('/');
 
     const SettingsLocation location = chooseSettingsLocation(
@@ -243,25 +188,10 @@ void MainWindow::startUp()
     setBounds(m_settings->windowBounds());
     m_dataPath = m_settings->dataPath(m_applicationPath);
     m_ui->RadioGroup1->setItemIndex(m_settings->itemIndex());
-    m_scheduleTexts = m_settings->schedule();
-    m_ui->CheckListBox1->setTexts(m_settings->loadEntries());
-    m_loop->setChecked(m_settings->loop());
-    applyLoop();
-    m_showBackdrop->setChecked(m_settings->backdrop());
+    m_show->load(*m_settings);
     m_backdrop->setImagePath(m_settings->backdropImage());
-    applyBackdrop();
-    m_nextAtOnce->setChecked(m_settings->seamless());
-    applyNextAtOnce();
-    m_unattended->setChecked(m_settings->unattended());
-    applyUnattended();
-    const QList<bool> checkMarks = m_settings->checkMarks(m_ui->CheckListBox1->count());
-    for (int i = 0; i < checkMarks.size(); ++i)
-        m_ui->CheckListBox1->setTicked(i, checkMarks.at(i));
-    const QList<std::chrono::seconds> timeLimits =
-        m_settings->timeLimits(m_ui->CheckListBox1->count());
-    for (int i = 0; i < timeLimits.size(); ++i)
-        m_ui->CheckListBox1->setTimeLimit(i, timeLimits.at(i));
-    m_launcher->setCloseGrace(m_settings->closeGrace());
+    m_backdrop->setEnabled(m_settings->backdrop());
+    m_tray->showOptions();
 
     // Shown once, in the normal state, with everything above in place.
     showWindow();
@@ -269,7 +199,7 @@ void MainWindow::startUp()
     m_startupCompleted = true;
     cleanUpTempFiles(QDir::tempPath());
     // Started inside the opening hours (a reboot during the day): the show starts now.
-    applySchedule();
+    m_show->followSchedule();
 }
 
 void MainWindow::revealAfterFailedStartUp()
@@ -313,16 +243,8 @@ void MainWindow::writeSettings()
     settings.windowBounds = {x(), y(), width(), height()};
     settings.dataPath = m_dataPath;
     settings.itemIndex = m_ui->RadioGroup1->itemIndex();
-    settings.loop = m_loop->isChecked();
-    settings.backdrop = m_showBackdrop->isChecked();
-    settings.seamless = m_nextAtOnce->isChecked();
-    settings.unattended = m_unattended->isChecked();
-    settings.entries = m_ui->CheckListBox1->texts();
-    for (int i = 0; i < m_ui->CheckListBox1->count(); ++i) {
-        settings.checkMarks << m_ui->CheckListBox1->isTicked(i);
-        settings.timeLimits << m_ui->CheckListBox1->timeLimit(i);
-    }
-    settings.schedule = m_scheduleTexts;
+    settings.backdrop = m_backdrop->isEnabled();
+    m_show->store(settings);
     m_settings->save(settings, m_startupCompleted ? SettingsStore::StartUp::Completed
                                                   : SettingsStore::StartUp::Failed);
 }
@@ -374,113 +296,11 @@ void MainWindow::bringToFront()
     activateWindow();
 }
 
-void MainWindow::startByHand()
-{
-    m_scheduler->startedByHand();
-    m_run->start();
-}
-
-void MainWindow::stopByHand()
-{
-    m_scheduler->stoppedByHand();
-    m_run->stop();
-}
-
-void MainWindow::startBySchedule()
-{
-    // A Stop chosen while nothing ran would end this run after its first entry.
-    if (!m_run->isRunning())
-        m_flags.runEnabled = true;
-    m_run->start();
-}
-
-void MainWindow::endBySchedule()
-{
-    if (!m_run->isRunning())
-        return;
-    // The show ends now: the running entry is ended as Skip ends it.
-    m_run->stop();
-    m_launcher->endCurrentEntry();
-}
-
 void MainWindow::editSchedule()
 {
-    ScheduleDialog dialog(m_scheduleTexts, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    m_scheduleTexts = dialog.texts();
-    applySchedule();
-}
-
-void MainWindow::applySchedule()
-{
-    m_scheduler->setHours(m_scheduleTexts.enabled
-                              ? std::optional(OpeningHours::fromTexts(m_scheduleTexts))
-                              : std::nullopt);
-}
-
-QString MainWindow::scheduleStatus() const
-{
-    return m_scheduler->statusText();
-}
-
-void MainWindow::updateTrayToolTip()
-{
-    // "Lantora - <file name>" while an entry runs.
-    QString tip = QStringLiteral("Lantora");
-    if (m_nowPlaying) {
-        const QString name = QFileInfo(m_nowPlaying->path).fileName();
-        tip += QStringLiteral(" - ") + (name.isEmpty() ? m_nowPlaying->path : name);
-    }
-    if (const auto next = m_scheduler->nextChange()) {
-        tip += next->change == Scheduler::Change::Start ? QStringLiteral("\n次の開始: ")
-                                                        : QStringLiteral("\n次の終了: ");
-        tip += next->when.toString(QStringLiteral("M/d (ddd) HH:mm"));
-    }
-    m_trayIcon->setToolTip(tip);
-}
-
-void MainWindow::applyLoop()
-{
-    m_run->setLoop(m_loop->isChecked());
-}
-
-void MainWindow::applyBackdrop()
-{
-    m_backdrop->setEnabled(m_showBackdrop->isChecked());
-}
-
-void MainWindow::applyNextAtOnce()
-{
-    m_flags.seamless = m_nextAtOnce->isChecked();
-}
-
-void MainWindow::applyUnattended()
-{
-    m_messages->setUnattended(m_unattended->isChecked());
-}
-
-void MainWindow::applyAutostart()
-{
-    QString error;
-    if (!setAutostart(m_autostart->isChecked(), QCoreApplication::applicationFilePath(), &error))
-        showMessageBox(QMessageBox::Warning, error);
-    m_autostart->setChecked(isAutostartEnabled());
-}
-
-void MainWindow::requestStart()
-{
-    m_startAction->trigger();
-}
-
-void MainWindow::requestStop()
-{
-    m_stopAction->trigger();
-}
-
-void MainWindow::requestSkip()
-{
-    m_skipAction->trigger();
+    ScheduleDialog dialog(m_show->schedule(), this);
+    if (dialog.exec() == QDialog::Accepted)
+        m_show->setSchedule(dialog.texts());
 }
 
 void MainWindow::requestQuit()
@@ -488,54 +308,22 @@ void MainWindow::requestQuit()
     m_quitAction->trigger();
 }
 
-RunStatus MainWindow::runStatus() const
-{
-    RunStatus status;
-    status.state = m_run->state();
-    status.loop = m_flags.loop;
-    status.schedule = m_scheduler->statusText();
-    if (m_nowPlaying) {
-        status.entry = m_ui->CheckListBox1->playingEntry();
-        status.path = m_nowPlaying->path;
-        status.since = m_nowPlaying->since;
-    }
-    return status;
-}
-
-void MainWindow::runEvent(const RunEvent &event)
-{
-    m_runLog->runEvent(event);
-    // Every other event means that nothing runs now.
-    if (event.type == RunEvent::Type::Launch) {
-        m_nowPlaying = NowPlaying{event.path, event.time};
-        m_ui->CheckListBox1->setPlayingEntry(event.entry);
-    } else {
-        m_nowPlaying.reset();
-        m_ui->CheckListBox1->setPlayingEntry(-1);
-    }
-    updateTrayToolTip();
-}
-
-void MainWindow::skipEntry()
-{
-    m_launcher->endCurrentEntry();
-}
-
 void MainWindow::editTimeLimit()
 {
     const std::optional<int> entry = m_ui->CheckListBox1->selectedEntry();
     if (!entry)
         return;
+    Playlist &playlist = m_show->playlist();
     QInputDialog dialog(this);
     dialog.setObjectName(QStringLiteral("TimeLimitDialog"));
     dialog.setWindowTitle(QStringLiteral("時間制限"));
     dialog.setLabelText(QStringLiteral("制限時間 (秒、0 で制限なし):"));
     dialog.setInputMode(QInputDialog::IntInput);
     dialog.setIntRange(0, int(SettingsStore::MaxTimeLimit.count()));
-    dialog.setIntValue(int(m_ui->CheckListBox1->timeLimit(*entry).count()));
+    dialog.setIntValue(int(playlist.timeLimit(*entry).count()));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    m_ui->CheckListBox1->setTimeLimit(*entry, std::chrono::seconds(dialog.intValue()));
+    playlist.setTimeLimit(*entry, std::chrono::seconds(dialog.intValue()));
 }
 
 void MainWindow::quit()
@@ -560,7 +348,7 @@ void MainWindow::moveUp()
 void MainWindow::moveDown()
 {
     const int index = m_ui->CheckListBox1->selectedOrFirst();
-    if (index < m_ui->CheckListBox1->count() - 1)
+    if (index < m_show->playlist().count() - 1)
         m_ui->CheckListBox1->exchange(index, index + 1);
 }
 
@@ -571,7 +359,7 @@ void MainWindow::deleteEntry()
 
 void MainWindow::clearAll()
 {
-    m_ui->CheckListBox1->clear();
+    m_show->playlist().clear();
 }
 
 void MainWindow::addEntry()
@@ -600,7 +388,7 @@ QStringList MainWindow::appendPaths(const QStringList &paths)
         if (ListFile::holdsLineBreak(path))
             refused << path;
         else
-            m_ui->CheckListBox1->appendEntry(path);
+            m_show->playlist().append(path);
     }
     return refused;
 }

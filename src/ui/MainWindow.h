@@ -1,42 +1,32 @@
 #pragma once
 
-#include "run/RunEvent.h"
-#include "run/RunFlags.h"
-#include "run/RunStatus.h"
-#include "schedule/OpeningHours.h"
 #include "ui/ErrorReporter.h"
 
 #include <QWidget>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class Backdrop;
-class ItemLauncher;
 class LaunchMessages;
 class QAction;
-class QMenu;
 class QMimeData;
-class QSystemTrayIcon;
-class RunLog;
-class RunSequence;
-class Scheduler;
 class SettingsStore;
+class ShowController;
 class ShutdownSequence;
 class TempSwfCleanup;
+class TrayMenu;
 struct WindowBounds;
-class WallClock;
 
 namespace Ui {
 class MainWindow;
 }
 
-// The main window: the list of entries, the display mode, the run buttons and
-// the list-editing buttons, with the notification-area icon and its menu. It
-// follows the run (the entry that runs is marked) and hands its events to the
-// run log.
-class MainWindow : public QWidget, private RunObserver
+// The main window: the list of entries and its editing, the display mode, the
+// run buttons, and the dialogs. It owns the show and drives it with its buttons
+// and menus, as the notification-area menu does; it follows the show (the
+// entry that runs is marked, Start is enabled as the show allows).
+class MainWindow : public QWidget
 {
     Q_OBJECT
 
@@ -51,15 +41,14 @@ public:
     // notification area, this shows it.
     void revealAfterFailedStartUp();
 
+    ShowController &showController() { return *m_show; }
+    const ShowController &showController() const { return *m_show; }
+
     // A later start of the program asked this instance to come forward.
     void comeForward(const QByteArray &activationToken);
-    // A script's commands: the Start, Stop, 次へ and Quit actions of the buttons
-    // and the menu, run from the event loop.
-    void requestStart();
-    void requestStop();
-    void requestSkip();
+    // A script's Quit: the Quit action of the button and the menu, run from the
+    // event loop.
     void requestQuit();
-    RunStatus runStatus() const;
     // The desktop session asks whether it may end: clean up, as a close would.
     void querySessionEnd();
     // The desktop session is ending: clean up, write the settings as a close
@@ -70,9 +59,6 @@ public:
     // From the start of a close (or the end of the session) until the program ends.
     bool isClosing() const;
     bool isEnding() const;
-    const RunFlags &runFlags() const { return m_flags; }
-    // The opening hours' part of a status line: "schedule=on next=… start|end" or "schedule=off".
-    QString scheduleStatus() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -82,8 +68,6 @@ protected:
 
 private:
     void createActions();
-    void createTrayIcon();
-    void runEvent(const RunEvent &event) override;
 
     // Every handler of the window is connected here. It runs from the event
     // loop, once the widget that sent the signal is done with its own event, and
@@ -111,26 +95,11 @@ private:
     void writeSettings();
     // The Lantora設定 command: the window in its normal state, in front.
     void showWindow();
-    // Start and Stop from the buttons, the menu or a script, as opposed to the
-    // opening hours.
-    void startByHand();
-    void stopByHand();
     // Quit: a close, which ends the program.
     void quit();
     void showAbout();
-    void skipEntry();
     void editTimeLimit();
     void editSchedule();
-    void applySchedule();
-    void startBySchedule();
-    void endBySchedule();
-    void updateTrayToolTip();
-    // Each option's menu item, applied to the run; also at start-up.
-    void applyLoop();
-    void applyBackdrop();
-    void applyNextAtOnce();
-    void applyUnattended();
-    void applyAutostart();
     // UP, DOWN and Del act on the selected entry, else on the first one.
     void moveUp();
     void moveDown();
@@ -146,40 +115,20 @@ private:
     QAction *m_stopAction;
     QAction *m_quitAction;
     QAction *m_aboutAction;
-    QAction *m_skipAction;
     QAction *m_timeLimitAction;
     QAction *m_scheduleAction;
-    QMenu *m_trayMenu;
-    QAction *m_loop;
-    QAction *m_showBackdrop;
-    QAction *m_nextAtOnce;
-    QAction *m_unattended;
-    QAction *m_autostart;
-    QSystemTrayIcon *m_trayIcon;
 
     TempSwfCleanup *m_cleanup;
     std::unique_ptr<SettingsStore> m_settings;
     QString m_applicationPath;
     QString m_dataPath;
     QString m_lastChosenFile;
-    ScheduleTexts m_scheduleTexts;
     bool m_startupCompleted = false;
-    // The entry that runs: its path and since when.
-    struct NowPlaying
-    {
-        QString path;
-        QDateTime since;
-    };
-    std::optional<NowPlaying> m_nowPlaying;
 
-    // Declared last: the run and the launcher use the members above.
-    RunFlags m_flags;
-    std::unique_ptr<RunLog> m_runLog;
+    // Declared last: the show uses the messages, the tray menu the show.
     std::unique_ptr<LaunchMessages> m_messages;
-    std::unique_ptr<ItemLauncher> m_launcher;
-    std::unique_ptr<RunSequence> m_run;
-    std::unique_ptr<WallClock> m_clock;
-    std::unique_ptr<Scheduler> m_scheduler;
+    std::unique_ptr<ShowController> m_show;
     std::unique_ptr<ShutdownSequence> m_shutdown;
     Backdrop *m_backdrop;
+    TrayMenu *m_tray;
 };

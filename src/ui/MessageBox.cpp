@@ -9,15 +9,10 @@ namespace {
 // Room for the title bar's icon and its buttons (minimize, maximize, close) beside
 // the caption.
 constexpr int TitleBarControlsWidth = 160;
-} // namespace
 
-QMessageBox::StandardButton showMessageBox(QMessageBox::Icon icon, const QString &text,
-                                           QMessageBox::StandardButtons buttons,
-                                           QMessageBox::StandardButton defaultButton)
+void keepCaptionRoom(QMessageBox &box)
 {
-    const QString caption = QStringLiteral("Lantora");
-    QMessageBox box(icon, caption, text, buttons);
-    box.setDefaultButton(defaultButton);
+    const QString caption = box.windowTitle();
     // The box sizes itself to its text; a row of fixed width below everything
     // keeps it from getting narrower than the title bar needs.
     const int width =
@@ -26,5 +21,25 @@ QMessageBox::StandardButton showMessageBox(QMessageBox::Icon icon, const QString
     if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
+}
+} // namespace
+
+QMessageBox::StandardButton showMessageBox(QMessageBox::Icon icon, const QString &text,
+                                           QMessageBox::StandardButtons buttons,
+                                           QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, QStringLiteral("Lantora"), text, buttons);
+    box.setDefaultButton(defaultButton);
+    keepCaptionRoom(box);
     return QMessageBox::StandardButton(box.exec());
+}
+
+void openMessageBox(QMessageBox::Icon icon, const QString &text, std::function<void()> closed)
+{
+    auto *box = new QMessageBox(icon, QStringLiteral("Lantora"), text, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    keepCaptionRoom(*box);
+    QObject::connect(box, &QMessageBox::finished, box, [closed = std::move(closed)] { closed(); });
+    box->show();
 }

@@ -9,7 +9,13 @@ constexpr int Columns = 2;
 constexpr int Margin = 4;
 } // namespace
 
-RadioGroup::RadioGroup(QWidget *parent) : QGroupBox(parent) {}
+RadioGroup::RadioGroup(QWidget *parent) : QGroupBox(parent)
+{
+    connect(&m_buttons, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked)
+            Q_EMIT itemIndexChanged(id);
+    });
+}
 
 QStringList RadioGroup::items() const
 {
@@ -42,9 +48,12 @@ void RadioGroup::setItemIndex(int index)
     if (index < 0) {
         // An exclusive group never lets its checked button go by itself.
         m_buttons.setExclusive(false);
+        const bool wasChosen = itemIndex() >= 0;
         for (QAbstractButton *button : m_buttons.buttons())
             button->setChecked(false);
         m_buttons.setExclusive(true);
+        if (wasChosen)
+            Q_EMIT itemIndexChanged(-1);
         return;
     }
     m_buttons.button(index)->setChecked(true);

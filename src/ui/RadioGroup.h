@@ -24,6 +24,10 @@ public:
 
     QAbstractButton *item(int index) const { return m_buttons.button(index); }
 
+Q_SIGNALS:
+    // The choice changed, by a click or by setItemIndex().
+    void itemIndexChanged(int index);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

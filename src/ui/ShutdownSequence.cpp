@@ -1,7 +1,6 @@
 #include "ui/ShutdownSequence.h"
 
 #include "platform/AppError.h"
-#include "run/RunFlags.h"
 #include "ui/MessageBox.h"
 
 #include <QCoreApplication>
@@ -9,14 +8,7 @@
 
 #include <utility>
 
-ShutdownSequence::ShutdownSequence(RunFlags &flags, Steps steps)
-    : m_flags(flags), m_steps(std::move(steps))
-{}
-
-bool ShutdownSequence::isEnding() const
-{
-    return m_flags.terminating;
-}
+ShutdownSequence::ShutdownSequence(Steps steps) : m_steps(std::move(steps)) {}
 
 bool ShutdownSequence::close()
 {
@@ -48,7 +40,8 @@ void ShutdownSequence::endSession()
 void ShutdownSequence::end(Settings settings)
 {
     // First: a run launches nothing more, and nobody is asked anything.
-    m_flags.terminating = true;
+    m_ending = true;
+    m_steps.endShow();
     switch (settings) {
     case Settings::LeftToTheClose:
         // Ends the question the close may have open. The close goes on (its

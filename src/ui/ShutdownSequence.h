@@ -2,8 +2,6 @@
 
 #include <functional>
 
-struct RunFlags;
-
 // How the program ends. Every way goes through here: the window's close (its
 // close button, Quit, `lantora --quit`) and the end of the desktop session
 // (the session manager's quit, SIGTERM, SIGHUP), in this order:
@@ -22,13 +20,15 @@ class ShutdownSequence
 public:
     struct Steps
     {
+        // The show launches nothing more, and its run ends at its next step.
+        std::function<void()> endShow;
         std::function<void()> finishCleanup;
         // Throws AppError when the settings cannot be written.
         std::function<void()> writeSettings;
         std::function<void()> logQuit;
     };
 
-    ShutdownSequence(RunFlags &flags, Steps steps);
+    explicit ShutdownSequence(Steps steps);
 
     // The window is asked to close. True when it may go: the program is ending.
     bool close();
@@ -39,7 +39,7 @@ public:
     void endSession();
 
     bool isClosing() const { return m_closing || isEnding(); }
-    bool isEnding() const;
+    bool isEnding() const { return m_ending; }
 
 private:
     // What is left of the settings when the program ends.
@@ -55,7 +55,7 @@ private:
     // True when the program may end.
     bool writeSettingsOrAskToQuit();
 
-    RunFlags &m_flags;
     Steps m_steps;
     bool m_closing = false;
+    bool m_ending = false;
 };

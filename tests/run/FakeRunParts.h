@@ -4,12 +4,18 @@
 #include "run/EntryList.h"
 #include "run/Launcher.h"
 #include "run/RunEvent.h"
+#include "run/UserMessages.h"
 
+#include <QEventLoop>
 #include <QList>
 #include <QMap>
+#include <QObject>
+#include <QSignalSpy>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
+#include <memory>
 
 // A list the test edits freely, as the window's list would be.
 class FakeEntryList : public EntryList
@@ -34,14 +40,17 @@ public:
     std::chrono::seconds timeLimit(int index) const override { return entries.at(index).timeLimit; }
 };
 
-// A launcher whose "program" is whatever the test does while it runs.
+// A launcher whose "program" is whatever the test does while it runs; each
+// launch and pause is over at the next turn of the event loop.
 class FakeLauncher : public Launcher
 {
 public:
     QStringList launched;
     QList<std::chrono::seconds> timeLimits; // of each launch
     QStringList resolved;
+    QStringList failing;
     int pauses = 0;
+    int skips = 0;
     QMap<QString, std::function<void()>> whileRunning;
     std::function<void()> duringPause;
 
@@ -50,22 +59,45 @@ public:
         resolved << path;
         return path + QStringLiteral("->target");
     }
-    QStringList failing;
-
-    bool launch(const RunEntry &entry) override
+    void launch(const RunEntry &entry, LaunchDone done) override
     {
         launched << entry.path;
         timeLimits << entry.timeLimit;
         if (const auto action = whileRunning.value(entry.path))
             action();
-        return !failing.contains(entry.path);
+        const bool started = !failing.contains(entry.path);
+        QTimer::singleShot(0, &m_callbacks, [done, started] { done(started); });
     }
-    void pause() override
+    void pause(std::function<void()> done) override
     {
         ++pauses;
         if (duringPause)
             duringPause();
+        QTimer::singleShot(0, &m_callbacks, std::move(done));
     }
+    bool endCurrentEntry() override
+    {
+        ++skips;
+        return false;
+    }
+    void setCloseGrace(std::chrono::milliseconds) override {}
+
+private:
+    QObject m_callbacks;
+};
+
+// Keeps the messages; a box is closed as soon as it is shown.
+class RecordedMessages : public UserMessages
+{
+public:
+    QStringList shown;
+    QStringList notified;
+    void showAndWait(const QString &text, std::function<void()> closed) override
+    {
+        shown << text;
+        closed();
+    }
+    void notify(const QString &text) override { notified << text; }
 };
 
 // Keeps every event it is told of.
@@ -75,3 +107,20 @@ public:
     QList<RunEvent> events;
     void runEvent(const RunEvent &event) override { events << event; }
 };
+
+// Launches the entry and lets the event loop run until the launcher is done
+// with it: whether it started, or nothing when that took longer than `timeoutMs`.
+inline std::optional<bool> launchAndWait(Launcher &launcher, const RunEntry &entry,
+                                         int timeoutMs = 60000)
+{
+    QEventLoop loop;
+    auto started = std::make_shared<std::optional<bool>>();
+    launcher.launch(entry, [started, &loop](bool hasStarted) {
+        *started = hasStarted;
+        loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    if (!*started)
+        loop.exec();
+    return *started;
+}

@@ -2,9 +2,7 @@
 #include "platform/ProcessRunner.h"
 #include "platform/ProcessTree_linux.h"
 #include "run/ItemLauncher.h"
-#include "run/PumpWait.h"
 #include "run/RunFlags.h"
-#include "run/UserMessages.h"
 #include "TestFiles.h"
 #include "TestLinkFile.h"
 
@@ -15,7 +13,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <ctime>
 
 using namespace std::chrono_literals;
 
@@ -23,13 +20,6 @@ Q_DECLARE_METATYPE(std::chrono::seconds)
 Q_DECLARE_METATYPE(std::optional<CloseStep>)
 
 namespace {
-class RecordedMessages : public UserMessages
-{
-public:
-    QStringList shown;
-    void showMessage(const QString &text) override { shown << text; }
-};
-
 const QString ShellFailed = QStringLiteral("プログラムが起動できませんでした");
 } // namespace
 
@@ -58,7 +48,7 @@ private Q_SLOTS:
     void timeLimitEndsTheEntry_data();
     void timeLimitEndsTheEntry();
     void skipEndsTheRunningEntry();
-    void pumpWaitHandlesEventsAndSleeps();
+    void unattendedFailureIsANotice();
 
 private:
     QString script(const QString &name, const QByteArray &body)
@@ -69,8 +59,7 @@ private:
     }
     ItemLauncher *makeLauncher(int pauseMs)
     {
-        m_launcher = new ItemLauncher(
-            m_flags, m_messages, [this] { return m_mode; }, pauseMs);
+        m_launcher = new ItemLauncher(m_flags, m_messages, pauseMs);
         m_launcher->setObserver(&m_observer);
         return m_launcher;
     }
@@ -79,7 +68,6 @@ private:
     RunFlags m_flags;
     RecordedMessages m_messages;
     RecordingObserver m_observer;
-    ShowMode m_mode = ShowMode::Normal;
     ItemLauncher *m_launcher = nullptr;
 };
 
@@ -97,8 +85,8 @@ void TestItemLauncher::init()
     m_flags = RunFlags{};
     m_flags.runEnabled = true;
     m_messages.shown.clear();
+    m_messages.notified.clear();
     m_observer.events.clear();
-    m_mode = ShowMode::Normal;
 }
 
 void TestItemLauncher::cleanup()
@@ -109,20 +97,16 @@ void TestItemLauncher::cleanup()
 
 void TestItemLauncher::directLaunchWithNoModeKeepsTheLastChosen()
 {
-    QCOMPARE(showModeOfChoice(0), ShowMode::Normal);
-    QCOMPARE(showModeOfChoice(1), ShowMode::Maximized);
-    QCOMPARE(showModeOfChoice(-1), ShowMode::NotChosen);
-
     ItemLauncher *launcher = makeLauncher(10);
     const QString quick = script("quick.exe", "exit 0\n");
-    m_mode = ShowMode::Maximized;
-    launcher->launch({0, quick});
+    m_flags.showMode = ShowMode::Maximized;
+    QVERIFY(launchAndWait(*launcher, {0, quick}));
     QCOMPARE(launcher->lastChosenShow(), ShowMode::Maximized);
-    m_mode = ShowMode::NotChosen;
-    launcher->launch({0, quick});
+    m_flags.showMode = ShowMode::NotChosen;
+    QVERIFY(launchAndWait(*launcher, {0, quick}));
     QCOMPARE(launcher->lastChosenShow(), ShowMode::Maximized);
-    m_mode = ShowMode::Normal;
-    launcher->launch({0, quick});
+    m_flags.showMode = ShowMode::Normal;
+    QVERIFY(launchAndWait(*launcher, {0, quick}));
     QCOMPARE(launcher->lastChosenShow(), ShowMode::Normal);
 }
 
@@ -149,7 +133,7 @@ void TestItemLauncher::programIsWaitedFor()
     const QString program = script(name, "sleep 0.5\ntouch '" + marker.toUtf8() + "'\nexit 3\n");
     QElapsedTimer elapsed;
     elapsed.start();
-    QVERIFY(makeLauncher(pauseMs)->launch({0, program}));
+    QCOMPARE(launchAndWait(*makeLauncher(pauseMs), {0, program}), true);
 
     QVERIFY(QFile::exists(marker));
     QVERIFY2(elapsed.elapsed() >= std::max(pauseMs, ProgramMs),
@@ -169,14 +153,14 @@ void TestItemLauncher::stopTakesEffectAtCheckpointAndLeavesProgramRunning()
     QElapsedTimer elapsed;
     elapsed.start();
 
-    launcher->launch({0, program});
+    QVERIFY(launchAndWait(*launcher, {0, program}));
 
     QVERIFY(elapsed.elapsed() >= ItemLauncher::PausesPerCheckpoint * 5);
     // Returned at a checkpoint: the program still runs and keeps the runner busy.
     QVERIFY(m_flags.programRunning);
     QVERIFY(!m_flags.runEnabled);
     QCOMPARE(launcher->runner().state(), ProcessRunner::State::Waiting);
-    launcher->launch({0, script("other.exe", "exit 0\n")});
+    QVERIFY(launchAndWait(*launcher, {0, script("other.exe", "exit 0\n")}));
     QCOMPARE(m_messages.shown, QStringList{"Error\n" + m_dir.filePath("other.exe") +
                                            ": the previous program is still running"});
 
@@ -239,7 +223,7 @@ void TestItemLauncher::failedLaunchesShowTheirMessage()
         writeTestFile(path, link);
         path = launcher->resolveShortcut(path).value_or(QString());
     }
-    launcher->launch({0, path});
+    QVERIFY(launchAndWait(*launcher, {0, path}));
 
     QCOMPARE(m_messages.shown, QStringList{QString(message).replace("%1", m_dir.path())});
     QVERIFY(!m_flags.programRunning);
@@ -275,7 +259,7 @@ void TestItemLauncher::launchesAndTheirEndsAreTold()
     QFETCH(std::optional<ProcessExit>, exit);
     const QString path = body.isEmpty() ? m_dir.filePath(name) : script(name, body);
 
-    makeLauncher(10)->launch({4, path});
+    QVERIFY(launchAndWait(*makeLauncher(10), {4, path}));
 
     const QList<RunEvent> &events = m_observer.events;
     QCOMPARE(events.size(), exit ? 2 : 1);
@@ -322,7 +306,7 @@ void TestItemLauncher::closingEndsTheWait()
     QFile::remove(pidFile);
     const QString program = script(name, "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 60\n");
     QTimer::singleShot(200, this, [this] { m_flags.terminating = true; });
-    makeLauncher(20)->launch({0, program});
+    QVERIFY(launchAndWait(*makeLauncher(20), {0, program}));
 
     const pid_t pid = readTestFile(pidFile).trimmed().toInt();
     QVERIFY(pid > 0);
@@ -356,7 +340,7 @@ void TestItemLauncher::seamlessWaitEndsWithTheProgram()
 
     QElapsedTimer elapsed;
     elapsed.start();
-    QVERIFY(makeLauncher(LongPauseMs)->launch({0, program}));
+    QCOMPARE(launchAndWait(*makeLauncher(LongPauseMs), {0, program}), true);
 
     QVERIFY(QFile::exists(marker));
     QVERIFY2(elapsed.elapsed() < LongPauseMs / 2, qPrintable(QString::number(elapsed.elapsed())));
@@ -406,7 +390,7 @@ void TestItemLauncher::timeLimitEndsTheEntry()
 
     QElapsedTimer elapsed;
     elapsed.start();
-    QVERIFY(launcher->launch({3, program, limit}));
+    QCOMPARE(launchAndWait(*launcher, {3, program, limit}), true);
 
     QVERIFY2(elapsed.elapsed() < LongPauseMs / 2, qPrintable(QString::number(elapsed.elapsed())));
     // Launch, the limit with the step that ended the entry, and the end.
@@ -441,7 +425,7 @@ void TestItemLauncher::skipEndsTheRunningEntry()
         skipped = launcher->endCurrentEntry();
         skippedTwice = launcher->endCurrentEntry();
     });
-    QVERIFY(launcher->launch({0, script("endless.exe", "exec sleep 60\n")}));
+    QCOMPARE(launchAndWait(*launcher, {0, script("endless.exe", "exec sleep 60\n")}), true);
 
     QVERIFY(skipped);
     QVERIFY(!skippedTwice);
@@ -455,28 +439,14 @@ void TestItemLauncher::skipEndsTheRunningEntry()
     QVERIFY(!launcher->endCurrentEntry());
 }
 
-void TestItemLauncher::pumpWaitHandlesEventsAndSleeps()
+// A failure on a machine nobody watches is a notice, and the run goes on at once.
+void TestItemLauncher::unattendedFailureIsANotice()
 {
-    // A zero wait still handles what is pending.
-    bool handled = false;
-    QMetaObject::invokeMethod(
-        this, [&] { handled = true; }, Qt::QueuedConnection);
-    PumpWait(0);
-    QVERIFY(handled);
-
-    // Handlers run inside the wait, and the wait sleeps rather than spins.
-    int ticks = 0;
-    QTimer ticker;
-    connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
-    ticker.start(20);
-    QElapsedTimer elapsed;
-    elapsed.start();
-    const std::clock_t cpuBefore = std::clock();
-    PumpWait(300);
-    const double cpuMs = 1000.0 * double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
-    QVERIFY(elapsed.elapsed() >= 300);
-    QVERIFY(ticks >= 3);
-    QVERIFY2(cpuMs < 150, qPrintable(QString::number(cpuMs)));
+    m_flags.unattended = true;
+    QCOMPARE(launchAndWait(*makeLauncher(10), {0, m_dir.filePath("missing.exe")}), false);
+    QVERIFY(m_messages.shown.isEmpty());
+    QCOMPARE(m_messages.notified, QStringList{"Error\n" + m_dir.filePath("missing.exe") +
+                                              ": No such file or directory"});
 }
 
 QTEST_GUILESS_MAIN(TestItemLauncher)

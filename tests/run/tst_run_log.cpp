@@ -14,12 +14,6 @@
 #include <csignal>
 
 namespace {
-class NoMessages : public UserMessages
-{
-public:
-    void showMessage(const QString &) override {}
-};
-
 RunEvent makeEvent(RunEvent::Type type, int entry = -1, const QString &path = {})
 {
     RunEvent e;
@@ -125,9 +119,8 @@ void TestRunLog::shortRunIsLogged()
     RunLog log(path);
     RunFlags flags;
     flags.runEnabled = true;
-    NoMessages messages;
-    ItemLauncher launcher(
-        flags, messages, [] { return ShowMode::Normal; }, 10);
+    RecordedMessages messages;
+    ItemLauncher launcher(flags, messages, 10);
     FakeEntryList list;
     list.entries = {{good, true}, {missing, true}};
     RunSequence run(list, launcher, flags);
@@ -135,6 +128,7 @@ void TestRunLog::shortRunIsLogged()
     run.setObserver(&log);
 
     run.start();
+    QVERIFY(QTest::qWaitFor([&run] { return !run.isRunning(); }, 10000));
 
     const QList<QByteArray> lines = logLines(path);
     QCOMPARE(lines.size(), 3);

@@ -31,6 +31,12 @@ private Q_SLOTS:
 
 private:
     void setEntries(const QList<FakeEntryList::Entry> &entries) { m_list->entries = entries; }
+    // Starts the run, which goes on from the event loop; true once it has ended.
+    bool run()
+    {
+        m_run->start();
+        return QTest::qWaitFor([this] { return !m_run->isRunning(); }, 5000);
+    }
 
     FakeEntryList *m_list = nullptr;
     FakeLauncher *m_launcher = nullptr;
@@ -99,6 +105,9 @@ void TestRunSequence::passLaunchesTickedEntriesInOrder()
         };
 
     m_run->start();
+    // start() launches the first entry and returns; the run goes on from the event loop.
+    QCOMPARE(m_run->isRunning(), !launched.isEmpty());
+    QVERIFY(QTest::qWaitFor([this] { return !m_run->isRunning(); }, 5000));
 
     QCOMPARE(m_launcher->launched, launched);
     QCOMPARE(m_launcher->resolved, resolved);
@@ -116,7 +125,7 @@ void TestRunSequence::eachEntryRunsWithItsTimeLimit()
     using namespace std::chrono_literals;
     setEntries({{"A", true, 90s}, {"B", true}, {"C", false, 5s}});
     m_launcher->whileRunning["A"] = [this] { m_list->entries[1].timeLimit = 30s; };
-    m_run->start();
+    QVERIFY(run());
     QCOMPARE(m_launcher->launched, QStringList({"A", "B"}));
     QCOMPARE(m_launcher->timeLimits, QList<std::chrono::seconds>({90s, 30s}));
 }
@@ -134,7 +143,7 @@ void TestRunSequence::stopTakesEffectAfterTheRunningProgram()
         enabledAtOnce = m_run->isStartEnabled();
     };
 
-    m_run->start();
+    QVERIFY(run());
 
     QVERIFY(enabledAtOnce);
     QCOMPARE(states, (QList{RunState::Running, RunState::Stopping}));
@@ -152,11 +161,11 @@ void TestRunSequence::stopWithNoRunActiveEndsTheNextRunAfterItsFirstEntry()
     QVERIFY(!m_flags.runEnabled);
     QVERIFY(m_run->isStartEnabled());
 
-    m_run->start();
+    QVERIFY(run());
     QCOMPARE(m_launcher->launched, QStringList{"A"});
     QVERIFY(m_flags.runEnabled);
 
-    m_run->start();
+    QVERIFY(run());
     QCOMPARE(m_launcher->launched, (QStringList{"A", "A", "B"}));
 }
 
@@ -170,7 +179,7 @@ void TestRunSequence::loopSwitchedOffDuringLastEntryEndsTheRun()
             m_run->setLoop(false);
     };
 
-    m_run->start();
+    QVERIFY(run());
 
     QCOMPARE(m_launcher->launched, (QStringList{"A", "C", "A", "C"}));
     QVERIFY(!m_flags.loop);
@@ -189,7 +198,7 @@ void TestRunSequence::entryAddedDuringRunIsNotLaunched()
             m_run->stop();
     };
 
-    m_run->start();
+    QVERIFY(run());
 
     QCOMPARE(m_launcher->launched, (QStringList{"A", "A"}));
 }
@@ -198,14 +207,13 @@ void TestRunSequence::shrunkListEndsRunWithIndexErrorAndStartStaysDisabled()
 {
     setEntries({{"A", true}, {"B", true}, {"C", true}});
     m_launcher->whileRunning["A"] = [&] { m_list->entries.resize(1); };
+    QSignalSpy failed(m_run, &RunSequence::failed);
 
-    try {
-        m_run->start();
-        QFAIL("the run should end on the list's index error");
-    } catch (const AppError &error) {
-        QCOMPARE(error.message(), QStringLiteral("リストのインデックスが範囲を超えています (1)"));
-    }
-    QVERIFY(!m_run->isRunning());
+    QVERIFY(run());
+
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().first().toString(),
+             QStringLiteral("リストのインデックスが範囲を超えています (1)"));
     QVERIFY(!m_run->isStartEnabled());
     QVERIFY(m_flags.runEnabled);
 
@@ -223,7 +231,7 @@ void TestRunSequence::startWhileStoppingTakesTheStopBack()
         startEnabledAfterRestart = m_run->isStartEnabled();
     };
 
-    m_run->start();
+    QVERIFY(run());
 
     QVERIFY(!startEnabledAfterRestart);
     QCOMPARE(m_launcher->launched, (QStringList{"A", "B"}));
@@ -240,7 +248,7 @@ void TestRunSequence::loopWithNothingTickedPausesBetweenPasses()
             m_run->stop();
     };
 
-    m_run->start();
+    QVERIFY(run());
 
     QCOMPARE(m_launcher->pauses, 3);
     QVERIFY(m_launcher->launched.isEmpty());
@@ -258,7 +266,7 @@ void TestRunSequence::loopWhoseLaunchesAllFailPausesBetweenPasses()
             m_run->stop();
     };
 
-    m_run->start();
+    QVERIFY(run());
 
     QCOMPARE(m_launcher->launched, (QStringList{"missing", "missing"}));
     QCOMPARE(m_launcher->pauses, 2);
@@ -270,7 +278,7 @@ void TestRunSequence::closingApplicationLaunchesNothingMore()
     m_run->setLoop(true);
     m_launcher->whileRunning["A"] = [&] { m_flags.terminating = true; };
 
-    m_run->start();
+    QVERIFY(run());
 
     QCOMPARE(m_launcher->launched, QStringList{"A"});
 }
@@ -286,13 +294,13 @@ void TestRunSequence::runningIsToldAtBeginAndEnd()
         m_run->stop();
         m_run->start();
     };
-    m_run->start();
+    QVERIFY(run());
     QCOMPARE(m_launcher->launched, (QStringList{"A", "B"}));
     QCOMPARE(running, (QList<QVariantList>{{true}, {false}}));
 
     running.clear();
     m_launcher->whileRunning["A"] = [&] { m_list->entries.resize(1); };
-    QVERIFY_THROWS_EXCEPTION(AppError, m_run->start());
+    QVERIFY(run());
     QCOMPARE(running, (QList<QVariantList>{{true}, {false}}));
 }
 
@@ -322,7 +330,7 @@ void TestRunSequence::passesAndStopsAreTold()
             m_run->stop();
     };
 
-    m_run->start();
+    QVERIFY(run());
 
     QStringList events;
     for (const RunEvent &event : std::as_const(m_observer.events)) {

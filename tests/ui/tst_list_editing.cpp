@@ -2,6 +2,8 @@
 #include "RecordingApplication.h"
 #include "TestFiles.h"
 #include "TestLinkFile.h"
+#include "show/Playlist.h"
+#include "show/ShowController.h"
 #include "ui/CheckListBox.h"
 #include "ui/CheckListBoxDelegate.h"
 #include "WindowTestHome.h"
@@ -23,13 +25,13 @@
 // Entries are written as "*A" for a ticked A and "A" for an unticked one, with
 // "@90" after an entry that has a time limit of 90 s.
 namespace {
-void fill(CheckListBox *list, const QStringList &entries)
+void fill(Playlist *list, const QStringList &entries)
 {
     list->clear();
     for (const QString &entry : entries) {
         const bool ticked = entry.startsWith(QLatin1Char('*'));
         const QString text = entry.section(QLatin1Char('@'), 0, 0);
-        list->appendEntry(ticked ? text.mid(1) : text);
+        list->append(ticked ? text.mid(1) : text);
         if (ticked)
             list->setTicked(list->count() - 1, true);
         list->setTimeLimit(list->count() - 1,
@@ -37,7 +39,7 @@ void fill(CheckListBox *list, const QStringList &entries)
     }
 }
 
-QStringList contents(const CheckListBox *list)
+QStringList contents(const Playlist *list)
 {
     QStringList entries;
     for (int i = 0; i < list->count(); ++i) {
@@ -100,6 +102,7 @@ private:
     WindowTestHome m_home;
     MainWindow *m_window = nullptr;
     CheckListBox *m_list = nullptr;
+    Playlist *m_entries = nullptr;
 };
 
 void TestListEditing::initTestCase()
@@ -112,6 +115,7 @@ void TestListEditing::init()
     m_window = WindowTestHome::startWindow();
     m_list = m_window->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
     QVERIFY(m_list);
+    m_entries = &m_window->showController().playlist();
 }
 
 void TestListEditing::cleanup()
@@ -168,29 +172,29 @@ void TestListEditing::buttons()
     QFETCH(QStringList, after);
     QFETCH(int, selectedAfter);
 
-    fill(m_list, before);
+    fill(m_entries, before);
     if (selected >= 0)
         select(m_list, selected);
 
     press(button.toLatin1().constData());
 
-    QCOMPARE(contents(m_list), after);
+    QCOMPARE(contents(m_entries), after);
     QCOMPARE(selectedRow(m_list), selectedAfter);
 }
 
 void TestListEditing::repeatedUpCarriesEntryToTheTop()
 {
-    fill(m_list, {"A", "B", "C", "*D"});
+    fill(m_entries, {"A", "B", "C", "*D"});
     select(m_list, 3);
     for (int i = 0; i < 4; ++i)
         press("Button3");
-    QCOMPARE(contents(m_list), (QStringList{"*D", "A", "B", "C"}));
+    QCOMPARE(contents(m_entries), (QStringList{"*D", "A", "B", "C"}));
     QCOMPARE(selectedRow(m_list), 0);
 
     // After a Del nothing is selected, so the next Del takes the first entry.
     press("Button5");
     press("Button5");
-    QCOMPARE(contents(m_list), (QStringList{"B", "C"}));
+    QCOMPARE(contents(m_entries), (QStringList{"B", "C"}));
 }
 
 void TestListEditing::playingMarkFollowsItsEntry_data()
@@ -212,19 +216,19 @@ void TestListEditing::playingMarkFollowsItsEntry()
     QFETCH(int, selected);
     QFETCH(QString, button);
     QFETCH(int, playingAfter);
-    fill(m_list, {"*A", "B", "C"});
+    fill(m_entries, {"*A", "B", "C"});
     select(m_list, selected);
-    m_list->setPlayingEntry(playing);
-    const QString marked = m_list->text(playing);
+    m_entries->setPlaying(playing);
+    const QString marked = m_entries->text(playing);
     // The mark changes neither the entry nor the selection.
-    QCOMPARE(contents(m_list), (QStringList{"*A", "B", "C"}));
+    QCOMPARE(contents(m_entries), (QStringList{"*A", "B", "C"}));
     QCOMPARE(selectedRow(m_list), selected);
 
     press(button.toLatin1().constData());
 
-    QCOMPARE(m_list->playingEntry(), playingAfter);
+    QCOMPARE(m_entries->playingEntry(), playingAfter);
     if (playingAfter >= 0)
-        QCOMPARE(m_list->text(playingAfter), marked);
+        QCOMPARE(m_entries->text(playingAfter), marked);
 }
 
 void TestListEditing::delOnEmptyListReportsIndexErrorAndGoesOn()
@@ -236,12 +240,12 @@ void TestListEditing::delOnEmptyListReportsIndexErrorAndGoesOn()
     press("Button5");
     QCOMPARE(RecordingApplication::instance()->errors,
              QStringList{QStringLiteral("リストのインデックスが範囲を超えています (0)")});
-    QCOMPARE(m_list->count(), 0);
+    QCOMPARE(m_entries->count(), 0);
 
     // The window goes on: the next click runs its handler.
-    fill(m_list, {"A"});
+    fill(m_entries, {"A"});
     press("Button5");
-    QCOMPARE(m_list->count(), 0);
+    QCOMPARE(m_entries->count(), 0);
     QCOMPARE(RecordingApplication::instance()->errors.size(), 1);
 }
 
@@ -251,7 +255,7 @@ void TestListEditing::dropAppendsLocalPathsInOrder()
     const QString longName = QString(300, QLatin1Char('n'));
     const QStringList paths{dir.filePath("one.mp4"), dir.filePath("two.exe"),
                             dir.filePath(longName), dir.path()};
-    fill(m_list, {"*old"});
+    fill(m_entries, {"*old"});
 
     auto *drop = new QMimeData;
     QList<QUrl> urls;
@@ -262,7 +266,7 @@ void TestListEditing::dropAppendsLocalPathsInOrder()
     dropOnList(drop);
     delete drop;
 
-    QCOMPARE(contents(m_list), QStringList{"*old"} + paths);
+    QCOMPARE(contents(m_entries), QStringList{"*old"} + paths);
 }
 
 void TestListEditing::dropRefusesPathWithLineBreak()
@@ -278,7 +282,7 @@ void TestListEditing::dropRefusesPathWithLineBreak()
         box->close();
     });
     dropOnList(&drop);
-    QCOMPARE(contents(m_list), (QStringList{dir.filePath("good1"), dir.filePath("good2")}));
+    QCOMPARE(contents(m_entries), (QStringList{dir.filePath("good1"), dir.filePath("good2")}));
     QTRY_VERIFY(!shown.isEmpty()); // told after the drop is over
     QVERIFY2(shown.contains(dir.filePath("bro\\nken")), qPrintable(shown));
 }
@@ -311,7 +315,7 @@ void TestListEditing::addDialogOpensInDataPathAndRemembersChoice()
         static_cast<QDialog *>(files)->accept();
     });
     press("Button7");
-    QCOMPARE(contents(m_list), QStringList{file.fileName()});
+    QCOMPARE(contents(m_entries), QStringList{file.fileName()});
 
     QString remembered;
     whenModalOpens(m_window, [&](QWidget *dialog) {
@@ -320,11 +324,11 @@ void TestListEditing::addDialogOpensInDataPathAndRemembersChoice()
     });
     press("Button7");
     QCOMPARE(remembered, QStringLiteral("show.mp4"));
-    QCOMPARE(m_list->count(), 2);
+    QCOMPARE(m_entries->count(), 2);
 
     whenModalOpens(m_window, [](QWidget *dialog) { qobject_cast<QDialog *>(dialog)->reject(); });
     press("Button7");
-    QCOMPARE(m_list->count(), 2);
+    QCOMPARE(m_entries->count(), 2);
     // No folder stored: the dialog opens in the program's folder.
     QCOMPARE(firstFolder, QDir(QCoreApplication::applicationDirPath()).absolutePath());
 }
@@ -379,7 +383,7 @@ void TestListEditing::pickedLinksAreFollowedDroppedKept()
     dropOnList(&drop);
 
     // The add dialog follows links as an open dialog does; a drop keeps what was dropped.
-    QCOMPARE(contents(m_list), (QStringList{added.arg(dir.path()), picked}));
+    QCOMPARE(contents(m_entries), (QStringList{added.arg(dir.path()), picked}));
 }
 
 void TestListEditing::userTicksEntry_data()
@@ -398,7 +402,7 @@ void TestListEditing::userTicksEntry()
     QFETCH(QString, how);
     QFETCH(QStringList, after);
 
-    fill(m_list, {"A", "*B", "C"});
+    fill(m_entries, {"A", "*B", "C"});
     QCoreApplication::processEvents();
     const int row = how == QLatin1String("space on B") ? 1 : 2;
     const QRect line = m_list->visualRect(m_list->model()->index(row, 0));
@@ -414,7 +418,7 @@ void TestListEditing::userTicksEntry()
         QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {},
                           how == QLatin1String("text") ? line.center() : checkBox);
     }
-    QCOMPARE(contents(m_list), after);
+    QCOMPARE(contents(m_entries), after);
 }
 
 void TestListEditing::pathTooLongForTheListIsShownWholeInTooltip_data()
@@ -433,7 +437,7 @@ void TestListEditing::pathTooLongForTheListIsShownWholeInTooltip()
     QFETCH(QString, path);
     QFETCH(QString, tooltip);
 
-    fill(m_list, {path});
+    fill(m_entries, {path});
     QCoreApplication::processEvents();
     QToolTip::hideText();
     const QRect line = m_list->visualRect(m_list->model()->index(0, 0));
@@ -445,7 +449,7 @@ void TestListEditing::pathTooLongForTheListIsShownWholeInTooltip()
 
 void TestListEditing::timeLimitDialogSetsTheSelectedEntry()
 {
-    fill(m_list, {"A", "*B@30", "C"});
+    fill(m_entries, {"A", "*B@30", "C"});
     QAction *timeLimit = m_window->findChild<QAction *>(QStringLiteral("TimeLimit"));
     QVERIFY(m_list->actions().contains(timeLimit));
     QCOMPARE(timeLimit->text(), QStringLiteral("時間制限..."));
@@ -462,7 +466,7 @@ void TestListEditing::timeLimitDialogSetsTheSelectedEntry()
     });
     timeLimit->trigger();
     QTRY_COMPARE(shown, 30);
-    QCOMPARE(contents(m_list), (QStringList{"A", "*B@90", "C"}));
+    QCOMPARE(contents(m_entries), (QStringList{"A", "*B@90", "C"}));
 
     // 0 takes the limit away; a cancelled dialog changes nothing.
     const auto answer = [this](int seconds, bool accept) {
@@ -478,10 +482,10 @@ void TestListEditing::timeLimitDialogSetsTheSelectedEntry()
         QCoreApplication::processEvents();
     };
     answer(0, true);
-    QCOMPARE(contents(m_list), (QStringList{"A", "*B", "C"}));
+    QCOMPARE(contents(m_entries), (QStringList{"A", "*B", "C"}));
     select(m_list, 2);
     answer(60, false);
-    QCOMPARE(contents(m_list), (QStringList{"A", "*B", "C"}));
+    QCOMPARE(contents(m_entries), (QStringList{"A", "*B", "C"}));
 }
 
 void TestListEditing::timeLimitLabel_data()
@@ -508,8 +512,8 @@ void TestListEditing::timeLimitLabel()
 void TestListEditing::timeLimitLabelTakesRoomFromTheText()
 {
     const auto tooltipOf = [this](const QString &path, std::chrono::seconds limit) {
-        fill(m_list, {path});
-        m_list->setTimeLimit(0, limit);
+        fill(m_entries, {path});
+        m_entries->setTimeLimit(0, limit);
         QCoreApplication::processEvents();
         const QPoint center = m_list->visualRect(m_list->model()->index(0, 0)).center();
         const QPoint global = m_list->viewport()->mapToGlobal(center);
@@ -525,7 +529,7 @@ void TestListEditing::timeLimitLabelTakesRoomFromTheText()
         path += QLatin1Char('n');
     QCOMPARE(tooltipOf(path, std::chrono::hours(1)), path);
     QCOMPARE(tooltipOf(path, std::chrono::seconds(0)), QString());
-    QCOMPARE(m_list->text(0), path);
+    QCOMPARE(m_entries->text(0), path);
 }
 
 LANTORA_TEST_MAIN(TestListEditing)

@@ -3,6 +3,8 @@
 #include "platform/AppError.h"
 #include "RecordingApplication.h"
 #include "settings/FileSizeLimit.h"
+#include "show/Playlist.h"
+#include "show/ShowController.h"
 #include "TestFiles.h"
 #include "ui/CheckListBox.h"
 #include "ui/MessageBox.h"
@@ -46,8 +48,6 @@ private Q_SLOTS:
     void nowPlayingIsShownWhileItRuns();
     void aboutShowsFreshBoxEachTime();
     void shortMessageLeavesRoomForCaption();
-    // Before the tests that close the window: once the application was told to
-    // end, no later wait in this process waits.
     void skipGoesOnWithTheNextEntry();
     void showOptionsSurviveCloseAndRestart();
     void timeLimitsSurviveCloseAndRestart();
@@ -73,6 +73,12 @@ private:
     {
         action(item)->trigger();
         QCoreApplication::processEvents();
+    }
+
+    // The show goes on from the event loop: true once its run has ended.
+    bool waitForRunEnd() const
+    {
+        return QTest::qWaitFor([this] { return !m_window->showController().isRunning(); }, 20000);
     }
 
     // The "quit" lines in the run log, which every test of this program adds to.
@@ -104,7 +110,7 @@ void TestMainWindow::startupShowsNormalWindowReadyToRun()
     QVERIFY(m_window->isVisible());
     QCOMPARE(m_window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), 0);
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Lantora"));
-    QVERIFY(m_window->runFlags().runEnabled);
+    QVERIFY(m_window->showController().flags().runEnabled);
     QVERIFY(m_window->acceptDrops());
     QVERIFY(m_window->startupCompleted());
     // Cleaned up last, off the window's thread.
@@ -249,8 +255,8 @@ void TestMainWindow::startIsDisabledDuringRunAndStopEnablesIt()
     const QString log = m_home.filePath(QStringLiteral("run.log"));
     const QString program = m_home.filePath(QStringLiteral("show.exe"));
     writeTestScript(program, "echo ran >> '" + log.toUtf8() + "'\nsleep 0.2\n");
-    auto *list = m_window->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
-    list->appendEntry(program);
+    Playlist *list = &m_window->showController().playlist();
+    list->append(program);
     list->setTicked(0, true);
     auto *startButton = m_window->findChild<QPushButton *>(QStringLiteral("Button1"));
     auto *stopButton = m_window->findChild<QPushButton *>(QStringLiteral("Button2"));
@@ -265,23 +271,23 @@ void TestMainWindow::startIsDisabledDuringRunAndStopEnablesIt()
         enabledByStop = startButton->isEnabled() && action("N4")->isEnabled();
     });
     startButton->click();
-    QCoreApplication::processEvents(); // returns when the run has ended
+    QVERIFY(waitForRunEnd());
 
     QVERIFY(disabledDuringRun);
     QVERIFY(enabledByStop);
     QCOMPARE(readTestFile(log), QByteArray("ran\n"));
     QVERIFY(startButton->isEnabled());
     QVERIFY(action("N4")->isEnabled());
-    QVERIFY(m_window->runFlags().runEnabled);
+    QVERIFY(m_window->showController().flags().runEnabled);
 }
 
 void TestMainWindow::nowPlayingIsShownWhileItRuns()
 {
     const QString program = m_home.filePath(QStringLiteral("show.exe"));
     writeTestScript(program, "sleep 0.5\n");
-    auto *list = m_window->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
-    list->appendEntry(QStringLiteral("/show/first.mp4"));
-    list->appendEntry(program);
+    Playlist *list = &m_window->showController().playlist();
+    list->append(QStringLiteral("/show/first.mp4"));
+    list->append(program);
     list->setTicked(1, true);
     auto *trayIcon = m_window->findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon1"));
 
@@ -289,11 +295,12 @@ void TestMainWindow::nowPlayingIsShownWhileItRuns()
     int markDuring = -1;
     QString tipDuring;
     QTimer::singleShot(250, this, [&] {
-        during = m_window->runStatus();
+        during = m_window->showController().status();
         markDuring = list->playingEntry();
         tipDuring = trayIcon->toolTip();
     });
-    choose("N4"); // returns when the run has ended
+    choose("N4");
+    QVERIFY(waitForRunEnd());
 
     QCOMPARE(markDuring, 1);
     QCOMPARE(tipDuring, QStringLiteral("Lantora - show.exe"));
@@ -304,8 +311,8 @@ void TestMainWindow::nowPlayingIsShownWhileItRuns()
 
     QCOMPARE(list->playingEntry(), -1);
     QCOMPARE(trayIcon->toolTip(), QStringLiteral("Lantora"));
-    QCOMPARE(m_window->runStatus().state, RunState::Idle);
-    QVERIFY(m_window->runStatus().path.isEmpty());
+    QCOMPARE(m_window->showController().status().state, RunState::Idle);
+    QVERIFY(m_window->showController().status().path.isEmpty());
     const QByteArray log = readTestFile(m_home.runLog());
     QVERIFY2(log.contains("\tlaunch\t1\t" + program.toUtf8()), log.constData());
     QVERIFY2(log.contains("\tend\t1\t" + program.toUtf8()), log.constData());
@@ -315,11 +322,9 @@ void TestMainWindow::aboutShowsFreshBoxEachTime()
 {
     QStringList shown;
     for (int i = 0; i < 2; ++i) {
-        QTimer::singleShot(100, this, [&] {
-            auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            QVERIFY(box);
+        whenModalOpens(m_window, [&](QWidget *box) {
             shown << QLatin1String(box->metaObject()->className());
-            box->accept();
+            qobject_cast<QDialog *>(box)->accept();
         });
         choose("about1");
         // Closed and gone: no box is left behind.
@@ -344,9 +349,9 @@ void TestMainWindow::shortMessageLeavesRoomForCaption()
 
 void TestMainWindow::closeCleansUpWritesSettingsThenEnds()
 {
-    auto *list = m_window->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
-    list->appendEntry(QStringLiteral("/show/a.exe"));
-    list->appendEntry(QStringLiteral("/show/b.mp4"));
+    Playlist *list = &m_window->showController().playlist();
+    list->append(QStringLiteral("/show/a.exe"));
+    list->append(QStringLiteral("/show/b.mp4"));
     list->setTicked(1, true);
     m_window->findChild<RadioGroup *>(QStringLiteral("RadioGroup1"))->setItemIndex(1);
     choose("Loop1");
@@ -370,17 +375,17 @@ void TestMainWindow::closeCleansUpWritesSettingsThenEnds()
 
 void TestMainWindow::showOptionsSurviveCloseAndRestart()
 {
-    QVERIFY(!m_window->runFlags().seamless);
+    QVERIFY(!m_window->showController().flags().seamless);
     choose("ShowBackdrop");
     choose("NextAtOnce");
-    QVERIFY(m_window->runFlags().seamless);
+    QVERIFY(m_window->showController().flags().seamless);
 
     // A run on a desktop that cannot keep a window below the others (here, no
     // window system at all) goes without a backdrop.
     const QString program = m_home.filePath(QStringLiteral("show.exe"));
     writeTestScript(program, "sleep 0.2\n");
-    auto *list = m_window->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
-    list->appendEntry(program);
+    Playlist *list = &m_window->showController().playlist();
+    list->append(program);
     list->setTicked(0, true);
     bool backdropShown = true;
     QTimer::singleShot(100, this, [&] {
@@ -390,6 +395,7 @@ void TestMainWindow::showOptionsSurviveCloseAndRestart()
         });
     });
     choose("N4");
+    QVERIFY(waitForRunEnd());
     QVERIFY(!backdropShown);
 
     choose("N1");
@@ -400,15 +406,15 @@ void TestMainWindow::showOptionsSurviveCloseAndRestart()
     m_window = WindowTestHome::startWindow();
     QVERIFY(action("ShowBackdrop")->isChecked());
     QVERIFY(action("NextAtOnce")->isChecked());
-    QVERIFY(m_window->runFlags().seamless);
+    QVERIFY(m_window->showController().flags().seamless);
 }
 
 void TestMainWindow::timeLimitsSurviveCloseAndRestart()
 {
     using namespace std::chrono_literals;
-    auto *list = m_window->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
-    list->appendEntry(QStringLiteral("/show/a.exe"));
-    list->appendEntry(QStringLiteral("/show/b.mp4"));
+    Playlist *list = &m_window->showController().playlist();
+    list->append(QStringLiteral("/show/a.exe"));
+    list->append(QStringLiteral("/show/b.mp4"));
     list->setTimeLimit(1, 90s);
 
     choose("N1");
@@ -417,7 +423,7 @@ void TestMainWindow::timeLimitsSurviveCloseAndRestart()
 
     delete m_window;
     m_window = WindowTestHome::startWindow();
-    list = m_window->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
+    list = &m_window->showController().playlist();
     QCOMPARE(list->timeLimit(0), 0s);
     QCOMPARE(list->timeLimit(1), 90s);
 }
@@ -431,9 +437,9 @@ void TestMainWindow::skipGoesOnWithTheNextEntry()
     const QString next = m_home.filePath(QStringLiteral("next.exe"));
     writeTestScript(endless, "touch '" + started.toUtf8() + "'\nexec sleep 600\n");
     writeTestScript(next, "touch '" + marker.toUtf8() + "'\n");
-    auto *list = m_window->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
-    list->appendEntry(endless);
-    list->appendEntry(next);
+    Playlist *list = &m_window->showController().playlist();
+    list->append(endless);
+    list->append(next);
     list->setTicked(0, true);
     list->setTicked(1, true);
 
@@ -447,6 +453,7 @@ void TestMainWindow::skipGoesOnWithTheNextEntry()
     });
     skipOnceStarted.start(50);
     choose("N4");
+    QVERIFY(waitForRunEnd());
     QVERIFY(QFile::exists(marker));
 }
 
@@ -518,9 +525,9 @@ void TestMainWindow::failedWriteAsksWhetherToQuitWithoutSaving()
         writeTestFile(m_home.iniFile(), storedIni);
     writeTestFile(m_home.listFile(), storedList);
     // Enough to go past the size limit.
-    auto *list = m_window->findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
+    Playlist *list = &m_window->showController().playlist();
     for (int i = 0; i < 500; ++i)
-        list->appendEntry(QStringLiteral("/show/program.exe"));
+        list->append(QStringLiteral("/show/program.exe"));
 
     QString question;
     QStringList buttons;
@@ -662,8 +669,8 @@ void TestMainWindow::sessionEndWritesSettingsAsACloseDoes()
         QVERIFY(QDir().mkpath(m_home.iniFile()));
     MainWindow form;
     RecordingApplication::instance()->startUp(form);
-    auto *list = form.findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
-    list->appendEntry(QStringLiteral("/show/added.exe"));
+    Playlist *list = &form.showController().playlist();
+    list->append(QStringLiteral("/show/added.exe"));
     list->setTicked(0, true);
     writeTestFile(m_home.filePath(QStringLiteral("late.swf")), "flash");
     RecordingApplication::instance()->errors.clear();
@@ -708,7 +715,7 @@ char *toString(const ShownEntry &entry)
 
 QList<ShownEntry> shownEntries(const MainWindow &form)
 {
-    const auto *list = form.findChild<CheckListBox *>(QStringLiteral("CheckListBox1"));
+    const Playlist *list = &form.showController().playlist();
     QList<ShownEntry> entries;
     for (int i = 0; i < list->count(); ++i)
         entries.append({list->text(i), list->isTicked(i)});

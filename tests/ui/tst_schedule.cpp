@@ -1,6 +1,6 @@
 #include "RecordingApplication.h"
 #include "TestFiles.h"
-#include "ui/CheckListBox.h"
+#include "show/ShowController.h"
 #include "ui/ScheduleDialog.h"
 #include "WindowTestHome.h"
 
@@ -122,7 +122,7 @@ void TestSchedule::okStoresCancelLeavesAll()
     expected.enabled = ok;
     expected.days = {"09:00-12:00", "", "", "", "", "", ok ? "01:00-02:00" : ""};
     QCOMPARE(shownAgain, expected);
-    QCOMPARE(form.scheduleStatus().startsWith(QLatin1String("schedule=on next=")), ok);
+    QCOMPARE(form.showController().status().schedule.startsWith(QLatin1String("schedule=on next=")), ok);
 }
 
 void TestSchedule::startInsideTheHoursStartsTheRun()
@@ -140,9 +140,9 @@ void TestSchedule::startInsideTheHoursStartsTheRun()
     const auto *tray = form.findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon1"));
     QTRY_VERIFY2(tray->toolTip().startsWith(QStringLiteral("Lantora\n次の開始: ")),
                  qPrintable(tray->toolTip()));
-    QVERIFY2(form.scheduleStatus().startsWith(QLatin1String("schedule=on next=")),
-             qPrintable(form.scheduleStatus()));
-    QVERIFY(form.scheduleStatus().endsWith(QLatin1String(" start")));
+    QVERIFY2(form.showController().status().schedule.startsWith(QLatin1String("schedule=on next=")),
+             qPrintable(form.showController().status().schedule));
+    QVERIFY(form.showController().status().schedule.endsWith(QLatin1String(" start")));
 }
 
 void TestSchedule::stopWhileIdleDoesNotCutTheScheduledRunShort()
@@ -152,7 +152,7 @@ void TestSchedule::stopWhileIdleDoesNotCutTheScheduledRunShort()
     form.startUp();
     form.findChild<QAction *>(QStringLiteral("N3"))->trigger();
     QCoreApplication::processEvents();
-    QVERIFY(!form.runFlags().runEnabled); // a Stop with nothing running waits for the next run
+    QVERIFY(!form.showController().flags().runEnabled); // a Stop with nothing running waits for the next run
 
     openScheduleDialog(form, [](ScheduleDialog &dialog) {
         dialog.findChild<QCheckBox *>(QStringLiteral("Enabled"))->setChecked(true);

@@ -1,6 +1,5 @@
 #include "ModalAnswer.h"
 #include "platform/AppError.h"
-#include "run/RunFlags.h"
 #include "ui/ShutdownSequence.h"
 
 #include <QAbstractButton>
@@ -63,11 +62,12 @@ void TestShutdownSequence::stepsInOrderOnce()
     QFETCH(bool, sessionEndsDuringCleanup);
     QFETCH(QStringList, steps);
     QFETCH(bool, ends);
-    RunFlags flags;
+    bool showEnded = false;
     QStringList done;
     bool closingThroughout = true;
     ShutdownSequence *sequence = nullptr;
     ShutdownSequence::Steps fakeSteps;
+    fakeSteps.endShow = [&] { showEnded = true; };
     fakeSteps.finishCleanup = [&] {
         done << "cleanup";
         closingThroughout = closingThroughout && sequence->isClosing();
@@ -81,7 +81,7 @@ void TestShutdownSequence::stepsInOrderOnce()
             throw AppError(QStringLiteral("/settings/lantora.ini に書き込めません"));
     };
     fakeSteps.logQuit = [&] { done << "quit"; };
-    ShutdownSequence shutdown(flags, fakeSteps);
+    ShutdownSequence shutdown(fakeSteps);
     sequence = &shutdown;
     QObject context;
     whenModalOpens(&context, [&](QWidget *dialog) {
@@ -102,7 +102,7 @@ void TestShutdownSequence::stepsInOrderOnce()
         shutdown.querySessionEnd();
 
     QCOMPARE(done, steps);
-    QCOMPARE(flags.terminating, ends);
+    QCOMPARE(showEnded, ends);
     QCOMPARE(shutdown.isEnding(), ends);
     QCOMPARE(closingThroughout, way != QLatin1String("query"));
     // A close that does not end leaves nothing behind: a later one starts anew.

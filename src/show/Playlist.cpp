@@ -1,13 +1,15 @@
-#include "ui/CheckListBoxModel.h"
+#include "show/Playlist.h"
+
+#include "platform/AppError.h"
 
 #include <algorithm>
 
-int CheckListBoxModel::rowCount(const QModelIndex &parent) const
+int Playlist::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_entries.size());
 }
 
-QVariant CheckListBoxModel::data(const QModelIndex &index, int role) const
+QVariant Playlist::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
@@ -26,7 +28,7 @@ QVariant CheckListBoxModel::data(const QModelIndex &index, int role) const
     }
 }
 
-bool CheckListBoxModel::setData(const QModelIndex &index, const QVariant &value, int role)
+bool Playlist::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     if (role != Qt::CheckStateRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return false;
@@ -34,7 +36,7 @@ bool CheckListBoxModel::setData(const QModelIndex &index, const QVariant &value,
     return true;
 }
 
-Qt::ItemFlags CheckListBoxModel::flags(const QModelIndex &index) const
+Qt::ItemFlags Playlist::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
@@ -42,8 +44,33 @@ Qt::ItemFlags CheckListBoxModel::flags(const QModelIndex &index) const
            Qt::ItemNeverHasChildren;
 }
 
-void CheckListBoxModel::setTicked(int row, bool ticked)
+void Playlist::requireEntry(int index) const
 {
+    if (index < 0 || index >= count())
+        throw AppError(listIndexErrorText(index));
+}
+
+QString Playlist::text(int index) const
+{
+    requireEntry(index);
+    return m_entries.at(index).text;
+}
+
+bool Playlist::isTicked(int index) const
+{
+    requireEntry(index);
+    return m_entries.at(index).ticked;
+}
+
+std::chrono::seconds Playlist::timeLimit(int index) const
+{
+    requireEntry(index);
+    return m_entries.at(index).timeLimit;
+}
+
+void Playlist::setTicked(int row, bool ticked)
+{
+    requireEntry(row);
     bool &tick = m_entries[row].ticked;
     if (tick == ticked)
         return;
@@ -51,8 +78,9 @@ void CheckListBoxModel::setTicked(int row, bool ticked)
     changed(row, {Qt::CheckStateRole});
 }
 
-void CheckListBoxModel::setTimeLimit(int row, std::chrono::seconds limit)
+void Playlist::setTimeLimit(int row, std::chrono::seconds limit)
 {
+    requireEntry(row);
     std::chrono::seconds &stored = m_entries[row].timeLimit;
     if (stored == limit)
         return;
@@ -60,21 +88,24 @@ void CheckListBoxModel::setTimeLimit(int row, std::chrono::seconds limit)
     changed(row, {TimeLimitRole});
 }
 
-void CheckListBoxModel::exchange(int a, int b)
+void Playlist::exchange(int a, int b)
 {
+    requireEntry(a);
+    requireEntry(b);
     m_entries.swapItemsAt(a, b);
     changed(a, {});
     changed(b, {});
 }
 
-void CheckListBoxModel::remove(int row)
+void Playlist::remove(int row)
 {
+    requireEntry(row);
     beginRemoveRows({}, row, row);
     m_entries.removeAt(row);
     endRemoveRows();
 }
 
-QStringList CheckListBoxModel::texts() const
+QStringList Playlist::texts() const
 {
     QStringList result;
     result.reserve(m_entries.size());
@@ -83,7 +114,7 @@ QStringList CheckListBoxModel::texts() const
     return result;
 }
 
-void CheckListBoxModel::setTexts(const QStringList &texts)
+void Playlist::setTexts(const QStringList &texts)
 {
     beginResetModel();
     m_entries.clear();
@@ -93,7 +124,7 @@ void CheckListBoxModel::setTexts(const QStringList &texts)
     endResetModel();
 }
 
-void CheckListBoxModel::append(const QString &text)
+void Playlist::append(const QString &text)
 {
     const int row = int(m_entries.size());
     beginInsertRows({}, row, row);
@@ -101,9 +132,11 @@ void CheckListBoxModel::append(const QString &text)
     endInsertRows();
 }
 
-void CheckListBoxModel::setPlaying(int row)
+void Playlist::setPlaying(int row)
 {
-    const int previous = playingRow();
+    if (row >= count())
+        row = -1;
+    const int previous = playingEntry();
     if (previous == row)
         return;
     if (previous >= 0) {
@@ -116,14 +149,14 @@ void CheckListBoxModel::setPlaying(int row)
     }
 }
 
-int CheckListBoxModel::playingRow() const
+int Playlist::playingEntry() const
 {
     const auto marked = std::find_if(m_entries.cbegin(), m_entries.cend(),
                                      [](const Entry &each) { return each.playing; });
     return marked == m_entries.cend() ? -1 : int(marked - m_entries.cbegin());
 }
 
-void CheckListBoxModel::changed(int row, const QList<int> &roles)
+void Playlist::changed(int row, const QList<int> &roles)
 {
     const QModelIndex changedIndex = index(row);
     Q_EMIT dataChanged(changedIndex, changedIndex, roles);

@@ -1,0 +1,216 @@
+#include "show/ShowController.h"
+
+#include "platform/WallClock.h"
+#include "run/ItemLauncher.h"
+#include "run/RunLog.h"
+#include "run/RunSequence.h"
+#include "settings/SettingsStore.h"
+#include "show/Playlist.h"
+
+ShowController::Parts ShowController::Parts::system()
+{
+    Parts parts;
+    parts.launcher = [](RunFlags &flags, UserMessages &messages) -> std::unique_ptr<Launcher> {
+        return std::make_unique<ItemLauncher>(flags, messages);
+    };
+    parts.clock = [] { return std::make_unique<SystemWallClock>(); };
+    parts.runLogPath = RunLog::defaultPath();
+    return parts;
+}
+
+ShowController::ShowController(UserMessages &messages, Parts parts, QObject *parent)
+    : QObject(parent), m_playlist(new Playlist(this)),
+      m_runLog(std::make_unique<RunLog>(parts.runLogPath)),
+      m_launcher(parts.launcher(m_flags, messages)),
+      m_run(std::make_unique<RunSequence>(*m_playlist, *m_launcher, m_flags)),
+      m_clock(parts.clock())
+{
+    // From start-up on, a run may go on.
+    m_flags.runEnabled = true;
+    // A run with a stop pending counts as ending: the next opening takes it back.
+    m_scheduler = std::make_unique<Scheduler>(
+        *m_clock, [this] { return m_run->isRunning() && m_flags.runEnabled; });
+    m_launcher->setObserver(this);
+    m_run->setObserver(this);
+
+    // From the event loop: the hours' own work is done first (start-up, the dialog).
+    connect(
+        m_scheduler.get(), &Scheduler::startShow, this, [this] { start(By::Schedule); },
+        Qt::QueuedConnection);
+    connect(
+        m_scheduler.get(), &Scheduler::endShow, this, [this] { stop(By::Schedule); },
+        Qt::QueuedConnection);
+    connect(m_scheduler.get(), &Scheduler::changed, this, &ShowController::statusChanged);
+    connect(m_run.get(), &RunSequence::runningChanged, this, [this](bool running) {
+        Q_EMIT runningChanged(running);
+        Q_EMIT statusChanged();
+    });
+    connect(m_run.get(), &RunSequence::startEnabledChanged, this, [this](bool enabled) {
+        Q_EMIT startEnabledChanged(enabled);
+        Q_EMIT statusChanged();
+    });
+    connect(m_run.get(), &RunSequence::failed, this, &ShowController::runFailed);
+}
+
+ShowController::~ShowController() = default;
+
+void ShowController::start(By by)
+{
+    switch (by) {
+    case By::Hand:
+    case By::Script:
+    case By::Login:
+        m_scheduler->startedByHand();
+        break;
+    case By::Schedule:
+        // A Stop chosen while nothing ran would end this run after its first entry.
+        if (!m_run->isRunning())
+            m_flags.runEnabled = true;
+        break;
+    }
+    m_run->start();
+}
+
+void ShowController::stop(By by)
+{
+    if (by != By::Schedule) {
+        m_scheduler->stoppedByHand();
+        m_run->stop();
+        return;
+    }
+    if (!m_run->isRunning())
+        return;
+    // The show ends now: the running entry is ended as Skip ends it.
+    m_run->stop();
+    skip(by);
+}
+
+void ShowController::skip(By /*by: a skip ends the entry whoever asks*/)
+{
+    m_launcher->endCurrentEntry();
+}
+
+void ShowController::setDisplayMode(ShowMode mode)
+{
+    m_flags.showMode = mode;
+}
+
+void ShowController::setLoop(bool on)
+{
+    if (m_flags.loop == on)
+        return;
+    m_run->setLoop(on);
+    Q_EMIT optionsChanged();
+    Q_EMIT statusChanged();
+}
+
+void ShowController::setNextAtOnce(bool on)
+{
+    if (m_flags.seamless == on)
+        return;
+    m_flags.seamless = on;
+    Q_EMIT optionsChanged();
+}
+
+void ShowController::setUnattended(bool on)
+{
+    if (m_flags.unattended == on)
+        return;
+    m_flags.unattended = on;
+    Q_EMIT optionsChanged();
+}
+
+void ShowController::setSchedule(const ScheduleTexts &texts)
+{
+    m_schedule = texts;
+    followSchedule();
+}
+
+void ShowController::followSchedule()
+{
+    m_scheduler->setHours(m_schedule.enabled ? std::optional(OpeningHours::fromTexts(m_schedule))
+                                             : std::nullopt);
+}
+
+void ShowController::endForQuit()
+{
+    m_flags.terminating = true;
+}
+
+void ShowController::logQuit()
+{
+    RunEvent quit;
+    quit.type = RunEvent::Type::Quit;
+    runEvent(quit);
+}
+
+bool ShowController::isRunning() const
+{
+    return m_run->isRunning();
+}
+
+bool ShowController::isStartEnabled() const
+{
+    return m_run->isStartEnabled();
+}
+
+RunStatus ShowController::status() const
+{
+    RunStatus status;
+    status.state = m_run->state();
+    status.loop = m_flags.loop;
+    status.schedule = m_scheduler->statusText();
+    if (m_nowPlaying) {
+        status.entry = m_playlist->playingEntry();
+        status.path = m_nowPlaying->path;
+        status.since = m_nowPlaying->since;
+    }
+    return status;
+}
+
+std::optional<Scheduler::NextChange> ShowController::nextChange() const
+{
+    return m_scheduler->nextChange();
+}
+
+void ShowController::load(const SettingsStore &store)
+{
+    m_schedule = store.schedule();
+    m_playlist->setTexts(store.loadEntries());
+    setLoop(store.loop());
+    setNextAtOnce(store.seamless());
+    setUnattended(store.unattended());
+    const QList<bool> checkMarks = store.checkMarks(m_playlist->count());
+    for (int i = 0; i < checkMarks.size(); ++i)
+        m_playlist->setTicked(i, checkMarks.at(i));
+    const QList<std::chrono::seconds> timeLimits = store.timeLimits(m_playlist->count());
+    for (int i = 0; i < timeLimits.size(); ++i)
+        m_playlist->setTimeLimit(i, timeLimits.at(i));
+    m_launcher->setCloseGrace(store.closeGrace());
+}
+
+void ShowController::store(StoredSettings &settings) const
+{
+    settings.loop = m_flags.loop;
+    settings.seamless = m_flags.seamless;
+    settings.unattended = m_flags.unattended;
+    settings.entries = m_playlist->texts();
+    for (int i = 0; i < m_playlist->count(); ++i) {
+        settings.checkMarks << m_playlist->isTicked(i);
+        settings.timeLimits << m_playlist->timeLimit(i);
+    }
+    settings.schedule = m_schedule;
+}
+
+void ShowController::runEvent(const RunEvent &event)
+{
+    m_runLog->runEvent(event);
+    // Every other event means that nothing runs now.
+    if (event.type == RunEvent::Type::Launch)
+        m_nowPlaying = NowPlaying{event.entry, event.path, event.time};
+    else
+        m_nowPlaying.reset();
+    m_playlist->setPlaying(m_nowPlaying ? event.entry : -1);
+    Q_EMIT runEventLogged(event);
+    Q_EMIT statusChanged();
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "platform/ShowMode.h"
+#include "run/RunEvent.h"
+#include "run/RunFlags.h"
+#include "run/RunStatus.h"
+#include "schedule/OpeningHours.h"
+#include "schedule/Scheduler.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Launcher;
+class Playlist;
+class RunLog;
+class RunSequence;
+class SettingsStore;
+struct StoredSettings;
+class UserMessages;
+class WallClock;
+
+// The show: the list, the run over it, the opening hours that start and end
+// it, and the run log. Every driver (the window, the tray menu, scripts, the
+// opening hours) calls its commands, saying who asked; every view follows its
+// signals. It is the single observer of the run's events: each goes to the run
+// log first, then out to the views.
+class ShowController : public QObject, private RunObserver
+{
+    Q_OBJECT
+
+public:
+    // Who asked for a command. A person, a script and the start at login all
+    // win over the opening hours until their next boundary.
+    enum class By
+    {
+        Hand,
+        Script,
+        Schedule,
+        Login
+    };
+
+    // The parts that meet the system, made by the controller: tests make fakes.
+    struct Parts
+    {
+        std::function<std::unique_ptr<Launcher>(RunFlags &, UserMessages &)> launcher;
+        std::function<std::unique_ptr<WallClock>()> clock;
+        QString runLogPath;
+
+        // The launcher of programs and files, the system's clock, the user's run log.
+        static Parts system();
+    };
+
+    // The entry that runs: its position (-1 once it is deleted), path and since when.
+    struct NowPlaying
+    {
+        int entry = -1;
+        QString path;
+        QDateTime since;
+    };
+
+    ShowController(UserMessages &messages, Parts parts, QObject *parent = nullptr);
+    ~ShowController() override;
+
+    Playlist &playlist() { return *m_playlist; }
+    const Playlist &playlist() const { return *m_playlist; }
+
+    // Start does nothing while a run goes on, but takes back a pending stop.
+    // Stop takes effect after the running program; by the opening hours it
+    // ends that program too. Skip ends the running entry politely.
+    void start(By by);
+    void stop(By by);
+    void skip(By by);
+
+    void setDisplayMode(ShowMode mode);
+    void setLoop(bool on);
+    bool loop() const { return m_flags.loop; }
+    void setNextAtOnce(bool on);
+    bool nextAtOnce() const { return m_flags.seamless; }
+    void setUnattended(bool on);
+    bool unattended() const { return m_flags.unattended; }
+    // New opening hours, followed at once: inside them the show starts.
+    void setSchedule(const ScheduleTexts &texts);
+    const ScheduleTexts &schedule() const { return m_schedule; }
+    // Follows the opening hours read with the settings (once start-up is over).
+    void followSchedule();
+
+    // The program is ending: nothing more is launched, and the run ends at its
+    // next step.
+    void endForQuit();
+    // "quit" to the run log.
+    void logQuit();
+
+    const RunFlags &flags() const { return m_flags; }
+    bool isRunning() const;
+    bool isStartEnabled() const;
+    RunStatus status() const;
+    std::optional<NowPlaying> nowPlaying() const { return m_nowPlaying; }
+    // What the opening hours will next do to the show.
+    std::optional<Scheduler::NextChange> nextChange() const;
+
+    // The show's part of the settings: the entries with their ticks and time
+    // limits, Loop, "next at once", Unattended, the opening hours (not yet
+    // followed) and the close's grace. Throws AppError when the list cannot be
+    // read; what comes after it is then left as it was.
+    void load(const SettingsStore &store);
+    void store(StoredSettings &settings) const;
+
+Q_SIGNALS:
+    // Every event of a run, once the run log has it.
+    void runEventLogged(const RunEvent &event);
+    void runningChanged(bool running);
+    void startEnabledChanged(bool enabled);
+    // Loop, "next at once" or Unattended changed.
+    void optionsChanged();
+    // What status(), nowPlaying() or nextChange() tell may have changed.
+    void statusChanged();
+    // An error ended the run.
+    void runFailed(const QString &message);
+
+private:
+    void runEvent(const RunEvent &event) override;
+
+    RunFlags m_flags;
+    ScheduleTexts m_schedule;
+    std::optional<NowPlaying> m_nowPlaying;
+    Playlist *m_playlist;
+    std::unique_ptr<RunLog> m_runLog;
+    std::unique_ptr<Launcher> m_launcher;
+    std::unique_ptr<RunSequence> m_run;
+    std::unique_ptr<WallClock> m_clock;
+    std::unique_ptr<Scheduler> m_scheduler;
+};

@@ -1,0 +1,134 @@
+#include "ui/TrayMenu.h"
+
+#include "platform/Autostart.h"
+#include "show/ShowController.h"
+#include "ui/ActionLink.h"
+#include "ui/Backdrop.h"
+#include "ui/ErrorReporter.h"
+#include "ui/MessageBox.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace {
+QAction *newItem(QMenu *menu, const char *name, const QString &caption)
+{
+    auto *item = new QAction(caption, menu);
+    item->setObjectName(QLatin1String(name));
+    menu->addAction(item);
+    return item;
+}
+} // namespace
+
+TrayMenu::TrayMenu(ShowController &show, Backdrop &backdrop, const Commands &commands,
+                   QWidget *window)
+    : QObject(window), m_show(show), m_backdrop(backdrop), m_menu(new QMenu(window))
+{
+    m_menu->setObjectName(QStringLiteral("PopupMenu1"));
+    const auto addCommand = [this](const char *name, const QString &caption, QAction *action) {
+        linkMenuItemToAction(newItem(m_menu, name, caption), action);
+    };
+    const auto addSeparator = [this](const char *name) {
+        m_menu->addSeparator()->setObjectName(QLatin1String(name));
+    };
+    addCommand("N5", QStringLiteral("Lantora設定 (&C)"), commands.showWindow);
+    addSeparator("N6");
+    addCommand("N4", QStringLiteral("Start (&S)"), commands.start);
+    addCommand("N3", QStringLiteral("Stop (&P)"), commands.stop);
+    QAction *skip = newItem(m_menu, "Skip1", QStringLiteral("次へ"));
+    connect(skip, &QAction::triggered, this,
+            [this] { m_show.skip(ShowController::By::Hand); });
+    m_loop = addCheckItem("Loop1", QStringLiteral("Loop (&L)"), &TrayMenu::applyLoop);
+    m_showBackdrop =
+        addCheckItem("ShowBackdrop", QStringLiteral("背景を表示"), &TrayMenu::applyBackdrop);
+    m_nextAtOnce =
+        addCheckItem("NextAtOnce", QStringLiteral("すぐに次へ"), &TrayMenu::applyNextAtOnce);
+    m_unattended = addCheckItem("Unattended", QStringLiteral("エラーで停止しない"),
+                                &TrayMenu::applyUnattended);
+    m_autostart = addCheckItem("Autostart", QStringLiteral("ログオン時に自動開始"),
+                               &TrayMenu::applyAutostart);
+    addCommand("Schedule1", QStringLiteral("スケジュール..."), commands.schedule);
+    addSeparator("N7");
+    addCommand("about1", QStringLiteral("バージョン情報 (&A)"), commands.about);
+    addSeparator("N2");
+    addCommand("N1", QString(), commands.quit);
+    // The login entry's mark shows whether it is there, whoever made it.
+    connect(m_menu, &QMenu::aboutToShow, this, &TrayMenu::showOptions);
+    connect(&m_show, &ShowController::optionsChanged, this, &TrayMenu::showOptions);
+    showOptions();
+
+    m_icon = new QSystemTrayIcon(window->windowIcon(), this);
+    m_icon->setObjectName(QStringLiteral("TrayIcon1"));
+    m_icon->setContextMenu(m_menu);
+    connect(&m_show, &ShowController::statusChanged, this, &TrayMenu::updateToolTip);
+    updateToolTip();
+    // Without a notification area the program is used from its window alone; the
+    // icon appears by itself once a notification area does.
+    m_icon->show();
+}
+
+QAction *TrayMenu::addCheckItem(const char *name, const QString &caption,
+                                void (TrayMenu::*handler)())
+{
+    // The mark flips on each click before the handler runs.
+    QAction *item = newItem(m_menu, name, caption);
+    item->setCheckable(true);
+    connect(item, &QAction::triggered, this,
+            [this, handler] { runHandler([this, handler] { (this->*handler)(); }); });
+    return item;
+}
+
+void TrayMenu::showOptions()
+{
+    m_loop->setChecked(m_show.loop());
+    m_showBackdrop->setChecked(m_backdrop.isEnabled());
+    m_nextAtOnce->setChecked(m_show.nextAtOnce());
+    m_unattended->setChecked(m_show.unattended());
+    m_autostart->setChecked(isAutostartEnabled());
+}
+
+void TrayMenu::applyLoop()
+{
+    m_show.setLoop(m_loop->isChecked());
+}
+
+void TrayMenu::applyBackdrop()
+{
+    m_backdrop.setEnabled(m_showBackdrop->isChecked());
+}
+
+void TrayMenu::applyNextAtOnce()
+{
+    m_show.setNextAtOnce(m_nextAtOnce->isChecked());
+}
+
+void TrayMenu::applyUnattended()
+{
+    m_show.setUnattended(m_unattended->isChecked());
+}
+
+void TrayMenu::applyAutostart()
+{
+    QString error;
+    if (!setAutostart(m_autostart->isChecked(), QCoreApplication::applicationFilePath(), &error))
+        showMessageBox(QMessageBox::Warning, error);
+    m_autostart->setChecked(isAutostartEnabled());
+}
+
+void TrayMenu::updateToolTip()
+{
+    // "Lantora - <file name>" while an entry runs.
+    QString tip = QStringLiteral("Lantora");
+    if (const auto playing = m_show.nowPlaying()) {
+        const QString name = QFileInfo(playing->path).fileName();
+        tip += QStringLiteral(" - ") + (name.isEmpty() ? playing->path : name);
+    }
+    if (const auto next = m_show.nextChange()) {
+        tip += next->change == Scheduler::Change::Start ? QStringLiteral("\n次の開始: ")
+                                                        : QStringLiteral("\n次の終了: ");
+        tip += next->when.toString(QStringLiteral("M/d (ddd) HH:mm"));
+    }
+    m_icon->setToolTip(tip);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+
+class Backdrop;
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class QWidget;
+class ShowController;
+
+// The notification-area icon with its menu: the window's commands, 次へ, and
+// the show's options as check items, which drive the show; the tooltip names
+// the entry that runs and the next change of the opening hours. The menu opens
+// on the right button; a left or double click does nothing.
+class TrayMenu : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The window's commands, shared with its buttons.
+    struct Commands
+    {
+        QAction *showWindow;
+        QAction *start;
+        QAction *stop;
+        QAction *schedule;
+        QAction *about;
+        QAction *quit;
+    };
+
+    // Menu and items are the window's children, found by their names.
+    TrayMenu(ShowController &show, Backdrop &backdrop, const Commands &commands, QWidget *window);
+
+    QSystemTrayIcon *icon() const { return m_icon; }
+    // The check marks as the show's options and the backdrop are now.
+    void showOptions();
+
+private:
+    QAction *addCheckItem(const char *name, const QString &caption, void (TrayMenu::*handler)());
+    void applyLoop();
+    void applyBackdrop();
+    void applyNextAtOnce();
+    void applyUnattended();
+    void applyAutostart();
+    void updateToolTip();
+
+    ShowController &m_show;
+    Backdrop &m_backdrop;
+    QMenu *m_menu;
+    QAction *m_loop;
+    QAction *m_showBackdrop;
+    QAction *m_nextAtOnce;
+    QAction *m_unattended;
+    QAction *m_autostart;
+    QSystemTrayIcon *m_icon;
+};
