@@ -41,7 +41,8 @@ public:
 };
 
 // A launcher whose "program" is whatever the test does while it runs; each
-// launch and pause is over at the next turn of the event loop.
+// launch and pause is over at the next turn of the event loop. Tells of each
+// launch and end as the real one does.
 class FakeLauncher : public Launcher
 {
 public:
@@ -63,10 +64,22 @@ public:
     {
         launched << entry.path;
         timeLimits << entry.timeLimit;
+        const bool started = !failing.contains(entry.path);
+        RunEvent event;
+        event.type = started ? RunEvent::Type::Launch : RunEvent::Type::Failure;
+        event.entry = entry.index;
+        event.path = entry.path;
+        report(event);
         if (const auto action = whileRunning.value(entry.path))
             action();
-        const bool started = !failing.contains(entry.path);
-        QTimer::singleShot(0, &m_callbacks, [done, started] { done(started); });
+        QTimer::singleShot(0, &m_callbacks, [this, done, started, event]() mutable {
+            if (started) {
+                event.type = RunEvent::Type::End;
+                event.time = QDateTime::currentDateTime();
+                report(event);
+            }
+            done(started);
+        });
     }
     void pause(std::function<void()> done) override
     {

@@ -291,11 +291,9 @@ void TestMainWindow::nowPlayingIsShownWhileItRuns()
     list->setTicked(1, true);
     auto *trayIcon = m_window->findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon1"));
 
-    RunStatus during;
     int markDuring = -1;
     QString tipDuring;
     QTimer::singleShot(250, this, [&] {
-        during = m_window->showController().status();
         markDuring = list->playingEntry();
         tipDuring = trayIcon->toolTip();
     });
@@ -304,15 +302,9 @@ void TestMainWindow::nowPlayingIsShownWhileItRuns()
 
     QCOMPARE(markDuring, 1);
     QCOMPARE(tipDuring, QStringLiteral("Lantora - show.exe"));
-    QCOMPARE(during.state, RunState::Running);
-    QCOMPARE(during.entry, 1);
-    QCOMPARE(during.path, program);
-    QVERIFY(during.since.isValid());
 
     QCOMPARE(list->playingEntry(), -1);
     QCOMPARE(trayIcon->toolTip(), QStringLiteral("Lantora"));
-    QCOMPARE(m_window->showController().status().state, RunState::Idle);
-    QVERIFY(m_window->showController().status().path.isEmpty());
     const QByteArray log = readTestFile(m_home.runLog());
     QVERIFY2(log.contains("\tlaunch\t1\t" + program.toUtf8()), log.constData());
     QVERIFY2(log.contains("\tend\t1\t" + program.toUtf8()), log.constData());

@@ -1,0 +1,295 @@
+#include "run/FakeRunParts.h"
+#include "run/RunLog.h"
+#include "schedule/FakeClock.h"
+#include "settings/SettingsStore.h"
+#include "show/Playlist.h"
+#include "show/ShowController.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using By = ShowController::By;
+
+Q_DECLARE_METATYPE(ShowController::By)
+
+namespace {
+QDateTime berlinTime(const char *text)
+{
+    const QDateTime time = QDateTime::fromString(QLatin1String(text), Qt::ISODate);
+    return QDateTime(time.date(), time.time(), FakeClock::Berlin);
+}
+} // namespace
+
+class TestShowController : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void startByWhoeverAsked_data();
+    void startByWhoeverAsked();
+    void stopByWhoeverAsked_data();
+    void stopByWhoeverAsked();
+    void openingHoursHoldWhoAskedLast_data();
+    void openingHoursHoldWhoAskedLast();
+    void statusFollowsTheRun();
+    void eventsReachTheLogBeforeTheViews();
+    void runStartedInADialogLeavesTheDialogItsResult();
+    void runEndedByAnErrorIsTold();
+
+private:
+    // Entries "A", "B", … ticked as given.
+    void setEntries(const QList<bool> &ticks);
+    bool waitForRunEnd() const
+    {
+        return QTest::qWaitFor([this] { return !m_show->isRunning(); }, 5000);
+    }
+
+    QTemporaryDir m_dir;
+    RecordedMessages m_messages;
+    FakeLauncher *m_launcher = nullptr;
+    FakeClock *m_clock = nullptr;
+    std::unique_ptr<ShowController> m_show;
+};
+
+void TestShowController::init()
+{
+    ShowController::Parts parts;
+    parts.launcher = [this](RunFlags &, UserMessages &) {
+        auto launcher = std::make_unique<FakeLauncher>();
+        m_launcher = launcher.get();
+        return launcher;
+    };
+    parts.clock = [this] {
+        auto clock = std::make_unique<FakeClock>();
+        clock->time = berlinTime("2026-12-14T07:00:00"); // a Monday
+        m_clock = clock.get();
+        return clock;
+    };
+    parts.runLogPath = m_dir.filePath(QStringLiteral("run.log"));
+    QFile::remove(parts.runLogPath);
+    m_show = std::make_unique<ShowController>(m_messages, parts);
+}
+
+void TestShowController::cleanup()
+{
+    m_show.reset();
+}
+
+void TestShowController::setEntries(const QList<bool> &ticks)
+{
+    Playlist &playlist = m_show->playlist();
+    playlist.clear();
+    for (int i = 0; i < ticks.size(); ++i) {
+        playlist.append(QString(QChar(u'A' + i)));
+        playlist.setTicked(i, ticks.at(i));
+    }
+}
+
+void TestShowController::startByWhoeverAsked_data()
+{
+    QTest::addColumn<By>("by");
+    // A Stop chosen while nothing ran ends the next run after its first entry,
+    // unless the opening hours start it.
+    QTest::addColumn<QStringList>("launched");
+    QTest::newRow("by hand") << By::Hand << QStringList{"A"};
+    QTest::newRow("by a script") << By::Script << QStringList{"A"};
+    QTest::newRow("at login") << By::Login << QStringList{"A"};
+    QTest::newRow("by the opening hours") << By::Schedule << QStringList{"A", "B"};
+}
+
+void TestShowController::startByWhoeverAsked()
+{
+    QFETCH(By, by);
+    QFETCH(QStringList, launched);
+    setEntries({true, true});
+    m_show->stop(By::Hand);
+
+    m_show->start(by);
+    QVERIFY(m_show->isRunning());
+    QVERIFY(!m_show->isStartEnabled());
+    QVERIFY(waitForRunEnd());
+
+    QCOMPARE(m_launcher->launched, launched);
+    QVERIFY(m_show->isStartEnabled());
+}
+
+void TestShowController::stopByWhoeverAsked_data()
+{
+    QTest::addColumn<By>("by");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<int>("skips");          // the running entry ended at once
+    QTest::addColumn<QStringList>("launched"); // of a run of A, B
+    QTest::newRow("by hand, after the running program") << By::Hand << true << 0
+                                                        << QStringList{"A"};
+    QTest::newRow("by a script, after the running program")
+        << By::Script << true << 0 << QStringList{"A"};
+    QTest::newRow("by the opening hours, the running entry too")
+        << By::Schedule << true << 1 << QStringList{"A"};
+    QTest::newRow("by the opening hours while idle: nothing")
+        << By::Schedule << false << 0 << QStringList{"A", "B"};
+}
+
+void TestShowController::stopByWhoeverAsked()
+{
+    QFETCH(By, by);
+    QFETCH(bool, running);
+    QFETCH(int, skips);
+    QFETCH(QStringList, launched);
+    setEntries({true, true});
+    if (running)
+        m_launcher->whileRunning[QStringLiteral("A")] = [&] { m_show->stop(by); };
+    else
+        m_show->stop(by);
+
+    m_show->start(By::Hand);
+    QVERIFY(waitForRunEnd());
+
+    QCOMPARE(m_launcher->skips, skips);
+    QCOMPARE(m_launcher->launched, launched);
+    QVERIFY(m_show->flags().runEnabled);
+}
+
+void TestShowController::openingHoursHoldWhoAskedLast_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("status");
+    // Hours 09:00-18:00 every day; the clock shows Monday 07:00.
+    QTest::newRow("idle: the next opening starts the show")
+        << "" << "schedule=on next=2026-12-14T09:00:00+01:00 start";
+    QTest::newRow("started by hand before the opening: runs to its end")
+        << "start hand" << "schedule=on next=2026-12-14T18:00:00+01:00 end";
+    QTest::newRow("started by a script: as by hand")
+        << "start script" << "schedule=on next=2026-12-14T18:00:00+01:00 end";
+    QTest::newRow("started at login: as by hand")
+        << "start login" << "schedule=on next=2026-12-14T18:00:00+01:00 end";
+    QTest::newRow("stopped by hand: a pending stop waits for the opening")
+        << "start hand,stop hand" << "schedule=on next=2026-12-14T09:00:00+01:00 start";
+}
+
+void TestShowController::openingHoursHoldWhoAskedLast()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, status);
+    setEntries({true});
+    // A program that runs until the test ends it.
+    m_launcher->whileRunning[QStringLiteral("A")] = [] {};
+    ScheduleTexts hours;
+    hours.enabled = true;
+    hours.days.fill(QStringLiteral("09:00-18:00"));
+    m_show->setSchedule(hours);
+    m_show->setLoop(true);
+    const QMap<QString, By> whom{{"hand", By::Hand}, {"script", By::Script}, {"login", By::Login}};
+    for (const QString &each : command.split(u',', Qt::SkipEmptyParts)) {
+        const By by = whom.value(each.section(u' ', 1));
+        each.startsWith(QLatin1String("start")) ? m_show->start(by) : m_show->stop(by);
+    }
+
+    QCOMPARE(m_show->status().schedule, status);
+
+    m_show->stop(By::Hand);
+    QVERIFY(waitForRunEnd());
+}
+
+void TestShowController::statusFollowsTheRun()
+{
+    setEntries({false, true});
+    m_show->setLoop(true);
+    QSignalSpy running(m_show.get(), &ShowController::runningChanged);
+    RunStatus during;
+    int marked = -1;
+    m_launcher->whileRunning[QStringLiteral("B")] = [&] {
+        during = m_show->status();
+        marked = m_show->playlist().playingEntry();
+        m_show->stop(By::Hand);
+    };
+
+    m_show->start(By::Hand);
+    QVERIFY(waitForRunEnd());
+
+    QCOMPARE(during.state, RunState::Running);
+    QCOMPARE(during.entry, 1);
+    QCOMPARE(during.path, QStringLiteral("B"));
+    QVERIFY(during.since.isValid());
+    QCOMPARE(marked, 1);
+    QCOMPARE(running, (QList<QVariantList>{{true}, {false}}));
+    const RunStatus after = m_show->status();
+    QCOMPARE(after.state, RunState::Idle);
+    QCOMPARE(after.entry, -1);
+    QVERIFY(after.path.isEmpty());
+    QVERIFY(!m_show->nowPlaying());
+    QCOMPARE(m_show->playlist().playingEntry(), -1);
+    QVERIFY(after.loop);
+    QCOMPARE(after.schedule, QStringLiteral("schedule=off"));
+}
+
+void TestShowController::eventsReachTheLogBeforeTheViews()
+{
+    setEntries({true});
+    QStringList told;
+    connect(m_show.get(), &ShowController::runEventLogged, this, [&](const RunEvent &event) {
+        QFile log(m_dir.filePath(QStringLiteral("run.log")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = log.readAll().split('\n');
+        QCOMPARE(lines.value(lines.size() - 2), RunLog::line(event));
+        told << QString::fromUtf8(RunLog::line(event).split('\t').value(1));
+    });
+    m_launcher->whileRunning[QStringLiteral("A")] = [&] { m_show->stop(By::Hand); };
+
+    m_show->start(By::Hand);
+    QVERIFY(waitForRunEnd());
+    m_show->logQuit();
+
+    QCOMPARE(told, (QStringList{"launch", "end", "stop", "quit"}));
+}
+
+// `lantora --start` while the add dialog is open: the run goes on beside the
+// dialog, and the dialog's own result comes back when the user closes it.
+void TestShowController::runStartedInADialogLeavesTheDialogItsResult()
+{
+    setEntries({true, true});
+    m_show->setLoop(true);
+    QDialog dialog;
+    bool runningWhenClosed = false;
+    QTimer::singleShot(0, this, [&] { m_show->start(By::Script); });
+    QTimer::singleShot(100, this, [&] {
+        runningWhenClosed = m_show->isRunning();
+        dialog.done(42);
+    });
+
+    QCOMPARE(dialog.exec(), 42);
+
+    QVERIFY(runningWhenClosed);
+    QVERIFY(m_show->isRunning());
+    QVERIFY(m_launcher->launched.size() > 2); // it looped meanwhile
+    m_show->stop(By::Hand);
+    QVERIFY(waitForRunEnd());
+}
+
+// The list lost the position the run was at: the error is told, and Start
+// stays disabled until a Stop, as for a run cut short.
+void TestShowController::runEndedByAnErrorIsTold()
+{
+    setEntries({true, true});
+    QSignalSpy failed(m_show.get(), &ShowController::runFailed);
+    m_launcher->whileRunning[QStringLiteral("A")] = [&] { m_show->playlist().clear(); };
+
+    m_show->start(By::Hand);
+    QVERIFY(waitForRunEnd());
+
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().first().toString(),
+             QStringLiteral("リストのインデックスが範囲を超えています (1)"));
+    QVERIFY(!m_show->isStartEnabled());
+    m_show->stop(By::Hand);
+    QVERIFY(m_show->isStartEnabled());
+}
+
+QTEST_MAIN(TestShowController)
+#include "tst_show_controller.moc"
