@@ -3,10 +3,12 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/file.h>
 #include <unistd.h>
@@ -15,6 +17,25 @@ namespace {
 const QString LockName = QStringLiteral("Lantora_Mutex");
 const QByteArray Activate = "ACTIVATE";
 const QString Unprotected = QStringLiteral("多重起動の防止が働いていません");
+
+// Whether the process holds a connected local socket: a later start that has
+// sent its request and waits for the answer.
+bool holdsConnectedLocalSocket(qint64 pid)
+{
+    QSet<QByteArray> inodes;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo &fd : fds.entryInfoList(QDir::Files | QDir::System)) {
+        const QString name = QFileInfo(fd.symLinkTarget()).fileName();
+        if (name.startsWith(QLatin1String("socket:[")))
+            inodes << name.mid(8, name.size() - 9).toLatin1();
+    }
+    // Num RefCount Protocol Flags Type St Inode Path; St 03: connected.
+    const QList<QByteArray> lines = readTestFile(QStringLiteral("/proc/net/unix")).split('\n');
+    return std::any_of(lines.cbegin(), lines.cend(), [&inodes](const QByteArray &line) {
+        const QList<QByteArray> columns = line.simplified().split(' ');
+        return columns.size() >= 7 && columns.at(5) == "03" && inodes.contains(columns.at(6));
+    });
+}
 } // namespace
 
 // One instance per login session, with two real starts of the program where
@@ -213,7 +234,8 @@ void TestInstances::startDuringClose()
     QProcess second;
     QVERIFY(startProgram(second, env));
     if (!answersWhileClosing) {
-        QTest::qWait(500);
+        // Gone once the later start waits for its answer.
+        QTRY_VERIFY_WITH_TIMEOUT(holdsConnectedLocalSocket(second.processId()), 10000);
         ::kill(pid_t(first.processId()), SIGKILL);
     }
     QVERIFY(first.waitForFinished(10000));
