@@ -136,8 +136,8 @@ private:
         const bool keepsWaiting = m_cause ? !m_closed : !m_exit;
         // A stop takes effect at a checkpoint even while the program keeps
         // running; a close under way is seen through.
-        const bool stopAtCheckpoint = m_checkpoints && m_pauses % PausesPerCheckpoint == 0 &&
-                                      !flags.runEnabled && !m_cause;
+        const bool stopAtCheckpoint =
+            m_checkpoints && m_pauses % PausesPerCheckpoint == 0 && !flags.runEnabled && !m_cause;
         if (!keepsWaiting || flags.terminating || stopAtCheckpoint)
             leave();
         else
@@ -272,8 +272,7 @@ void ItemLauncher::launch(const RunEntry &entry, LaunchDone done)
 }
 
 void ItemLauncher::launchDirectly(const RunEntry &entry,
-                                  const std::optional<FailureCause> &shortcutCause,
-                                  LaunchDone done)
+                                  const std::optional<FailureCause> &shortcutCause, LaunchDone done)
 {
     QElapsedTimer since;
     since.start();

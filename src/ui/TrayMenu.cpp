@@ -38,8 +38,7 @@ TrayMenu::TrayMenu(ShowController &show, Backdrop &backdrop, const Commands &com
     addCommand("N4", QStringLiteral("Start (&S)"), commands.start);
     addCommand("N3", QStringLiteral("Stop (&P)"), commands.stop);
     QAction *skip = newItem(m_menu, "Skip1", QStringLiteral("次へ"));
-    connect(skip, &QAction::triggered, this,
-            [this] { m_show.skip(ShowController::By::Hand); });
+    connect(skip, &QAction::triggered, this, [this] { m_show.skip(ShowController::By::Hand); });
     m_loop = addCheckItem("Loop1", QStringLiteral("Loop (&L)"), &TrayMenu::applyLoop);
     m_showBackdrop =
         addCheckItem("ShowBackdrop", QStringLiteral("背景を表示"), &TrayMenu::applyBackdrop);

@@ -124,10 +124,10 @@ void TestShowController::stopByWhoeverAsked_data()
 {
     QTest::addColumn<By>("by");
     QTest::addColumn<bool>("running");
-    QTest::addColumn<int>("skips");          // the running entry ended at once
+    QTest::addColumn<int>("skips");            // the running entry ended at once
     QTest::addColumn<QStringList>("launched"); // of a run of A, B
-    QTest::newRow("by hand, after the running program") << By::Hand << true << 0
-                                                        << QStringList{"A"};
+    QTest::newRow("by hand, after the running program")
+        << By::Hand << true << 0 << QStringList{"A"};
     QTest::newRow("by a script, after the running program")
         << By::Script << true << 0 << QStringList{"A"};
     QTest::newRow("by the opening hours, the running entry too")
@@ -162,15 +162,20 @@ void TestShowController::openingHoursHoldWhoAskedLast_data()
     QTest::addColumn<QString>("status");
     // Hours 09:00-18:00 every day; the clock shows Monday 07:00.
     QTest::newRow("idle: the next opening starts the show")
-        << "" << "schedule=on next=2026-12-14T09:00:00+01:00 start";
+        << ""
+        << "schedule=on next=2026-12-14T09:00:00+01:00 start";
     QTest::newRow("started by hand before the opening: runs to its end")
-        << "start hand" << "schedule=on next=2026-12-14T18:00:00+01:00 end";
+        << "start hand"
+        << "schedule=on next=2026-12-14T18:00:00+01:00 end";
     QTest::newRow("started by a script: as by hand")
-        << "start script" << "schedule=on next=2026-12-14T18:00:00+01:00 end";
+        << "start script"
+        << "schedule=on next=2026-12-14T18:00:00+01:00 end";
     QTest::newRow("started at login: as by hand")
-        << "start login" << "schedule=on next=2026-12-14T18:00:00+01:00 end";
+        << "start login"
+        << "schedule=on next=2026-12-14T18:00:00+01:00 end";
     QTest::newRow("stopped by hand: a pending stop waits for the opening")
-        << "start hand,stop hand" << "schedule=on next=2026-12-14T09:00:00+01:00 start";
+        << "start hand,stop hand"
+        << "schedule=on next=2026-12-14T09:00:00+01:00 start";
 }
 
 void TestShowController::openingHoursHoldWhoAskedLast()

@@ -1,6 +1,6 @@
 #include "RecordingApplication.h"
-#include "TestFiles.h"
 #include "show/ShowController.h"
+#include "TestFiles.h"
 #include "ui/ScheduleDialog.h"
 #include "WindowTestHome.h"
 
@@ -122,7 +122,8 @@ void TestSchedule::okStoresCancelLeavesAll()
     expected.enabled = ok;
     expected.days = {"09:00-12:00", "", "", "", "", "", ok ? "01:00-02:00" : ""};
     QCOMPARE(shownAgain, expected);
-    QCOMPARE(form.showController().status().schedule.startsWith(QLatin1String("schedule=on next=")), ok);
+    QCOMPARE(form.showController().status().schedule.startsWith(QLatin1String("schedule=on next=")),
+             ok);
 }
 
 void TestSchedule::startInsideTheHoursStartsTheRun()
@@ -152,7 +153,9 @@ void TestSchedule::stopWhileIdleDoesNotCutTheScheduledRunShort()
     form.startUp();
     form.findChild<QAction *>(QStringLiteral("N3"))->trigger();
     QCoreApplication::processEvents();
-    QVERIFY(!form.showController().flags().runEnabled); // a Stop with nothing running waits for the next run
+    QVERIFY(!form.showController()
+                 .flags()
+                 .runEnabled); // a Stop with nothing running waits for the next run
 
     openScheduleDialog(form, [](ScheduleDialog &dialog) {
         dialog.findChild<QCheckBox *>(QStringLiteral("Enabled"))->setChecked(true);
