@@ -25,6 +25,8 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(ShowMode)
+
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -192,23 +194,26 @@ void TestMainWindow::displayModeSelectorClamps_data()
 {
     QTest::addColumn<int>("stored");
     QTest::addColumn<int>("selected");
-    QTest::newRow("normal") << 0 << 0;
-    QTest::newRow("maximized") << 1 << 1;
-    QTest::newRow("none") << -1 << -1;
-    QTest::newRow("far below") << -7 << -1;
-    QTest::newRow("beyond the last item") << 5 << 1;
+    QTest::addColumn<ShowMode>("mode"); // what the show launches with
+    QTest::newRow("normal") << 0 << 0 << ShowMode::Normal;
+    QTest::newRow("maximized") << 1 << 1 << ShowMode::Maximized;
+    QTest::newRow("none") << -1 << -1 << ShowMode::NotChosen;
+    QTest::newRow("far below") << -7 << -1 << ShowMode::NotChosen;
+    QTest::newRow("beyond the last item") << 5 << 1 << ShowMode::Maximized;
 }
 
 void TestMainWindow::displayModeSelectorClamps()
 {
     QFETCH(int, stored);
     QFETCH(int, selected);
+    QFETCH(ShowMode, mode);
     auto *modes = m_window->findChild<RadioGroup *>(QStringLiteral("RadioGroup1"));
     modes->setItemIndex(1);
     modes->setItemIndex(stored);
     QCOMPARE(modes->itemIndex(), selected);
     QCOMPARE(modes->item(0)->isChecked(), selected == 0);
     QCOMPARE(modes->item(1)->isChecked(), selected == 1);
+    QCOMPARE(m_window->showController().flags().showMode, mode);
 }
 
 void TestMainWindow::onlyTheListFollowsResizing()
