@@ -32,32 +32,35 @@ void RunSequence::start()
 void RunSequence::advance()
 {
     try {
-        for (; m_position < m_count; ++m_position) {
-            if (m_flags.terminating) {
-                finish();
-                return;
+        for (;;) {
+            for (; m_position < m_count; ++m_position) {
+                if (m_flags.terminating) {
+                    finish();
+                    return;
+                }
+                // Read when the run gets there: the list may have been edited meanwhile.
+                QString text = m_list.text(m_position);
+                // A shortcut that cannot be read leaves nothing to launch; the
+                // launch then fails and names the shortcut.
+                if (classifyEntry(text) == EntryKind::Shortcut)
+                    text = m_launcher.resolveShortcut(text).value_or(QString());
+                if (m_list.isTicked(m_position)) {
+                    m_launcher.launch({m_position, text, m_list.timeLimit(m_position)},
+                                      [this](bool started) { entryDone(started); });
+                    return;
+                }
+                if (!goesOnAfter(m_position))
+                    return;
             }
-            // Read when the run gets there: the list may have been edited meanwhile.
-            QString text = m_list.text(m_position);
-            // A shortcut that cannot be read leaves nothing to launch; the launch
-            // then fails and names the shortcut.
-            if (classifyEntry(text) == EntryKind::Shortcut)
-                text = m_launcher.resolveShortcut(text).value_or(QString());
-            if (m_list.isTicked(m_position)) {
-                m_launcher.launch({m_position, text, m_list.timeLimit(m_position)},
-                                  [this](bool started) { entryDone(started); });
+            if (!nextPassFollowsAtOnce())
                 return;
-            }
-            if (!goesOnAfter(m_position))
-                return;
+            beginPass();
         }
     } catch (const AppError &error) {
         // The run ends where it is, without finishing: Start stays disabled.
         setRunning(false);
         Q_EMIT failed(error.message());
-        return;
     }
-    endOfPass();
 }
 
 void RunSequence::entryDone(bool started)
@@ -81,16 +84,14 @@ bool RunSequence::goesOnAfter(int position)
     return false;
 }
 
-void RunSequence::endOfPass()
+bool RunSequence::nextPassFollowsAtOnce()
 {
     if (!m_flags.runEnabled || !m_flags.loop || m_flags.terminating) {
         finish();
-        return;
+        return false;
     }
-    if (m_startedThisPass) {
-        newPass();
-        return;
-    }
+    if (m_startedThisPass)
+        return true;
     // A pass that started nothing (nothing ticked, or every launch failed)
     // would otherwise follow the last one at once: error boxes one after
     // another. Stop and Loop get a pause.
@@ -101,12 +102,14 @@ void RunSequence::endOfPass()
             reportStop(-1);
             finish();
         } else {
-            newPass();
+            beginPass();
+            advance();
         }
     });
+    return false;
 }
 
-void RunSequence::newPass()
+void RunSequence::beginPass()
 {
     ++m_pass;
     RunEvent event;
@@ -115,7 +118,6 @@ void RunSequence::newPass()
     report(event);
     m_position = 0;
     m_startedThisPass = false;
-    advance();
 }
 
 void RunSequence::reportStop(int position) const

@@ -41,15 +41,17 @@ Q_SIGNALS:
     void failed(const QString &message);
 
 private:
-    // Goes through the positions from the one the run is at, up to the next
-    // launch, or to the end of the pass.
+    // Goes through the positions from the one the run is at, and on into the
+    // next passes, up to the next launch, pause or end.
     void advance();
     // The launcher is done with the entry at the run's position.
     void entryDone(bool started);
     // After each position: false when a stop took effect there.
     bool goesOnAfter(int position);
-    void endOfPass();
-    void newPass();
+    // At the end of a pass: true when the next one begins at once; otherwise
+    // the run has finished, or a pause comes first.
+    bool nextPassFollowsAtOnce();
+    void beginPass();
     // A stop took effect after `position` (-1: between passes).
     void reportStop(int position) const;
     void report(const RunEvent &event) const;

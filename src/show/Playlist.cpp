@@ -68,24 +68,24 @@ std::chrono::seconds Playlist::timeLimit(int index) const
     return m_entries.at(index).timeLimit;
 }
 
-void Playlist::setTicked(int row, bool ticked)
+void Playlist::setTicked(int index, bool ticked)
 {
-    requireEntry(row);
-    bool &tick = m_entries[row].ticked;
+    requireEntry(index);
+    bool &tick = m_entries[index].ticked;
     if (tick == ticked)
         return;
     tick = ticked;
-    changed(row, {Qt::CheckStateRole});
+    changed(index, {Qt::CheckStateRole});
 }
 
-void Playlist::setTimeLimit(int row, std::chrono::seconds limit)
+void Playlist::setTimeLimit(int index, std::chrono::seconds limit)
 {
-    requireEntry(row);
-    std::chrono::seconds &stored = m_entries[row].timeLimit;
+    requireEntry(index);
+    std::chrono::seconds &stored = m_entries[index].timeLimit;
     if (stored == limit)
         return;
     stored = limit;
-    changed(row, {TimeLimitRole});
+    changed(index, {TimeLimitRole});
 }
 
 void Playlist::exchange(int a, int b)
@@ -97,11 +97,11 @@ void Playlist::exchange(int a, int b)
     changed(b, {});
 }
 
-void Playlist::remove(int row)
+void Playlist::remove(int index)
 {
-    requireEntry(row);
-    beginRemoveRows({}, row, row);
-    m_entries.removeAt(row);
+    requireEntry(index);
+    beginRemoveRows({}, index, index);
+    m_entries.removeAt(index);
     endRemoveRows();
 }
 
@@ -132,20 +132,20 @@ void Playlist::append(const QString &text)
     endInsertRows();
 }
 
-void Playlist::setPlaying(int row)
+void Playlist::setPlaying(int index)
 {
-    if (row >= count())
-        row = -1;
+    if (index >= count())
+        index = -1;
     const int previous = playingEntry();
-    if (previous == row)
+    if (previous == index)
         return;
     if (previous >= 0) {
         m_entries[previous].playing = false;
         changed(previous, {PlayingRole});
     }
-    if (row >= 0) {
-        m_entries[row].playing = true;
-        changed(row, {PlayingRole});
+    if (index >= 0) {
+        m_entries[index].playing = true;
+        changed(index, {PlayingRole});
     }
 }
 

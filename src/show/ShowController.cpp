@@ -18,7 +18,7 @@ ShowController::Parts ShowController::Parts::system()
     return parts;
 }
 
-ShowController::ShowController(UserMessages &messages, Parts parts, QObject *parent)
+ShowController::ShowController(UserMessages &messages, const Parts &parts, QObject *parent)
     : QObject(parent), m_playlist(new Playlist(this)),
       m_runLog(std::make_unique<RunLog>(parts.runLogPath)),
       m_launcher(parts.launcher(m_flags, messages)),

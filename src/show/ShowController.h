@@ -62,7 +62,7 @@ public:
         QDateTime since;
     };
 
-    ShowController(UserMessages &messages, Parts parts, QObject *parent = nullptr);
+    ShowController(UserMessages &messages, const Parts &parts, QObject *parent = nullptr);
     ~ShowController() override;
 
     Playlist &playlist() { return *m_playlist; }
