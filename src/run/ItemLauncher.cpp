@@ -12,6 +12,7 @@
 #include "run/UserMessages.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <algorithm>
 #include <limits>

@@ -6,7 +6,6 @@
 #include "run/RunEvent.h"
 
 #include <QObject>
-#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -50,8 +49,6 @@ public:
     // The mode chosen at the last launch that had one (normal before any): what a
     // program started directly gets when no mode is chosen (see ShowMode).
     ShowMode lastChosenShow() const { return m_lastChosenShow; }
-    // Whether an entry is being waited for.
-    bool isWaiting() const { return m_wait != nullptr; }
 
 private:
     // What a failed launch names on its second line: a path and why it failed.

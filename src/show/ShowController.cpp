@@ -207,7 +207,7 @@ void ShowController::runEvent(const RunEvent &event)
     m_runLog->runEvent(event);
     // Every other event means that nothing runs now.
     if (event.type == RunEvent::Type::Launch)
-        m_nowPlaying = NowPlaying{event.entry, event.path, event.time};
+        m_nowPlaying = NowPlaying{event.path, event.time};
     else
         m_nowPlaying.reset();
     m_playlist->setPlaying(m_nowPlaying ? event.entry : -1);

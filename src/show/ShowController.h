@@ -54,10 +54,10 @@ public:
         static Parts system();
     };
 
-    // The entry that runs: its position (-1 once it is deleted), path and since when.
+    // The entry that runs: its path and since when. Where it stands in the list
+    // is the playlist's mark, which moves with it.
     struct NowPlaying
     {
-        int entry = -1;
         QString path;
         QDateTime since;
     };

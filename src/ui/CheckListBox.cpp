@@ -35,8 +35,6 @@ void CheckListBox::deleteEntry(int index)
 
 std::optional<int> CheckListBox::selectedEntry() const
 {
-    if (!selectionModel())
-        return std::nullopt;
     const QModelIndexList selected = selectionModel()->selectedIndexes();
     if (selected.isEmpty())
         return std::nullopt;

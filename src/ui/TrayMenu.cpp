@@ -53,10 +53,13 @@ TrayMenu::TrayMenu(ShowController &show, Backdrop &backdrop, const Commands &com
     addCommand("about1", QStringLiteral("バージョン情報 (&A)"), commands.about);
     addSeparator("N2");
     addCommand("N1", QString(), commands.quit);
-    // The login entry's mark shows whether it is there, whoever made it.
-    connect(m_menu, &QMenu::aboutToShow, this, &TrayMenu::showOptions);
+    connect(m_menu, &QMenu::aboutToShow, this, [this] {
+        showOptions();
+        showAutostart();
+    });
     connect(&m_show, &ShowController::optionsChanged, this, &TrayMenu::showOptions);
     showOptions();
+    showAutostart();
 
     m_icon = new QSystemTrayIcon(window->windowIcon(), this);
     m_icon->setObjectName(QStringLiteral("TrayIcon1"));
@@ -85,6 +88,10 @@ void TrayMenu::showOptions()
     m_showBackdrop->setChecked(m_backdrop.isEnabled());
     m_nextAtOnce->setChecked(m_show.nextAtOnce());
     m_unattended->setChecked(m_show.unattended());
+}
+
+void TrayMenu::showAutostart()
+{
     m_autostart->setChecked(isAutostartEnabled());
 }
 
@@ -113,7 +120,7 @@ void TrayMenu::applyAutostart()
     QString error;
     if (!setAutostart(m_autostart->isChecked(), QCoreApplication::applicationFilePath(), &error))
         showMessageBox(QMessageBox::Warning, error);
-    m_autostart->setChecked(isAutostartEnabled());
+    showAutostart();
 }
 
 void TrayMenu::updateToolTip()

@@ -37,6 +37,8 @@ public:
     void showOptions();
 
 private:
+    // The login entry's mark: whether it is there, whoever made it.
+    void showAutostart();
     QAction *addCheckItem(const char *name, const QString &caption, void (TrayMenu::*handler)());
     void applyLoop();
     void applyBackdrop();
