@@ -328,6 +328,10 @@ void MainWindow::editTimeLimit()
 
 void MainWindow::quit()
 {
+    // A close under way (its question may be open) stands for this one too:
+    // Qt would take a second close as agreed and take the window away.
+    if (isClosing())
+        return;
     close();
 }
 

@@ -6,6 +6,7 @@
 #include "TestLinkFile.h"
 #include "ui/CheckListBox.h"
 #include "ui/CheckListBoxDelegate.h"
+#include "ui/ScheduleDialog.h"
 #include "WindowTestHome.h"
 
 #include <QDialogButtonBox>
@@ -91,6 +92,8 @@ private Q_SLOTS:
     void timeLimitLabel_data();
     void timeLimitLabel();
     void timeLimitLabelTakesRoomFromTheText();
+    void dialogResultAppliesWhenTheShowStartsUnderIt_data();
+    void dialogResultAppliesWhenTheShowStartsUnderIt();
 
 private:
     void press(const char *button);
@@ -534,3 +537,66 @@ void TestListEditing::timeLimitLabelTakesRoomFromTheText()
 
 LANTORA_TEST_MAIN(TestListEditing)
 #include "tst_list_editing.moc"
+
+void TestListEditing::dialogResultAppliesWhenTheShowStartsUnderIt_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("add") << "add";
+    QTest::newRow("time limit") << "time limit";
+    QTest::newRow("opening hours") << "opening hours";
+}
+
+// A script or the opening hours may start the show while a dialog is open: the
+// show goes on beside it, and what the dialog was for still applies.
+void TestListEditing::dialogResultAppliesWhenTheShowStartsUnderIt()
+{
+    QFETCH(QString, dialog);
+    QTemporaryDir folder;
+    const QString program = folder.filePath(QStringLiteral("pause.sh"));
+    writeTestFile(program, "#!/bin/sh\nexec sleep 30\n");
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString picked = folder.filePath(QStringLiteral("picked.mp4"));
+    writeTestFile(picked, "");
+    fill(m_entries, {"*" + program});
+    select(m_list, 0);
+    ShowController &show = m_window->showController();
+
+    bool answered = false;
+    whenModalOpens(m_window, [&](QWidget *open) {
+        show.start(ShowController::By::Script);
+        // The show's first entry runs while the dialog stays open.
+        QVERIFY(QTest::qWaitFor([&] {
+            auto playing = show.nowPlaying();
+            return playing && playing->path == program;
+        }));
+        if (auto *files = qobject_cast<QFileDialog *>(open))
+            files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(picked);
+        else if (auto *input = qobject_cast<QInputDialog *>(open))
+            input->setIntValue(45);
+        else if (auto *hours = qobject_cast<ScheduleDialog *>(open))
+            hours->findChild<QLineEdit *>(QStringLiteral("Sun"))
+                ->setText(QStringLiteral("01:00-02:00"));
+        QVERIFY(open->isVisible());
+        qobject_cast<QDialog *>(open)->accept();
+        answered = true;
+    });
+    if (dialog == QLatin1String("add"))
+        press("Button7");
+    else if (dialog == QLatin1String("time limit"))
+        m_window->findChild<QAction *>(QStringLiteral("TimeLimit"))->trigger();
+    else
+        m_window->findChild<QAction *>(QStringLiteral("Schedule"))->trigger();
+    QTRY_VERIFY(answered);
+    QCoreApplication::processEvents();
+
+    if (dialog == QLatin1String("add"))
+        QCOMPARE(contents(m_entries), (QStringList{"*" + program, picked}));
+    else if (dialog == QLatin1String("time limit"))
+        QCOMPARE(contents(m_entries), (QStringList{"*" + program + "@45"}));
+    else
+        QCOMPARE(show.schedule().days.at(6), QStringLiteral("01:00-02:00"));
+    QCOMPARE(show.nowPlaying()->path, program);
+    show.stop(ShowController::By::Hand);
+    show.skip(ShowController::By::Hand);
+    QTRY_VERIFY_WITH_TIMEOUT(!show.isRunning(), 10000);
+}

@@ -12,6 +12,7 @@
 #include "WindowTestHome.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
@@ -22,6 +23,7 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
 
@@ -499,12 +501,21 @@ void TestMainWindow::failedWriteAsksWhetherToQuitWithoutSaving_data()
     QTest::addColumn<QString>("failure");
     QTest::addColumn<bool>("fromTray");
     QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<bool>("quitAgainMeanwhile");
     QTest::newRow("folder in the INI file's place, stay")
-        << "folder in place" << false << QMessageBox::No;
+        << "folder in place" << false << QMessageBox::No << false;
     QTest::newRow("folder in the INI file's place, quit")
-        << "folder in place" << false << QMessageBox::Yes;
-    QTest::newRow("disk full, Quit from the tray, stay") << "full" << true << QMessageBox::No;
-    QTest::newRow("disk full, Quit from the tray, quit") << "full" << true << QMessageBox::Yes;
+        << "folder in place" << false << QMessageBox::Yes << false;
+    QTest::newRow("disk full, Quit from the tray, stay")
+        << "full" << true << QMessageBox::No << false;
+    QTest::newRow("disk full, Quit from the tray, quit")
+        << "full" << true << QMessageBox::Yes << false;
+    // Closed from the title bar, then a quit request (`lantora --quit`, the
+    // tray) while the question is open.
+    QTest::newRow("quit asked again during the question, stay")
+        << "full" << false << QMessageBox::No << true;
+    QTest::newRow("quit asked again during the question, quit")
+        << "full" << false << QMessageBox::Yes << true;
 }
 
 void TestMainWindow::failedWriteAsksWhetherToQuitWithoutSaving()
@@ -512,6 +523,7 @@ void TestMainWindow::failedWriteAsksWhetherToQuitWithoutSaving()
     QFETCH(QString, failure);
     QFETCH(bool, fromTray);
     QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(bool, quitAgainMeanwhile);
     const bool folderInPlace = failure == QLatin1String("folder in place");
     const QByteArray storedIni = "[WBCondition]\r\nItemNum=1\r\nPrgPath0=1\r\n";
     const QByteArray storedList = "\xEF\xBB\xBF/show/kept.exe\r\n";
@@ -528,20 +540,34 @@ void TestMainWindow::failedWriteAsksWhetherToQuitWithoutSaving()
 
     QString question;
     QStringList buttons;
+    bool questionStood = true;
+    bool windowKeptDuringQuestion = true;
     whenModalOpens(m_window, [&](QWidget *dialog) {
         auto *box = qobject_cast<QMessageBox *>(dialog);
         question = box->text();
         for (QAbstractButton *button : box->buttons())
             buttons << button->text();
         QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+        if (quitAgainMeanwhile) {
+            m_window->requestQuit();
+            QCoreApplication::processEvents();
+            // The open question stands for the later request too.
+            questionStood = QApplication::activeModalWidget() == dialog;
+            windowKeptDuringQuestion = m_window->windowHandle()->handle() != nullptr;
+        }
         box->button(answer)->click();
     });
     {
         const FileSizeLimit limit(folderInPlace ? RLIM_INFINITY : 4096);
-        if (fromTray)
+        if (fromTray) {
             choose("N1");
-        else
+        } else if (quitAgainMeanwhile) {
+            // The window manager's close button, which comes to the window itself.
+            QCloseEvent close;
+            QCoreApplication::sendEvent(m_window->windowHandle(), &close);
+        } else {
             m_window->close();
+        }
     }
 
     const QString reason = folderInPlace ? "Is a directory" : "File too large";
@@ -550,6 +576,8 @@ void TestMainWindow::failedWriteAsksWhetherToQuitWithoutSaving()
     buttons.sort();
     QCOMPARE(buttons, (QStringList{"いいえ(&N)", "はい(&Y)"}));
     QVERIFY(RecordingApplication::instance()->errors.isEmpty());
+    QVERIFY(questionStood);
+    QVERIFY(windowKeptDuringQuestion);
     // Either way the stored files are as they were.
     QCOMPARE(QFileInfo(m_home.iniFile()).isDir(), folderInPlace);
     if (!folderInPlace)
@@ -561,6 +589,7 @@ void TestMainWindow::failedWriteAsksWhetherToQuitWithoutSaving()
     QCOMPARE(m_window->isVisible(), answer == QMessageBox::No);
     if (answer == QMessageBox::Yes)
         return;
+    QVERIFY(m_window->windowHandle()->handle());
 
     // Staying, a later close tries again.
     QVERIFY(QDir(m_home.iniFile()).removeRecursively() || !folderInPlace);
