@@ -3,9 +3,9 @@
 #include "app/CommandLine.h"
 #include "platform/Activation.h"
 #include "platform/Autostart.h"
+#include "platform/ProgramFile.h"
 #include "platform/SingleInstance.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
 
@@ -80,7 +80,7 @@ std::optional<int> runWithoutWindow(const CommandLine &commandLine, SingleInstan
 {
     if (commandLine.action == CommandLine::Action::Autostart) {
         QString error;
-        if (!setAutostart(commandLine.autostartOn, QCoreApplication::applicationFilePath(), &error))
+        if (!setAutostart(commandLine.autostartOn, programFilePath().value_or(QString()), &error))
             return fail(error);
         return EXIT_SUCCESS;
     }

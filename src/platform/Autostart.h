@@ -10,8 +10,9 @@
 
 bool isAutostartEnabled();
 
-// Writes or removes the login entry that starts `program` (its absolute path).
-// False, with the reason in `error`, when that cannot be done.
+// Writes or removes the login entry that starts `program` (its absolute path;
+// empty when the program's path cannot be named). False, with the reason in
+// `error`, when that cannot be done, and for a path the desktop would not start.
 bool setAutostart(bool enabled, const QString &program, QString *error);
 
 // Where the login entry lives.

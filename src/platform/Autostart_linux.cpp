@@ -15,23 +15,41 @@
 namespace {
 // The program's path as one argument of an Exec line. It is always quoted; the
 // characters special inside quotes are escaped, and then, as for every string
-// value of a desktop entry, each backslash once more.
+// value of a desktop entry, each backslash once more. Paths with '%' or '\\'
+// never get here.
 QString execArgument(const QString &path)
 {
     QString quoted = QStringLiteral("\"");
     for (const QChar c : path) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+        if (c == u'"' || c == u'`' || c == u'$')
             quoted += u'\\';
         quoted += c;
     }
     quoted += u'"';
-    return quoted.replace(QLatin1Char('%'), QLatin1String("%%"))
-        .replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    return quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
 }
 
 bool hasControlCharacter(const QString &text)
 {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; });
+}
+
+// Why a login entry could not start `program`; empty when it can.
+QString unstartableReason(const QString &program)
+{
+    if (program.isEmpty())
+        return QStringLiteral("Lantora's own path is not valid text in the file-name encoding; "
+                              "a login entry cannot name it");
+    // A line break in the path would end the Exec line.
+    if (!QDir::isAbsolutePath(program) || hasControlCharacter(program))
+        return program + QStringLiteral(": not a path a login entry can start");
+    // Escaped as the format asks, desktops still refuse them: some take '%' for
+    // a field code, and systemd's generator of login units drops an entry with
+    // a backslash.
+    if (program.contains(u'%') || program.contains(u'\\'))
+        return program + QStringLiteral(": a login entry cannot start a path that holds "
+                                        "'%' or '\\'; move Lantora to another folder");
+    return {};
 }
 } // namespace
 
@@ -54,9 +72,8 @@ bool setAutostart(bool enabled, const QString &program, QString *error)
         *error = path + QStringLiteral(": ") + systemErrorText(errno);
         return false;
     }
-    // A line break in the path would end the Exec line.
-    if (!QDir::isAbsolutePath(program) || hasControlCharacter(program)) {
-        *error = program + QStringLiteral(": not a path a login entry can start");
+    if (const QString reason = unstartableReason(program); !reason.isEmpty()) {
+        *error = reason;
         return false;
     }
     const QByteArray content = "[Desktop Entry]\n"

@@ -39,6 +39,11 @@ QString chooseFolder(const QString &applicationPath, const QString &userConfigFo
     const QString commonFolder = makerFolder(commonConfigFolder);
     if (isFolder(commonFolder))
         return commonFolder;
+    // The program's own folder cannot be named: the user's folder is the one left.
+    if (applicationPath.isEmpty()) {
+        QDir().mkpath(userFolder);
+        return userFolder;
+    }
     const QString besideProgram = applicationPath + QStringLiteral("config");
     if (!isFolder(besideProgram))
         QDir().mkdir(besideProgram);

@@ -17,7 +17,8 @@ struct SettingsLocation
 //  4. when "config" cannot be created (the program is installed read-only),
 //     "Pelmora/Lantora" in the user's settings folder, created;
 //  5. when that cannot be created either, "config" beside the program as it is.
-// applicationPath is the program file's folder with a trailing "/".
+// applicationPath is the program file's folder with a trailing "/"; empty when
+// it cannot be named, which leaves 1, 2 and 4.
 SettingsLocation chooseSettingsLocation(const QString &applicationPath,
                                         const QString &programFileName);
 

@@ -4,6 +4,7 @@
 
 #include "housekeeping/TempSwfCleanup.h"
 #include "platform/Activation.h"
+#include "platform/ProgramFile.h"
 #include "platform/ShortcutReader.h"
 #include "run/EntryKind.h"
 #include "settings/ListFile.h"
@@ -179,10 +180,13 @@ void MainWindow::createActions()
 
 void MainWindow::startUp()
 {
-    m_applicationPath = QDir(QCoreApplication::applicationDirPath()).path() + QLatin1Char('/');
-
+    const std::optional<QString> program = programFilePath();
+    m_applicationPath = program ? QFileInfo(*program).path() + QLatin1Char('/') : QString();
+    if (!program)
+        qWarning("lantora: the program's folder name is not valid text in the file-name "
+                 "encoding; the settings are kept in the user's settings folder");
     const SettingsLocation location = chooseSettingsLocation(
-        m_applicationPath, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        m_applicationPath, program ? QFileInfo(*program).fileName() : QStringLiteral("lantora"));
     m_settings = std::make_unique<SettingsStore>(location);
     m_settings->readIniFile();
     setBounds(m_settings->windowBounds());

@@ -1,13 +1,13 @@
 #include "ui/TrayMenu.h"
 
 #include "platform/Autostart.h"
+#include "platform/ProgramFile.h"
 #include "show/ShowController.h"
 #include "ui/ActionLink.h"
 #include "ui/Backdrop.h"
 #include "ui/ErrorReporter.h"
 #include "ui/MessageBox.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -118,7 +118,7 @@ void TrayMenu::applyUnattended()
 void TrayMenu::applyAutostart()
 {
     QString error;
-    if (!setAutostart(m_autostart->isChecked(), QCoreApplication::applicationFilePath(), &error))
+    if (!setAutostart(m_autostart->isChecked(), programFilePath().value_or(QString()), &error))
         showMessageBox(QMessageBox::Warning, error);
     showAutostart();
 }

@@ -6,6 +6,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <filesystem>
+
+#include <unistd.h>
+
 // The real program's environment with its runtime, settings and temporary
 // folders in `home`, without a display of its own.
 inline QProcessEnvironment programEnvironment(const QTemporaryDir &home)
@@ -46,4 +50,20 @@ inline void killProgram(QProcess &process)
         return;
     process.kill();
     process.waitForFinished();
+}
+
+// A copy of the program in `folder` under `home`, named by the bytes given
+// (which need not be text), and an ASCII link to it that a test can start.
+inline QString programInFolder(const QTemporaryDir &home, const QByteArray &folder)
+{
+    namespace fs = std::filesystem;
+    const fs::path copy =
+        fs::path(QFile::encodeName(home.path()).toStdString()) / folder.toStdString() / "lantora";
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(LANTORA_BINARY, copy, fs::copy_options::overwrite_existing);
+    const QString link = home.filePath(QStringLiteral("lantora-link"));
+    QFile::remove(link);
+    if (::symlink(copy.c_str(), QFile::encodeName(link).constData()) != 0)
+        return {};
+    return link;
 }

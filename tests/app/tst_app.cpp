@@ -17,6 +17,7 @@ private Q_SLOTS:
     void errorBoxText();
     void sessionEndWritesSettings_data();
     void sessionEndWritesSettings();
+    void unnameableFolderKeepsSettingsInUserFolder();
 };
 
 void TestApp::errorBoxText_data()
@@ -87,6 +88,28 @@ void TestApp::sessionEndWritesSettings()
     QVERIFY2(ini.contains("[Window]\r\nLeft=100\r\nTop=100\r\n"), ini.constData());
     QCOMPARE(readTestFile(settings + QStringLiteral("/$Demo_List.Txt")), listAfter);
     QCOMPARE(QDir(settings).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// Started from a folder whose name is not text, the program still knows where
+// its settings are: the same place from every working folder.
+void TestApp::unnameableFolderKeepsSettingsInUserFolder()
+{
+    QTemporaryDir home;
+    const QString program = programInFolder(home, "show \xff\xfe");
+    QVERIFY(!program.isEmpty());
+    QTemporaryDir workingFolder;
+    QProcess instance;
+    instance.setWorkingDirectory(workingFolder.path());
+    instance.setProcessEnvironment(programEnvironment(home));
+    instance.start(program);
+    QVERIFY(waitForFile(home.filePath(QStringLiteral("Lantora_Mutex.sock"))));
+    ::kill(pid_t(instance.processId()), SIGTERM);
+    QVERIFY(instance.waitForFinished(20000));
+
+    QVERIFY(QFile::exists(home.filePath(QStringLiteral("config/Pelmora/Lantora/lantora.ini"))));
+    QVERIFY(QDir(workingFolder.path()).isEmpty());
+    QVERIFY(instance.readAllStandardError().contains(
+        "the program's folder name is not valid text in the file-name encoding"));
 }
 
 QTEST_GUILESS_MAIN(TestApp)

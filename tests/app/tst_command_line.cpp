@@ -32,6 +32,8 @@ private Q_SLOTS:
     void autostartEntryStartsTheShow();
     void autostartFailureSaysWhy_data();
     void autostartFailureSaysWhy();
+    void autostartRefusesPathsDesktopsWouldNotStart_data();
+    void autostartRefusesPathsDesktopsWouldNotStart();
 
 private:
     // A settings folder holding `entries`, all ticked, and these INI lines.
@@ -249,10 +251,8 @@ void TestCommandLine::unattendedShowGoesOnPastFailure()
 void TestCommandLine::autostartEntryStartsTheShow()
 {
     // A folder name that needs quoting in an Exec line.
-    const QString folder = m_home->filePath(QStringLiteral(R"(Demo "Show" $HOME \x)"));
-    QVERIFY(QDir().mkpath(folder));
-    const QString program = folder + QStringLiteral("/lantora");
-    QVERIFY(QFile::copy(QStringLiteral(LANTORA_BINARY), program));
+    const QString program = programInFolder(*m_home, R"(Demo "Show" $HOME `x`)");
+    QVERIFY(!program.isEmpty());
     const QString show = longProgram(m_home->filePath(QStringLiteral("show.pid")));
     prepareShow({show});
     const QString entry = m_home->filePath(QStringLiteral("config/autostart/lantora.desktop"));
@@ -309,6 +309,42 @@ void TestCommandLine::autostartFailureSaysWhy()
     QCOMPARE(process.readAllStandardError(),
              "lantora: " + QFile::encodeName(entry) + ": Is a directory\n");
     QVERIFY(QFileInfo(entry).isDir());
+}
+
+void TestCommandLine::autostartRefusesPathsDesktopsWouldNotStart_data()
+{
+    QTest::addColumn<QByteArray>("folder");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("percent") << QByteArray("Demo 100%")
+                             << QByteArray(": a login entry cannot start a path that holds "
+                                           "'%' or '\\'; move Lantora to another folder");
+    QTest::newRow("backslash") << QByteArray("Demo\\Show")
+                               << QByteArray(": a login entry cannot start a path that "
+                                             "holds '%' or '\\'; move Lantora to another folder");
+    QTest::newRow("folder name not UTF-8")
+        << QByteArray("Demo \xff\xfe")
+        << QByteArray("lantora: Lantora's own path is not valid text in the file-name "
+                      "encoding; a login entry cannot name it");
+}
+
+// Written as the format asks, desktops would still not start these: the
+// command says so rather than leaving an entry that never runs.
+void TestCommandLine::autostartRefusesPathsDesktopsWouldNotStart()
+{
+    QFETCH(QByteArray, folder);
+    QFETCH(QByteArray, reason);
+    const QString program = programInFolder(*m_home, folder);
+    QVERIFY(!program.isEmpty());
+
+    QProcess process;
+    process.setProcessEnvironment(m_env);
+    process.start(program, {QStringLiteral("--autostart"), QStringLiteral("on")});
+    QVERIFY(process.waitForFinished(20000));
+
+    QCOMPARE(process.exitCode(), 1);
+    const QByteArray said = process.readAllStandardError();
+    QVERIFY2(said.endsWith(reason + '\n'), said.constData());
+    QVERIFY(!QFile::exists(m_home->filePath(QStringLiteral("config/autostart/lantora.desktop"))));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
