@@ -67,7 +67,8 @@ bool titleBarOnAScreen(const Area &window, const QList<Area> &screens)
 } // namespace
 
 WindowBounds fitToDesktop(const WindowBounds &stored, const QSize &minimumSize,
-                          const QList<QRect> &availableAreas, const QRect &primaryArea)
+                          const QMargins &frame, const QList<QRect> &availableAreas,
+                          const QRect &primaryArea)
 {
     if (availableAreas.isEmpty())
         return stored;
@@ -76,8 +77,11 @@ WindowBounds fitToDesktop(const WindowBounds &stored, const QSize &minimumSize,
         screens.append(Area(area));
     const Area primary(primaryArea);
 
-    Area window(stored.left, stored.top, std::max(stored.width, minimumSize.width()),
-                std::max(stored.height, minimumSize.height()));
+    // The frame's own rectangle: the window with its title bar and borders.
+    const qint64 frameWidth = frame.left() + frame.right();
+    const qint64 frameHeight = frame.top() + frame.bottom();
+    Area window(stored.left, stored.top, std::max(stored.width, minimumSize.width()) + frameWidth,
+                std::max(stored.height, minimumSize.height()) + frameHeight);
     const Area screen = screenOf(window, screens, primary);
     const bool tooLarge = window.width > screen.width || window.height > screen.height;
     window.width = std::min(window.width, screen.width);
@@ -90,5 +94,6 @@ WindowBounds fitToDesktop(const WindowBounds &stored, const QSize &minimumSize,
     } else if (!tooLarge) {
         return stored;
     }
-    return {int(window.left), int(window.top), int(window.width), int(window.height)};
+    return {int(window.left), int(window.top), int(window.width - frameWidth),
+            int(window.height - frameHeight)};
 }

@@ -34,6 +34,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 // Gap the list keeps to the window's right and bottom edges.
@@ -190,6 +191,7 @@ void MainWindow::startUp()
     m_settings = std::make_unique<SettingsStore>(location);
     m_settings->readIniFile();
     setBounds(m_settings->windowBounds());
+    m_fitWhenFramed = true;
     m_dataPath = m_settings->dataPath(m_applicationPath);
     m_ui->RadioGroup1->setItemIndex(m_settings->itemIndex());
     m_show->load(*m_settings);
@@ -218,12 +220,17 @@ void MainWindow::setBounds(const WindowBounds &stored)
     for (const QScreen *screen : QGuiApplication::screens())
         availableAreas << screen->availableGeometry();
     const QScreen *primary = QGuiApplication::primaryScreen();
-    const WindowBounds bounds = fitToDesktop(stored, minimumSize(), availableAreas,
+    // Known only once the window manager has framed the window.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const WindowBounds bounds = fitToDesktop(stored, minimumSize(), frame, availableAreas,
                                              primary ? primary->availableGeometry() : QRect());
     // Left and top place the window's frame; width and height are the window's
     // own size, which is known before the window manager adds its frame.
-    move(bounds.left, bounds.top);
-    resize(bounds.width, bounds.height);
+    // Only what changes: a move to where the window is would place it anew.
+    if (QPoint(bounds.left, bounds.top) != pos())
+        move(bounds.left, bounds.top);
+    if (QSize(bounds.width, bounds.height) != size())
+        resize(bounds.width, bounds.height);
 }
 
 void MainWindow::finishCleanup()
@@ -443,9 +450,26 @@ void MainWindow::addDroppedFiles(const QMimeData *drop)
         QTimer::singleShot(0, this, [this, refused] { showRefusedPaths(refused); });
 }
 
+void MainWindow::fitOnceFramed()
+{
+    // The stored bounds were fitted before the window manager's frame was
+    // known: fitted again with it, once, so the frame stays on the screen too.
+    if (!m_fitWhenFramed || !windowHandle() || windowHandle()->frameMargins().isNull())
+        return;
+    m_fitWhenFramed = false;
+    setBounds({x(), y(), width(), height()});
+}
+
+void MainWindow::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    fitOnceFramed();
+}
+
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    fitOnceFramed();
     const QRect list = m_ui->CheckListBox1->geometry();
     m_ui->CheckListBox1->resize(width() - ListMargin - list.left(),
                                 height() - ListMargin - list.top());

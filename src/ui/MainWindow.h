@@ -62,6 +62,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -83,6 +84,8 @@ private:
 
     // The stored bounds, fitted to the desktop as it is now.
     void setBounds(const WindowBounds &stored);
+    // setBounds() once more when the window manager's frame first shows.
+    void fitOnceFramed();
     void bringToFront();
     // Appends the paths as unticked entries; returns those refused.
     QStringList appendPaths(const QStringList &paths);
@@ -124,6 +127,7 @@ private:
     QString m_dataPath;
     QString m_lastChosenFile;
     bool m_startupCompleted = false;
+    bool m_fitWhenFramed = false;
 
     // Declared last: the show uses the messages, the tray menu the show.
     std::unique_ptr<LaunchMessages> m_messages;

@@ -50,6 +50,8 @@ private:
     // The visible windows titled exactly `title`, each with its geometry.
     static QStringList windows(const QString &title);
     static QString xdotool(const QStringList &arguments, const QString &display = {});
+    // The window manager's _NET_FRAME_EXTENTS of `window`; empty until it has set them.
+    static QList<int> frameExtents(const QString &window);
 };
 
 QString TestEndToEnd::xdotool(const QStringList &arguments, const QString &display)
@@ -77,6 +79,23 @@ QString TestEndToEnd::xdotool(const QStringList &arguments, const QString &displ
               tool.readAllStandardError().trimmed().constData());
         QThread::msleep(100);
     }
+}
+
+QList<int> TestEndToEnd::frameExtents(const QString &window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {"-id", window, "_NET_FRAME_EXTENTS"});
+    xprop.waitForFinished(Timeout);
+    // "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 22, 4"
+    const QString said = QString::fromLatin1(xprop.readAllStandardOutput());
+    QList<int> extents;
+    for (const QString &number : said.section(u'=', 1).split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        extents << number.trimmed().toInt(&ok);
+        if (!ok)
+            return {};
+    }
+    return extents;
 }
 
 QString TestEndToEnd::writeSettings(const QTemporaryDir &home, const QByteArray &ini,
@@ -280,10 +299,15 @@ void TestEndToEnd::storedBoundsFitTheScreen()
 
     QProcess lantora;
     startLantora(lantora, home);
-    QVERIFY(!xdotool({"search", "--sync", "--onlyvisible", "--name", "^Lantora$"}).isEmpty());
+    const QString window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Lantora$"});
+    QVERIFY(!window.isEmpty());
+    // The window manager's frame around it: left, right, top, bottom.
+    QList<int> frame;
+    QTRY_VERIFY_WITH_TIMEOUT((frame = frameExtents(window)).size() == 4, Timeout);
     endSession(lantora);
 
-    // What the window was given is stored back: on the screen, and no larger.
+    // What the window was given is stored back: on the screen, and no larger,
+    // frame and all.
     const QByteArray ini = readTestFile(iniFile);
     if (keptExactly) {
         QVERIFY2(ini.startsWith("[Window]\r\n" + stored + "\r\n"), ini.constData());
@@ -295,7 +319,8 @@ void TestEndToEnd::storedBoundsFitTheScreen()
     };
     QVERIFY2(value("Left") >= 0 && value("Left") + 64 <= 1280, ini.constData());
     QVERIFY2(value("Top") >= 0 && value("Top") + 32 <= 800, ini.constData());
-    QVERIFY2(value("Width") <= 1280 && value("Height") <= 800, ini.constData());
+    QVERIFY2(frame[0] + value("Width") + frame[1] <= 1280, ini.constData());
+    QVERIFY2(frame[2] + value("Height") + frame[3] <= 800, ini.constData());
 }
 
 void TestEndToEnd::failedStartupShowsWindowAfterItsError()
