@@ -69,7 +69,7 @@ void Scheduler::startBoundary()
 
 void Scheduler::endBoundary(const QDateTime &when)
 {
-    if (m_hold == Hold::UntilHandStop || (m_hold == Hold::UntilEnd && when < m_holdEnd))
+    if (m_hold == Hold::UntilEnd && when < m_holdEnd)
         return;
     m_hold = Hold::None;
     Q_EMIT endShow();
@@ -80,16 +80,19 @@ void Scheduler::startedByHand()
     m_hold = Hold::None;
     if (!m_hours)
         return;
-    const QDateTime now = m_clock.now();
-    const QTimeZone zone = m_clock.timeZone();
-    const HoursAt hours = m_hours->at(now, zone);
-    if (!hours.isOpen()) {
-        const bool opensLaterToday =
-            hours.next && hours.next->start.toTimeZone(zone).date() == now.toTimeZone(zone).date();
-        m_hold = opensLaterToday ? Hold::UntilEnd : Hold::UntilHandStop;
-        m_holdEnd = opensLaterToday ? hours.next->end : QDateTime();
+    const HoursAt hours = hoursNow();
+    // Until the next opening ends, even days later: never without end. Without
+    // any opening to come there is no end to hold off.
+    if (!hours.isOpen() && hours.next) {
+        m_hold = Hold::UntilEnd;
+        m_holdEnd = hours.next->end;
     }
     Q_EMIT changed();
+}
+
+bool Scheduler::admitsLoginStart() const
+{
+    return !m_hours || hoursNow().isOpen();
 }
 
 void Scheduler::stoppedByHand()
@@ -111,14 +114,8 @@ std::optional<Scheduler::NextChange> Scheduler::nextChange() const
     };
     if (!m_isShowRunning())
         return local(hours.next ? hours.next->start : QDateTime(), Change::Start);
-    switch (m_hold) {
-    case Hold::UntilHandStop:
-        return std::nullopt;
-    case Hold::UntilEnd:
+    if (m_hold == Hold::UntilEnd)
         return local(m_holdEnd, Change::End);
-    case Hold::None:
-        break;
-    }
     return local(hours.isOpen() ? hours.current->end : (hours.next ? hours.next->end : QDateTime()),
                  Change::End);
 }

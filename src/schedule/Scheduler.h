@@ -18,7 +18,8 @@ class WallClock;
 //
 // People win until the next boundary: a hand Stop inside the hours holds until
 // the next opening starts, and a hand Start outside them runs until the next
-// opening ends, or, when no opening starts later that day, until a hand Stop.
+// opening ends, whenever that is. A start at login is no person's: it follows
+// the hours.
 class Scheduler : public QObject
 {
     Q_OBJECT
@@ -46,6 +47,9 @@ public:
     // The Start or Stop actions, chosen by a person or a script.
     void startedByHand();
     void stoppedByHand();
+    // Whether a start at login may start the show now: always without hours,
+    // else only inside them. Outside them the next opening starts it.
+    bool admitsLoginStart() const;
 
     // What the schedule will next do to the show, as it runs now; none when the
     // schedule is off or nothing is due.
@@ -75,7 +79,6 @@ private:
     {
         None,
         UntilEnd, // a hand Start outside the hours: until m_holdEnd
-        UntilHandStop
     };
 
     void reconsider();

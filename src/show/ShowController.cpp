@@ -57,9 +57,13 @@ ShowController::~ShowController() = default;
 void ShowController::start(By by)
 {
     switch (by) {
+    case By::Login:
+        // Outside the opening hours the next opening starts the show.
+        if (!m_scheduler->admitsLoginStart())
+            return;
+        [[fallthrough]];
     case By::Hand:
     case By::Script:
-    case By::Login:
         m_scheduler->startedByHand();
         break;
     case By::Schedule:

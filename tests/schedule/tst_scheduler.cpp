@@ -187,13 +187,12 @@ void TestScheduler::peopleWinUntilTheNextBoundary_data()
     QTest::newRow("hand Start before the day's opening runs until it ends")
         << QStringList{"2024-03-25T07:00 on", "2024-03-25T07:30 start", "2024-03-25T12:30 wait"}
         << QStringList{"end Mon 12:00 CET"};
-    QTest::newRow("hand Start after the day's last opening runs until a hand Stop")
-        << QStringList{"2024-03-25T19:00 on", "2024-03-25T19:30 start", "2024-03-27T12:00 stop",
-                       "2024-03-28T10:00 wait"}
-        << QStringList{"start Thu 09:00 CET"};
-    QTest::newRow("hand Start on a closed day runs until a hand Stop")
+    QTest::newRow("hand Start after the day's last opening runs until the next one ends")
+        << QStringList{"2024-03-25T19:00 on", "2024-03-25T19:30 start", "2024-03-26T19:00 wait"}
+        << QStringList{"end Tue 18:00 CET"};
+    QTest::newRow("hand Start on a closed day runs until the next opening ends")
         << QStringList{"2024-03-27T10:00 on", "2024-03-27T10:30 start", "2024-03-28T19:00 wait"}
-        << QStringList{};
+        << QStringList{"end Thu 18:00 CET"};
     QTest::newRow("a hand-started show that ended gives the next opening back")
         << QStringList{"2024-03-25T19:00 on", "2024-03-25T19:30 start", "2024-03-25T20:00 ends",
                        "2024-03-26T19:00 wait"}
@@ -228,7 +227,8 @@ void TestScheduler::statusLine_data()
         << QStringList{"2024-03-25T07:00 on", "2024-03-25T07:30 start"}
         << "schedule=on next=2024-03-25T12:00:00+01:00 end";
     QTest::newRow("hand Start with no opening left that day")
-        << QStringList{"2024-03-25T19:00 on", "2024-03-25T19:30 start"} << "schedule=on next=none";
+        << QStringList{"2024-03-25T19:00 on", "2024-03-25T19:30 start"}
+        << "schedule=on next=2024-03-26T18:00:00+01:00 end";
     QTest::newRow("over the spring-forward night")
         << QStringList{"2024-03-30T23:00 on"} << "schedule=on next=2024-03-31T03:00:00+02:00 end";
 }

@@ -158,30 +158,47 @@ void TestShowController::stopByWhoeverAsked()
 
 void TestShowController::openingHoursHoldWhoAskedLast_data()
 {
+    QTest::addColumn<QString>("at");
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("status");
-    // Hours 09:00-18:00 every day; the clock shows Monday 07:00.
+    QTest::addColumn<bool>("running");
+    // Hours 09:00-18:00 every day; 2026-12-14 is a Monday.
+    const QString early = QStringLiteral("2026-12-14T07:00:00");
+    const QString late = QStringLiteral("2026-12-14T19:00:00");
     QTest::newRow("idle: the next opening starts the show")
-        << ""
-        << "schedule=on next=2026-12-14T09:00:00+01:00 start";
+        << early << ""
+        << "schedule=on next=2026-12-14T09:00:00+01:00 start" << false;
     QTest::newRow("started by hand before the opening: runs to its end")
-        << "start hand"
-        << "schedule=on next=2026-12-14T18:00:00+01:00 end";
+        << early << "start hand"
+        << "schedule=on next=2026-12-14T18:00:00+01:00 end" << true;
     QTest::newRow("started by a script: as by hand")
-        << "start script"
-        << "schedule=on next=2026-12-14T18:00:00+01:00 end";
-    QTest::newRow("started at login: as by hand")
+        << early << "start script"
+        << "schedule=on next=2026-12-14T18:00:00+01:00 end" << true;
+    QTest::newRow("started by hand after the day's hours: runs to the next opening's end")
+        << late << "start hand"
+        << "schedule=on next=2026-12-15T18:00:00+01:00 end" << true;
+    QTest::newRow("started at login before the opening: waits for it")
+        << early << "start login"
+        << "schedule=on next=2026-12-14T09:00:00+01:00 start" << false;
+    QTest::newRow("started at login after the day's hours: waits for the next day's")
+        << late << "start login"
+        << "schedule=on next=2026-12-15T09:00:00+01:00 start" << false;
+    QTest::newRow("started at login inside the hours: runs to their end")
+        << "2026-12-14T10:00:00"
         << "start login"
-        << "schedule=on next=2026-12-14T18:00:00+01:00 end";
+        << "schedule=on next=2026-12-14T18:00:00+01:00 end" << true;
     QTest::newRow("stopped by hand: a pending stop waits for the opening")
-        << "start hand,stop hand"
-        << "schedule=on next=2026-12-14T09:00:00+01:00 start";
+        << early << "start hand,stop hand"
+        << "schedule=on next=2026-12-14T09:00:00+01:00 start" << true;
 }
 
 void TestShowController::openingHoursHoldWhoAskedLast()
 {
+    QFETCH(QString, at);
     QFETCH(QString, command);
     QFETCH(QString, status);
+    QFETCH(bool, running);
+    m_clock->time = berlinTime(qPrintable(at));
     setEntries({true});
     // A program that runs until the test ends it.
     m_launcher->whileRunning[QStringLiteral("A")] = [] {};
@@ -190,6 +207,8 @@ void TestShowController::openingHoursHoldWhoAskedLast()
     hours.days.fill(QStringLiteral("09:00-18:00"));
     m_show->setSchedule(hours);
     m_show->setLoop(true);
+    // Hours set inside them start the show themselves, from the event loop.
+    QCoreApplication::processEvents();
     const QMap<QString, By> whom{{"hand", By::Hand}, {"script", By::Script}, {"login", By::Login}};
     for (const QString &each : command.split(u',', Qt::SkipEmptyParts)) {
         const By by = whom.value(each.section(u' ', 1));
@@ -197,6 +216,7 @@ void TestShowController::openingHoursHoldWhoAskedLast()
     }
 
     QCOMPARE(m_show->status().schedule, status);
+    QCOMPARE(m_show->isRunning(), running);
 
     m_show->stop(By::Hand);
     QVERIFY(waitForRunEnd());
