@@ -20,7 +20,8 @@ ShowController::Parts ShowController::Parts::system()
 
 ShowController::ShowController(UserMessages &messages, const Parts &parts, QObject *parent)
     : QObject(parent), m_playlist(new Playlist(this)),
-      m_runLog(std::make_unique<RunLog>(parts.runLogPath)),
+      m_runLog(std::make_unique<RunLog>(parts.runLogPath,
+                                        SettingsStore::DefaultRunLogSize * SettingsStore::MiB)),
       m_launcher(parts.launcher(m_flags, messages)),
       m_run(std::make_unique<RunSequence>(*m_playlist, *m_launcher, m_flags)),
       m_clock(parts.clock())
@@ -137,6 +138,16 @@ void ShowController::endForQuit()
     m_flags.terminating = true;
 }
 
+void ShowController::logBackdropProblem(const QString &picture, const QString &reason)
+{
+    RunEvent problem;
+    problem.type = RunEvent::Type::Backdrop;
+    problem.path = picture;
+    problem.reason = reason;
+    // Nothing of the run changes: to the run log alone.
+    m_runLog->runEvent(problem);
+}
+
 void ShowController::logQuit()
 {
     RunEvent quit;
@@ -187,6 +198,7 @@ void ShowController::load(const SettingsStore &store)
     for (int i = 0; i < timeLimits.size(); ++i)
         m_playlist->setTimeLimit(i, timeLimits.at(i));
     m_launcher->setCloseGrace(store.closeGrace());
+    m_runLog->setCapacity(store.runLogSize());
 }
 
 void ShowController::store(StoredSettings &settings) const
