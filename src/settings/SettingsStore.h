@@ -42,7 +42,7 @@ public:
     static constexpr std::chrono::seconds MaxCloseGrace = std::chrono::hours(1);
     // The room of the run log with its older files, in MiB: by default a week
     // of a busy show.
-    static constexpr int DefaultRunLogSize = 100;
+    static constexpr int DefaultRunLogSize = 128;
     static constexpr int MinRunLogSize = 1;
     static constexpr int MaxRunLogSize = 65536;
     static constexpr qint64 MiB = 1024 * 1024;
