@@ -452,8 +452,11 @@ void TestEndToEnd::fileSizeLimitActsAsAFullDisk()
     QProcess lantora;
     startLantora(lantora, home, {}, {QStringLiteral("--start")}, limit);
     QByteArray errors;
-    QTRY_VERIFY_WITH_TIMEOUT((errors += lantora.readAllStandardError()).contains("File too large"),
-                             Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (errors += lantora.readAllStandardError()).contains("File too large") ||
+            lantora.state() == QProcess::NotRunning,
+        Timeout);
+    QVERIFY2(lantora.state() == QProcess::Running, "the file-size limit ended the program");
     QVERIFY2(
         errors.contains("the run log " + runLog.toUtf8() + " cannot be written: File too large"),
         errors.constData());
