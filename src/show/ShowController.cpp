@@ -186,6 +186,8 @@ std::optional<Scheduler::NextChange> ShowController::nextChange() const
 
 void ShowController::load(const SettingsStore &store)
 {
+    // The run log goes on whatever becomes of the list.
+    m_runLog->setCapacity(store.runLogSize());
     m_schedule = store.schedule();
     m_playlist->setTexts(store.loadEntries());
     setLoop(store.loop());
@@ -198,7 +200,6 @@ void ShowController::load(const SettingsStore &store)
     for (int i = 0; i < timeLimits.size(); ++i)
         m_playlist->setTimeLimit(i, timeLimits.at(i));
     m_launcher->setCloseGrace(store.closeGrace());
-    m_runLog->setCapacity(store.runLogSize());
 }
 
 void ShowController::store(StoredSettings &settings) const
