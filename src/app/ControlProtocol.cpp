@@ -40,21 +40,19 @@ QString stateName(RunState state)
     return {};
 }
 
-// A script splits the line at spaces: a path that holds one is quoted, and
-// the status stays one line.
+// A script splits the line at spaces: a path that holds one, a quote or
+// anything escaped is quoted, and the status stays one line that drives no
+// terminal.
 QString pathValue(const QString &path)
 {
-    const bool plain = std::none_of(path.begin(), path.end(),
-                                    [](QChar c) { return c.isSpace() || c == u'"' || c == u'\\'; });
+    const QString escaped = escapedText(path);
+    const bool plain = escaped == path && std::none_of(path.begin(), path.end(), [](QChar c) {
+                           return c.isSpace() || c == u'"';
+                       });
     if (plain)
         return path;
-    QString quoted = path;
-    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
-        .replace(QLatin1Char('"'), QLatin1String("\\\""))
-        .replace(QLatin1Char('\n'), QLatin1String("\\n"))
-        .replace(QLatin1Char('\r'), QLatin1String("\\r"))
-        .replace(QLatin1Char('\t'), QLatin1String("\\t"));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    return QLatin1Char('"') + QString(escaped).replace(QLatin1Char('"'), QLatin1String("\\\"")) +
+           QLatin1Char('"');
 }
 } // namespace
 

@@ -28,7 +28,8 @@ struct RunEvent
         Skip,    // Skip ended it: as Launch, with closeStep
         Stop,    // a stop took effect after this entry
         NewPass, // Loop began pass number `pass`
-        Quit     // the program is ending
+        Quit,    // the program is ending
+        Backdrop // the backdrop's picture cannot be shown: path, reason
     };
 
     Type type = Type::Launch;
@@ -56,3 +57,9 @@ public:
 // A moment as ISO 8601 text with its offset from UTC, to the second
 // ("2026-12-17T10:04:05+01:00"), or to the millisecond.
 QString isoTime(const QDateTime &time, bool milliseconds = false);
+
+// `text` on one line that drives no terminal, for the run log and the status
+// line: a backslash is doubled (\\); a tab, line feed and carriage return
+// become \t, \n and \r; every other control character (C0, DEL, C1) and the
+// line and paragraph separators become \u and four hex digits (\u001b for ESC).
+QString escapedText(QStringView text);

@@ -1,5 +1,6 @@
 #include "run/RunLog.h"
 
+#include "platform/RegularFile.h"
 #include "platform/SystemFolders.h"
 
 #include <QDir>
@@ -26,6 +27,8 @@ QString eventName(RunEvent::Type type)
         return QStringLiteral("pass");
     case RunEvent::Type::Quit:
         return QStringLiteral("quit");
+    case RunEvent::Type::Backdrop:
+        return QStringLiteral("backdrop");
     }
     return {};
 }
@@ -74,6 +77,7 @@ QString detail(const RunEvent &event)
         return exitText(event.exit) +
                QStringLiteral("ran=%1s").arg(double(event.ranMs) / 1000, 0, 'f', 3);
     case RunEvent::Type::Failure:
+    case RunEvent::Type::Backdrop:
         return event.reason;
     case RunEvent::Type::Limit:
     case RunEvent::Type::Skip:
@@ -85,13 +89,6 @@ QString detail(const RunEvent &event)
     }
 }
 
-// A tab or a line break inside a field would break the line into columns or lines.
-QString field(QString text)
-{
-    return text.replace(QLatin1Char('\t'), QLatin1String("\\t"))
-        .replace(QLatin1Char('\n'), QLatin1String("\\n"))
-        .replace(QLatin1Char('\r'), QLatin1String("\\r"));
-}
 } // namespace
 
 QString RunLog::defaultPath()
@@ -99,7 +96,9 @@ QString RunLog::defaultPath()
     return QDir(userStateFolder()).filePath(QStringLiteral("Pelmora/Lantora/run.log"));
 }
 
-RunLog::RunLog(QString path, qint64 capBytes) : m_path(std::move(path)), m_capBytes(capBytes) {}
+RunLog::RunLog(QString path, qint64 capacityBytes)
+    : m_path(std::move(path)), m_capacityBytes(capacityBytes)
+{}
 
 QByteArray RunLog::line(const RunEvent &event)
 {
@@ -107,36 +106,77 @@ QByteArray RunLog::line(const RunEvent &event)
         isoTime(event.time, true),
         eventName(event.type),
         event.entry >= 0 ? QString::number(event.entry) : QString(),
-        field(event.path),
+        escapedText(event.path),
         routeName(event.route),
         event.pid >= 0 ? QString::number(event.pid) : QString(),
-        field(detail(event)),
+        escapedText(detail(event)),
     };
     return fields.join(QLatin1Char('\t')).toUtf8();
 }
 
 void RunLog::runEvent(const RunEvent &event)
 {
-    if (append(line(event) + '\n') || m_warned)
+    QString reason;
+    if (append(line(event), &reason) || m_warned)
         return;
     m_warned = true;
-    qWarning("Lantora: the run log %s cannot be written", qUtf8Printable(m_path));
+    qWarning("Lantora: the run log %s cannot be written: %s", qUtf8Printable(m_path),
+             qUtf8Printable(reason));
 }
 
-bool RunLog::append(const QByteArray &text)
+bool RunLog::append(const QByteArray &line, QString *reason)
 {
-    const qint64 size = QFileInfo(m_path).size();
-    if (size > 0 && size + text.size() > m_capBytes) {
-        const QString previous = m_path + QStringLiteral(".1");
-        QFile::remove(previous);
-        QFile::rename(m_path, previous);
-    }
     // Opened for every line: a log moved or deleted meanwhile starts anew.
-    QFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        if (!QDir().mkpath(QFileInfo(m_path).path()) ||
-            !file.open(QIODevice::WriteOnly | QIODevice::Append))
+    QFile file;
+    if (!open(file, reason))
+        return false;
+    const qint64 fileCap = m_capacityBytes / (OlderFileCount + 1);
+    if (file.size() > 0 && file.size() + line.size() + 1 > fileCap) {
+        file.close();
+        moveAside();
+        if (!open(file, reason))
             return false;
     }
-    return file.write(text) == text.size() && file.flush();
+    const qint64 size = file.size();
+    QByteArray text = line + '\n';
+    // A line that a crash or a power cut left unfinished gets its end, so that
+    // this one begins a line of its own.
+    char last = '\n';
+    if (size > 0 && file.seek(size - 1) && file.getChar(&last) && last != '\n')
+        text.prepend('\n');
+    // A write cut short is followed by one that says why.
+    for (qint64 written = 0; written < text.size();) {
+        const qint64 more = file.write(text.constData() + written, text.size() - written);
+        if (more <= 0) {
+            *reason = file.errorString();
+            // Whole lines only: what a full disk or the file-size limit let through goes.
+            file.resize(size);
+            return false;
+        }
+        written += more;
+    }
+    return true;
+}
+
+bool RunLog::open(QFile &file, QString *reason) const
+{
+    // Unbuffered: a write tells at once how much of the line reached the file.
+    const QIODevice::OpenMode mode =
+        QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered;
+    if (openRegularFile(file, m_path, mode, reason))
+        return true;
+    return QDir().mkpath(QFileInfo(m_path).path()) && openRegularFile(file, m_path, mode, reason);
+}
+
+QString RunLog::olderFile(int number) const
+{
+    return m_path + QLatin1Char('.') + QString::number(number);
+}
+
+void RunLog::moveAside() const
+{
+    QFile::remove(olderFile(OlderFileCount));
+    for (int number = OlderFileCount - 1; number >= 1; --number)
+        QFile::rename(olderFile(number), olderFile(number + 1));
+    QFile::rename(m_path, olderFile(1));
 }

@@ -5,20 +5,26 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+
 // The run log: every event of a run as one tab-separated UTF-8 line, appended
-// to a file kept below a size cap. A log that cannot be written never disturbs
-// the run: it is said once on standard error, and the run goes on.
+// to a file that is moved aside when full; the older files are kept up to a
+// number. A log that cannot be written never disturbs the run: it is said
+// once on standard error, and the run goes on.
 class RunLog : public RunObserver
 {
 public:
-    static constexpr qint64 DefaultCapBytes = 1024 * 1024;
+    // run.log.1 (the newest) to run.log.9 beside run.log.
+    static constexpr int OlderFileCount = 9;
 
     // run.log in Lantora's folder of the user's state folder.
     static QString defaultPath();
 
-    // A full file is renamed to `path` + ".1", replacing the old one, and a new
-    // one begins.
-    explicit RunLog(QString path, qint64 capBytes = DefaultCapBytes);
+    // The log and its older files together take at most `capacityBytes`: each
+    // file a tenth of it.
+    RunLog(QString path, qint64 capacityBytes);
+
+    void setCapacity(qint64 capacityBytes) { m_capacityBytes = capacityBytes; }
 
     void runEvent(const RunEvent &event) override;
 
@@ -26,9 +32,14 @@ public:
     static QByteArray line(const RunEvent &event);
 
 private:
-    bool append(const QByteArray &text);
+    bool append(const QByteArray &line, QString *reason);
+    bool open(QFile &file, QString *reason) const;
+    // The full log becomes run.log.1, each older file moves one place on, and
+    // the oldest goes.
+    void moveAside() const;
+    QString olderFile(int number) const;
 
     QString m_path;
-    qint64 m_capBytes;
+    qint64 m_capacityBytes;
     bool m_warned = false;
 };

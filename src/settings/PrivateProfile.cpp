@@ -206,6 +206,12 @@ QByteArray PrivateProfile::content() const
         for (const Line &line : section.lines)
             bytes.append(line.bytes).append("\r\n");
     }
+    // The lines written may have taken away all that kept a file in no known
+    // encoding from reading in the code page, where the lines it keeps would
+    // read otherwise: the UTF-8 mark keeps the next start reading it as this one.
+    if (m_encoding == Encoding::Bytes && !bytes.startsWith(Utf8Mark) && !decodeUtf8(bytes) &&
+        decodeLegacyCodePage(bytes))
+        bytes.prepend(Utf8Mark.toByteArray());
     return bytes;
 }
 

@@ -23,7 +23,9 @@
 // in that code page too; should a value not fit, the whole file turns into
 // UTF-16 with the mark, which holds every character. A file in no known
 // encoding takes written lines as UTF-8, and reads each line as UTF-8 where it
-// is valid and one byte a character elsewhere.
+// is valid and one byte a character elsewhere; it gets the UTF-8 mark when the
+// lines written would leave it readable in the code page, so that it reads the
+// same at the next start.
 class PrivateProfile
 {
 public:

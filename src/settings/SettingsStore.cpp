@@ -24,6 +24,7 @@ const QString Loop = QStringLiteral("Loop");
 const QString Unattended = QStringLiteral("Unattended");
 const QString ItemNum = QStringLiteral("ItemNum");
 const QString CloseGrace = QStringLiteral("CloseGrace");
+const QString RunLogSize = QStringLiteral("RunLogSize");
 const QString Schedule = QStringLiteral("Schedule");
 const QString Enabled = QStringLiteral("Enabled");
 const QString Backdrop = QStringLiteral("Backdrop");
@@ -208,6 +209,12 @@ std::chrono::seconds SettingsStore::closeGrace() const
     const std::chrono::seconds grace(
         m_profile.readInteger(WBCondition, CloseGrace, int(DefaultCloseGrace.count())));
     return std::clamp(grace, std::chrono::seconds::zero(), MaxCloseGrace);
+}
+
+qint64 SettingsStore::runLogSize() const
+{
+    const int size = m_profile.readInteger(WBCondition, RunLogSize, DefaultRunLogSize);
+    return std::clamp(size, MinRunLogSize, MaxRunLogSize) * MiB;
 }
 
 ScheduleTexts SettingsStore::schedule() const

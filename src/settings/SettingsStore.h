@@ -40,6 +40,12 @@ public:
     static constexpr std::chrono::seconds MaxTimeLimit = std::chrono::hours(24);
     static constexpr std::chrono::seconds DefaultCloseGrace{5};
     static constexpr std::chrono::seconds MaxCloseGrace = std::chrono::hours(1);
+    // The room of the run log with its older files, in MiB: by default a week
+    // of a busy show.
+    static constexpr int DefaultRunLogSize = 128;
+    static constexpr int MinRunLogSize = 1;
+    static constexpr int MaxRunLogSize = 65536;
+    static constexpr qint64 MiB = 1024 * 1024;
 
     // How far the start-up got. One that failed (the list file could not be
     // read, or the start-up stopped part-way) left the window without the
@@ -91,6 +97,10 @@ public:
     // one; DefaultCloseGrace when none is stored, kept up to MaxCloseGrace.
     // Only read: the user sets it in the INI file.
     std::chrono::seconds closeGrace() const;
+    // The room of the run log with its older files, in bytes: DefaultRunLogSize
+    // MiB when none is stored, kept between MinRunLogSize and MaxRunLogSize
+    // MiB. Only read: the user sets it in the INI file.
+    qint64 runLogSize() const;
     // The opening hours' switch and weekday texts, as stored; off and empty by default.
     ScheduleTexts schedule() const;
 

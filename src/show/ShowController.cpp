@@ -20,7 +20,8 @@ ShowController::Parts ShowController::Parts::system()
 
 ShowController::ShowController(UserMessages &messages, const Parts &parts, QObject *parent)
     : QObject(parent), m_playlist(new Playlist(this)),
-      m_runLog(std::make_unique<RunLog>(parts.runLogPath)),
+      m_runLog(std::make_unique<RunLog>(parts.runLogPath,
+                                        SettingsStore::DefaultRunLogSize * SettingsStore::MiB)),
       m_launcher(parts.launcher(m_flags, messages)),
       m_run(std::make_unique<RunSequence>(*m_playlist, *m_launcher, m_flags)),
       m_clock(parts.clock())
@@ -141,6 +142,16 @@ void ShowController::endForQuit()
     m_flags.terminating = true;
 }
 
+void ShowController::logBackdropProblem(const QString &picture, const QString &reason)
+{
+    RunEvent problem;
+    problem.type = RunEvent::Type::Backdrop;
+    problem.path = picture;
+    problem.reason = reason;
+    // Nothing of the run changes: to the run log alone.
+    m_runLog->runEvent(problem);
+}
+
 void ShowController::logQuit()
 {
     RunEvent quit;
@@ -179,6 +190,8 @@ std::optional<Scheduler::NextChange> ShowController::nextChange() const
 
 void ShowController::load(const SettingsStore &store)
 {
+    // The run log goes on whatever becomes of the list.
+    m_runLog->setCapacity(store.runLogSize());
     m_schedule = store.schedule();
     m_playlist->setTexts(store.loadEntries());
     setLoop(store.loop());

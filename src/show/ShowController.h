@@ -93,6 +93,8 @@ public:
     void endForQuit();
     // "quit" to the run log.
     void logQuit();
+    // Why the backdrop's picture cannot be shown, to the run log.
+    void logBackdropProblem(const QString &picture, const QString &reason);
 
     const RunFlags &flags() const { return m_flags; }
     bool isRunning() const;
@@ -104,7 +106,7 @@ public:
 
     // The show's part of the settings: the entries with their ticks and time
     // limits, Loop, "next at once", Unattended, the opening hours (not yet
-    // followed) and the close's grace. Throws AppError when the list cannot be
+    // followed), the close's grace and the run log's room. Throws AppError when the list cannot be
     // read; what comes after it is then left as it was.
     void load(const SettingsStore &store);
     void store(StoredSettings &settings) const;

@@ -1,5 +1,6 @@
 #include "ui/Backdrop.h"
 
+#include "platform/RegularFile.h"
 #include "platform/StackingHints.h"
 
 #include <QGuiApplication>
@@ -115,13 +116,40 @@ void Backdrop::show()
     if (!m_stacking->canKeepBelow())
         return;
     if (!m_imagePath.isEmpty()) {
-        QImageReader reader(m_imagePath);
-        reader.setAutoTransform(true);
-        m_image = reader.read();
+        Picture picture = readPicture(m_imagePath);
+        m_image = std::move(picture.image);
+        if (m_image.isNull())
+            Q_EMIT pictureUnusable(m_imagePath, picture.problem);
     }
     const QList<QScreen *> screens = QGuiApplication::screens();
     for (QScreen *screen : screens)
         cover(screen);
+}
+
+Backdrop::Picture Backdrop::readPicture(const QString &path)
+{
+    QFile file;
+    QString reason;
+    if (!openRegularFile(file, path, QIODevice::ReadOnly, &reason))
+        return {{}, reason};
+    // The content tells the format: a file that is no picture says so, whatever its name.
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    // Shown, a pixel takes 4 bytes; Qt refuses a picture past its limit
+    // without saying why.
+    const QSize size = reader.size();
+    const qint64 limitMiB = reader.allocationLimit();
+    if (size.isValid() && limitMiB > 0 && qint64(size.width()) * size.height() * 4 > limitMiB << 20)
+        return {{},
+                QStringLiteral("too large: %1 × %2 pixels take more than %3 MiB")
+                    .arg(size.width())
+                    .arg(size.height())
+                    .arg(limitMiB)};
+    QImage image = reader.read();
+    if (image.isNull())
+        return {{}, reader.errorString()};
+    return {std::move(image), {}};
 }
 
 void Backdrop::cover(QScreen *screen)

@@ -32,6 +32,18 @@ public:
 
     bool isShown() const { return !m_windows.isEmpty(); }
 
+    // The picture at `path`, or why it cannot be used (a null image then).
+    struct Picture
+    {
+        QImage image;
+        QString problem;
+    };
+    static Picture readPicture(const QString &path);
+
+Q_SIGNALS:
+    // The picture was not shown, and why: said each time the backdrop appears.
+    void pictureUnusable(const QString &path, const QString &reason);
+
 private:
     void update();
     void show();

@@ -119,6 +119,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_show.get(), &ShowController::runFailed, this, &reportHandlerError);
     m_backdrop = new Backdrop(this);
     connect(m_show.get(), &ShowController::runningChanged, m_backdrop, &Backdrop::setRunning);
+    connect(m_backdrop, &Backdrop::pictureUnusable, m_show.get(),
+            &ShowController::logBackdropProblem);
     ShutdownSequence::Steps shutdownSteps;
     shutdownSteps.endShow = [this] { m_show->endForQuit(); };
     shutdownSteps.finishCleanup = [this] { finishCleanup(); };

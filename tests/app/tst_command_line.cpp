@@ -137,6 +137,11 @@ void TestCommandLine::statusLine_data()
         << status(RunState::Stopping, 0, QStringLiteral(R"(/srv/my "demo"/a b.mp4)"), false)
         << QByteArray(R"(state=stopping entry=0 path="/srv/my \"demo\"/a b.mp4" )"
                       "since=2026-12-17T10:04:05+01:00 loop=off");
+    // Nothing in a file name drives the terminal or breaks the line.
+    QTest::newRow("path with control characters and a backslash")
+        << status(RunState::Running, 1, QStringLiteral("/srv/\x1b[2J\u0085x\\y\u2028.mp4"), false)
+        << QByteArray(R"(state=running entry=1 path="/srv/\u001b[2J\u0085x\\y\u2028.mp4" )"
+                      "since=2026-12-17T10:04:05+01:00 loop=off");
     QTest::newRow("its entry deleted meanwhile")
         << status(RunState::Running, -1, demo, false)
         << QByteArray("state=running path=/srv/demo/b.mp4 since=2026-12-17T10:04:05+01:00 "

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 constexpr int Timeout = 30000;
@@ -34,14 +35,17 @@ private Q_SLOTS:
     void failedStartupShowsWindowAfterItsError();
     void addDialogHasItsOwnJapaneseCaption();
     void timeLimitsCarryALoopingShowThrough();
+    void fileSizeLimitActsAsAFullDisk();
 
 private:
     // The settings folder in `home`, holding `ini` and a list of `entries`.
     static QString writeSettings(const QTemporaryDir &home, const QByteArray &ini,
                                  const QStringList &entries);
-    // Starts the program with its settings and runtime folders in `home`.
+    // Starts the program with its settings and runtime folders in `home`;
+    // with a fileSizeLimit, it may write no file larger than that.
     static void startLantora(QProcess &lantora, const QTemporaryDir &home,
-                             const QString &display = {});
+                             const QString &display = {}, const QStringList &arguments = {},
+                             qint64 fileSizeLimit = 0);
     // Finds the program's window and presses its Start button; the window's id.
     static QString pressStart(const QString &display = {});
     static void closeLantora(QProcess &lantora, const QString &window);
@@ -111,7 +115,8 @@ QString TestEndToEnd::writeSettings(const QTemporaryDir &home, const QByteArray 
 }
 
 void TestEndToEnd::startLantora(QProcess &lantora, const QTemporaryDir &home,
-                                const QString &display)
+                                const QString &display, const QStringList &arguments,
+                                qint64 fileSizeLimit)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
@@ -123,7 +128,15 @@ void TestEndToEnd::startLantora(QProcess &lantora, const QTemporaryDir &home,
     if (!display.isEmpty())
         env.insert(QStringLiteral("DISPLAY"), display);
     lantora.setProcessEnvironment(env);
-    lantora.start(QStringLiteral(LANTORA_BINARY), {});
+    if (fileSizeLimit > 0) {
+        // prlimit sets the limit and becomes the program, as a shell's ulimit -f does.
+        lantora.start(QStringLiteral("prlimit"),
+                      QStringList{QStringLiteral("--fsize=%1").arg(fileSizeLimit),
+                                  QStringLiteral(LANTORA_BINARY)} +
+                          arguments);
+    } else {
+        lantora.start(QStringLiteral(LANTORA_BINARY), arguments);
+    }
     QVERIFY(lantora.waitForStarted());
 }
 
@@ -202,8 +215,14 @@ void TestEndToEnd::backdropLiesBeneathTheRunAndGoesWithIt()
     QTemporaryDir home;
     const QString program = home.filePath(QStringLiteral("window.exe"));
     QVERIFY(QFile::link(QStringLiteral(TEST_WINDOW_PROGRAM), program));
-    const QString settings = writeSettings(
-        home, "[WBCondition]\r\nBackdrop=1\r\nItemNum=1\r\nPrgPath0=1\r\n", {program});
+    // A FIFO that nobody writes as the picture: reading it would wait for ever.
+    const QString picture = home.filePath(QStringLiteral("picture.png"));
+    QCOMPARE(::mkfifo(QFile::encodeName(picture).constData(), 0600), 0);
+    const QString settings =
+        writeSettings(home,
+                      "[WBCondition]\r\nBackdrop=1\r\nBackdropImage=" + picture.toUtf8() +
+                          "\r\nItemNum=1\r\nPrgPath0=1\r\n",
+                      {program});
 
     X11Desktop desktop;
     QVERIFY2(desktop.isOpen(), "needs the test display with its window manager");
@@ -236,6 +255,10 @@ void TestEndToEnd::backdropLiesBeneathTheRunAndGoesWithIt()
     QVERIFY(states.contains(desktop.ewmh()->_NET_WM_STATE_SKIP_PAGER));
     QVERIFY(desktop.inputFocus() != backdrop);
     QVERIFY(desktop.activeWindow() != backdrop);
+    // Black, and the run log says why.
+    QVERIFY(readTestFile(home.filePath(QStringLiteral("state/Pelmora/Lantora/run.log")))
+                .contains("\tbackdrop\t\t" + picture.toUtf8() +
+                          "\t\t\tnot a regular file but a FIFO\n"));
 
     // The program ends; without Loop the run ends with it, and the backdrop goes.
     endProgramOnFailure.dismiss();
@@ -421,6 +444,68 @@ void TestEndToEnd::timeLimitsCarryALoopingShowThrough()
     QCOMPARE(limits.mid(0, 3), (QStringList{"0 closed", "1 terminated", "2 killed"}));
 
     closeLantora(lantora, lantoraWindow);
+}
+
+// A file-size limit (ulimit -f, systemd's LimitFSIZE=) is met as a full disk:
+// the show goes on while the run log can take no more, the log keeps whole
+// lines, and a close whose files would pass the limit says so on standard
+// error and leaves the stored files as they were.
+void TestEndToEnd::fileSizeLimitActsAsAFullDisk()
+{
+    QTemporaryDir home;
+    const QString launches = home.filePath(QStringLiteral("launches.log"));
+    const QString program = home.filePath(QStringLiteral("quick.exe"));
+    writeTestScript(program, "echo x >> '" + launches.toUtf8() + "'\n");
+    // Enough ticked entries that the INI file and the list file pass the limit.
+    const int count = 1500;
+    QByteArray ini = "[WBCondition]\r\nLoop=1\r\nItemNum=" + QByteArray::number(count) + "\r\n";
+    for (int i = 0; i < count; ++i)
+        ini += "PrgPath" + QByteArray::number(i) + "=1\r\n";
+    const QString settings = writeSettings(home, ini, QStringList(count, program));
+    const QString iniFile = settings + QStringLiteral("/lantora.ini");
+    const QString listFile = settings + QStringLiteral("/$Demo_List.Txt");
+    const QByteArray storedIni = readTestFile(iniFile);
+    const QByteArray storedList = readTestFile(listFile);
+    const qint64 limit = 16384;
+    QVERIFY(storedIni.size() > limit && storedList.size() > limit);
+    // A run log with room for a few more lines.
+    const QString runLog = home.filePath(QStringLiteral("state/Pelmora/Lantora/run.log"));
+    QVERIFY(QDir().mkpath(QFileInfo(runLog).path()));
+    const QByteArray earlier = QByteArray(99, '-') + '\n';
+    writeTestFile(runLog, earlier.repeated(int(limit / earlier.size()) - 3));
+
+    QProcess lantora;
+    startLantora(lantora, home, {}, {QStringLiteral("--start")}, limit);
+    QByteArray errors;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (errors += lantora.readAllStandardError()).contains("File too large") ||
+            lantora.state() == QProcess::NotRunning,
+        Timeout);
+    QVERIFY2(lantora.state() == QProcess::Running, "the file-size limit ended the program");
+    QVERIFY2(
+        errors.contains("the run log " + runLog.toUtf8() + " cannot be written: File too large"),
+        errors.constData());
+    // The show goes on without its log.
+    const qsizetype launched = readTestFile(launches).size();
+    QTRY_VERIFY_WITH_TIMEOUT(readTestFile(launches).size() > launched + 2, Timeout);
+    QCOMPARE(lantora.state(), QProcess::Running);
+
+    endSession(lantora);
+    errors += lantora.readAllStandardError();
+    QVERIFY2(errors.contains(iniFile.toUtf8() + " に書き込めません\n" + iniFile.toUtf8() +
+                             ": File too large"),
+             errors.constData());
+    QCOMPARE(readTestFile(iniFile), storedIni);
+    QCOMPARE(readTestFile(listFile), storedList);
+    QCOMPARE(QDir(settings).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    // Whole lines only, the last ones of the show.
+    const QByteArray log = readTestFile(runLog);
+    QVERIFY(log.size() <= limit && log.endsWith('\n'));
+    const QList<QByteArray> lines =
+        log.mid(earlier.size() * (limit / earlier.size() - 3)).split('\n');
+    QVERIFY(lines.size() > 2);
+    for (const QByteArray &line : lines.first(lines.size() - 1))
+        QCOMPARE(line.count('\t'), 6);
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

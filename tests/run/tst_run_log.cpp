@@ -4,6 +4,7 @@
 #include "run/RunLog.h"
 #include "run/RunSequence.h"
 #include "run/UserMessages.h"
+#include "settings/FileSizeLimit.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 RunEvent makeEvent(RunEvent::Type type, int entry = -1, const QString &path = {})
@@ -43,15 +45,47 @@ class TestRunLog : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void escapedText_data();
+    void escapedText();
     void lineKeepsItsColumns_data();
     void lineKeepsItsColumns();
     void shortRunIsLogged();
     void fullLogIsMovedAside();
-    void unwritableLogWarnsOnceAndTheRunGoesOn();
+    void unusableLogWarnsOnceAndTheRunGoesOn_data();
+    void unusableLogWarnsOnceAndTheRunGoesOn();
+    void fullDiskLeavesWholeLines();
 
 private:
     QTemporaryDir m_dir;
 };
+
+void TestRunLog::escapedText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("escaped");
+    QTest::newRow("plain") << QStringLiteral("/srv/デモ/a b.mp4")
+                           << QStringLiteral("/srv/デモ/a b.mp4");
+    QTest::newRow("backslash") << QStringLiteral(R"(C:\show\t.exe)")
+                               << QStringLiteral(R"(C:\\show\\t.exe)");
+    QTest::newRow("line breaks and tab")
+        << QStringLiteral("a\tb\nc\rd") << QStringLiteral(R"(a\tb\nc\rd)");
+    // What would drive a terminal or start a line of its own.
+    QTest::newRow("ESC, BEL, VT, FF, DEL")
+        << QStringLiteral("\x1b[2J\x07\x0b\x0c\x7f")
+        << QStringLiteral(R"(\u001b[2J\u0007\u000b\u000c\u007f)");
+    QTest::newRow("C1: CSI and NEL")
+        << QStringLiteral("\u009b31m\u0085") << QStringLiteral(R"(\u009b31m\u0085)");
+    QTest::newRow("line and paragraph separators")
+        << QStringLiteral("a\u2028b\u2029") << QStringLiteral(R"(a\u2028b\u2029)");
+    QTest::newRow("NUL") << QString(QChar(0)) << QStringLiteral(R"(\u0000)");
+}
+
+void TestRunLog::escapedText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, escaped);
+    QCOMPARE(::escapedText(text), escaped);
+}
 
 void TestRunLog::lineKeepsItsColumns_data()
 {
@@ -93,6 +127,17 @@ void TestRunLog::lineKeepsItsColumns_data()
     RunEvent pass = makeEvent(RunEvent::Type::NewPass);
     pass.pass = 3;
     QTest::newRow("new pass") << pass << QByteArray("pass\t\t\t\t\tpass=3");
+
+    // A file name never drives the terminal that shows the log.
+    RunEvent escape = makeEvent(RunEvent::Type::Launch, 0, QStringLiteral("/srv/\x1b]0;x\x07.mp4"));
+    escape.route = LaunchRoute::Shell;
+    QTest::newRow("control characters in a path")
+        << escape << QByteArray("launch\t0\t/srv/\\u001b]0;x\\u0007.mp4\tshell\t\t");
+
+    RunEvent backdrop = makeEvent(RunEvent::Type::Backdrop, -1, QStringLiteral("/srv/pic.fifo"));
+    backdrop.reason = QStringLiteral("not a regular file but a FIFO");
+    QTest::newRow("backdrop's picture")
+        << backdrop << QByteArray("backdrop\t\t/srv/pic.fifo\t\t\tnot a regular file but a FIFO");
 }
 
 void TestRunLog::lineKeepsItsColumns()
@@ -116,7 +161,7 @@ void TestRunLog::shortRunIsLogged()
     const QString missing = m_dir.filePath(QStringLiteral("missing.exe"));
     const QString path = m_dir.filePath(QStringLiteral("state/Pelmora/Lantora/run.log"));
 
-    RunLog log(path);
+    RunLog log(path, 10 * 1024 * 1024);
     RunFlags flags;
     flags.runEnabled = true;
     RecordedMessages messages;
@@ -145,35 +190,114 @@ void TestRunLog::shortRunIsLogged()
 void TestRunLog::fullLogIsMovedAside()
 {
     const QString path = m_dir.filePath(QStringLiteral("capped.log"));
-    const QString previous = path + QStringLiteral(".1");
-    writeTestFile(previous, "an older log\n");
-    const qint64 cap = 1000;
-    const qint64 lineSize = RunLog::line(makeEvent(RunEvent::Type::Quit)).size() + 1;
-    const int lines = int(cap / lineSize) + 5;
+    const qint64 fileCap = 1000;
+    const auto pass = [](int number) {
+        RunEvent event = makeEvent(RunEvent::Type::NewPass);
+        event.pass = number;
+        return event;
+    };
+    const qint64 lineSize = RunLog::line(pass(100)).size() + 1;
+    const int linesPerFile = int(fileCap / lineSize);
+    // Enough for every file and three more: the oldest three go.
+    const int lines = linesPerFile * (RunLog::OlderFileCount + 4);
 
-    RunLog log(path, cap);
-    for (int i = 0; i < lines; ++i)
-        log.runEvent(makeEvent(RunEvent::Type::Quit));
+    RunLog log(path, fileCap * (RunLog::OlderFileCount + 1));
+    for (int i = 100; i < 100 + lines; ++i)
+        log.runEvent(pass(i));
 
-    // The full file went aside whole, in place of the older one; nothing was lost.
-    const QList<QByteArray> aside = logLines(previous);
-    QCOMPARE(aside.size(), int(cap / lineSize));
-    QVERIFY(!readTestFile(previous).contains("older"));
-    QCOMPARE(logLines(path).size(), lines - aside.size());
-    QVERIFY(QFileInfo(path).size() <= cap);
+    // Newest first: the log, then run.log.1 … run.log.9, each full, none
+    // beyond; they hold the latest lines without a gap.
+    QStringList files{path};
+    for (int number = 1; number <= RunLog::OlderFileCount; ++number)
+        files << path + QLatin1Char('.') + QString::number(number);
+    QVERIFY(!QFile::exists(path + QLatin1Char('.') + QString::number(RunLog::OlderFileCount + 1)));
+    QList<QByteArray> kept;
+    for (auto file = files.crbegin(); file != files.crend(); ++file) {
+        QVERIFY(QFileInfo(*file).size() <= fileCap);
+        if (*file != path)
+            QCOMPARE(logLines(*file).size(), linesPerFile);
+        kept << logLines(*file);
+    }
+    QCOMPARE(kept.size(), linesPerFile * (RunLog::OlderFileCount + 1));
+    for (int i = 0; i < kept.size(); ++i)
+        QCOMPARE(withoutTime(kept[i]),
+                 "pass\t\t\t\t\tpass=" + QByteArray::number(100 + lines - kept.size() + i));
 }
 
-void TestRunLog::unwritableLogWarnsOnceAndTheRunGoesOn()
+void TestRunLog::unusableLogWarnsOnceAndTheRunGoesOn_data()
 {
-    const QString file = m_dir.filePath(QStringLiteral("a-file"));
-    writeTestFile(file, {});
-    RunLog log(file + QStringLiteral("/run.log"));
+    QTest::addColumn<QString>("inPlace");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a file in its folder's place") << "file for folder"
+                                                  << "Not a directory";
+    QTest::newRow("a folder") << "folder"
+                              << "Is a directory";
+    // Nobody reads the FIFO: an open that waited for a reader would wait for ever.
+    QTest::newRow("a FIFO") << "fifo"
+                            << "not a regular file but a FIFO";
+    QTest::newRow("a device") << "device"
+                              << "not a regular file but a device";
+}
 
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression(QStringLiteral("run log .* cannot be written")));
+void TestRunLog::unusableLogWarnsOnceAndTheRunGoesOn()
+{
+    QFETCH(QString, inPlace);
+    QFETCH(QString, reason);
+    const QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("run.log"));
+    if (inPlace == QLatin1String("file for folder")) {
+        writeTestFile(dir.filePath(QStringLiteral("state")), {});
+        path = dir.filePath(QStringLiteral("state/run.log"));
+    } else if (inPlace == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("run.log")));
+    } else if (inPlace == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+    }
+    RunLog log(path, 10 * 1024 * 1024);
+
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        qPrintable(
+            QStringLiteral("Lantora: the run log %1 cannot be written: %2").arg(path, reason)));
     log.runEvent(makeEvent(RunEvent::Type::Quit));
     QTest::failOnWarning(QRegularExpression(QStringLiteral("run log")));
     log.runEvent(makeEvent(RunEvent::Type::Quit));
+}
+
+// A full disk (here the file-size limit) cuts no line in two: a line goes in
+// whole or not at all, and a line that a crash left unfinished is ended before
+// the next one begins.
+void TestRunLog::fullDiskLeavesWholeLines()
+{
+    if (!FileSizeLimit::IsAvailable)
+        QSKIP("this system cannot limit the size of a file");
+    const QString path = m_dir.filePath(QStringLiteral("full.log"));
+    const QByteArray unfinished = QByteArray(3000, 'x') + "\tcut off by a power cut";
+    writeTestFile(path, unfinished);
+    const RunEvent event = makeEvent(RunEvent::Type::Stop, 1, QStringLiteral("/srv/show.mp4"));
+    const qint64 limit = 4096;
+    RunLog log(path, 100 * limit);
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("Lantora: the run log %1 cannot be written: "
+                                                   "File too large")
+                                        .arg(path)));
+    {
+        const FileSizeLimit full(limit);
+        for (int i = 0; i < 40; ++i)
+            log.runEvent(event);
+    }
+    const QList<QByteArray> lines = logLines(path);
+    QVERIFY(readTestFile(path).endsWith('\n'));
+    QCOMPARE(lines.first(), unfinished);
+    QVERIFY(lines.size() > 2);
+    for (const QByteArray &line : lines.mid(1))
+        QCOMPARE(withoutTime(line), withoutTime(RunLog::line(event)));
+    // The next line after room is made again.
+    log.runEvent(event);
+    QCOMPARE(logLines(path).size(), lines.size() + 1);
 }
 
 QTEST_GUILESS_MAIN(TestRunLog)

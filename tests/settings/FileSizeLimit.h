@@ -18,12 +18,12 @@ public:
 
 #else
 
+#include "platform/RegularFile.h"
+
 #include <sys/resource.h>
 
-#include <csignal>
-
 // While it lives, no file of this process may grow beyond `bytes`: a write past
-// that fails like on a full disk, also for root.
+// that fails like on a full disk, also for root, as it does in the program.
 class FileSizeLimit
 {
 public:
@@ -31,22 +31,17 @@ public:
 
     explicit FileSizeLimit(rlim_t bytes)
     {
+        failWritesPastFileSizeLimit();
         getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{bytes, m_old.rlim_max};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
     FileSizeLimit(const FileSizeLimit &) = delete;
     FileSizeLimit &operator=(const FileSizeLimit &) = delete;
 
 private:
     rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
 };
 
 #endif

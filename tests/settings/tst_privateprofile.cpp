@@ -262,6 +262,13 @@ void TestPrivateProfile::otherEncodings_data()
         << "\xEF\xBB\xBF" + unknown << QStringLiteral("C:\\デモ") << QStringLiteral("café")
         << QStringLiteral("C:\\日本") << "\xEF\xBB\xBF" + unknownAfter
         << PrivateProfile::Encoding::Bytes;
+    // The write takes away the one byte that Shift-JIS lacks: the mark keeps
+    // "k" reading as it did.
+    QTest::newRow("no known encoding until written")
+        << QByteArray("[s]\r\nk=\xB8\r\n[設定]\r\nDataPath=C:\\\xFF\r\n")
+        << QStringLiteral("C:\\\u00FF") << QStringLiteral("\u00B8") << QStringLiteral("C:\\日本")
+        << QByteArray("\xEF\xBB\xBF[s]\r\nk=\xB8\r\n[設定]\r\nDataPath=C:\\日本\r\n")
+        << PrivateProfile::Encoding::Bytes;
     QTest::newRow("UTF-8 cut off at the end")
         << QByteArray("[設定]\r\nDataPath=C:\\デモ\r\n[s]\r\nk=caf\xE9")
         << QStringLiteral("C:\\デモ") << QStringLiteral("café") << QStringLiteral("C:\\日本")

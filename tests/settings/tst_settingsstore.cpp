@@ -40,8 +40,8 @@ private Q_SLOTS:
     void timeLimitsWrittenOnceSet();
     void timeLimitsRead_data();
     void timeLimitsRead();
-    void closeGrace_data();
-    void closeGrace();
+    void userSetNumbers_data();
+    void userSetNumbers();
     void listWrittenBackWithMarkAndCrLf();
     void showOptions_data();
     void showOptions();
@@ -404,30 +404,42 @@ void TestSettingsStore::timeLimitsRead()
     QCOMPARE(readAtStartUp(store, m_program).timeLimits, limits);
 }
 
-void TestSettingsStore::closeGrace_data()
+// The numbers only the user writes, each kept in its range.
+void TestSettingsStore::userSetNumbers_data()
 {
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<std::chrono::seconds>("grace");
-    QTest::newRow("none stored") << QByteArray() << SettingsStore::DefaultCloseGrace;
-    QTest::newRow("stored") << QByteArray("[WBCondition]\r\nCloseGrace=1\r\n") << 1s;
-    QTest::newRow("no number") << QByteArray("[WBCondition]\r\nCloseGrace=soon\r\n")
-                               << SettingsStore::DefaultCloseGrace;
-    QTest::newRow("negative") << QByteArray("[WBCondition]\r\nCloseGrace=-3\r\n") << 0s;
-    QTest::newRow("too long") << QByteArray("[WBCondition]\r\nCloseGrace=86400\r\n")
-                              << SettingsStore::MaxCloseGrace;
+    QTest::addColumn<qint64>("runLogMiB");
+    QTest::newRow("none stored") << QByteArray() << SettingsStore::DefaultCloseGrace
+                                 << qint64(SettingsStore::DefaultRunLogSize);
+    QTest::newRow("stored") << QByteArray("[WBCondition]\r\nCloseGrace=1\r\nRunLogSize=20\r\n")
+                            << 1s << qint64(20);
+    QTest::newRow("no number") << QByteArray(
+                                      "[WBCondition]\r\nCloseGrace=soon\r\nRunLogSize=big\r\n")
+                               << SettingsStore::DefaultCloseGrace
+                               << qint64(SettingsStore::DefaultRunLogSize);
+    QTest::newRow("too small") << QByteArray("[WBCondition]\r\nCloseGrace=-3\r\nRunLogSize=0\r\n")
+                               << 0s << qint64(SettingsStore::MinRunLogSize);
+    QTest::newRow("too large")
+        << QByteArray("[WBCondition]\r\nCloseGrace=86400\r\nRunLogSize=2147483647\r\n")
+        << SettingsStore::MaxCloseGrace << qint64(SettingsStore::MaxRunLogSize);
 }
 
-void TestSettingsStore::closeGrace()
+void TestSettingsStore::userSetNumbers()
 {
     QFETCH(QByteArray, ini);
     QFETCH(std::chrono::seconds, grace);
+    QFETCH(qint64, runLogMiB);
     const SettingsLocation location = storedFiles(ini, QByteArray());
     SettingsStore store(location);
     store.readIniFile();
     QCOMPARE(store.closeGrace(), grace);
-    // Only read: the close leaves the key as the user wrote it.
+    QCOMPARE(store.runLogSize(), runLogMiB * 1024 * 1024);
+    // Only read: the close leaves the keys as the user wrote them.
     store.save(readAtStartUp(store, m_program), SettingsStore::StartUp::Completed);
-    QCOMPARE(readTestFile(location.iniFilePath).contains("CloseGrace"), !ini.isEmpty());
+    const QByteArray written = readTestFile(location.iniFilePath);
+    QCOMPARE(written.contains("CloseGrace"), !ini.isEmpty());
+    QCOMPARE(written.contains("RunLogSize"), !ini.isEmpty());
 }
 
 void TestSettingsStore::listWrittenBackWithMarkAndCrLf()

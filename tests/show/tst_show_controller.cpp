@@ -4,10 +4,12 @@
 #include "settings/SettingsStore.h"
 #include "show/Playlist.h"
 #include "show/ShowController.h"
+#include "TestFiles.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +42,8 @@ private Q_SLOTS:
     void openingHoursHoldWhoAskedLast();
     void statusFollowsTheRun();
     void eventsReachTheLogBeforeTheViews();
+    void backdropProblemGoesToTheLogAlone();
+    void storedRoomBoundsTheRunLog();
     void runStartedInADialogLeavesTheDialogItsResult();
     void runEndedByAnErrorIsTold();
 
@@ -272,6 +276,38 @@ void TestShowController::eventsReachTheLogBeforeTheViews()
     m_show->logQuit();
 
     QCOMPARE(told, (QStringList{"launch", "end", "stop", "quit"}));
+}
+
+void TestShowController::backdropProblemGoesToTheLogAlone()
+{
+    QSignalSpy told(m_show.get(), &ShowController::runEventLogged);
+    QSignalSpy status(m_show.get(), &ShowController::statusChanged);
+    m_show->logBackdropProblem(QStringLiteral("/srv/pic.png"),
+                               QStringLiteral("Unsupported image format"));
+    const QByteArray log = readTestFile(m_dir.filePath(QStringLiteral("run.log")));
+    QVERIFY2(log.endsWith("\tbackdrop\t\t/srv/pic.png\t\t\tUnsupported image format\n"),
+             log.constData());
+    QCOMPARE(told.size(), 0);
+    QCOMPARE(status.size(), 0);
+}
+
+// RunLogSize= from the settings: 1 MiB, of which the log fills a tenth.
+void TestShowController::storedRoomBoundsTheRunLog()
+{
+    const SettingsLocation location{m_dir.path(), m_dir.filePath(QStringLiteral("lantora.ini")),
+                                    m_dir.filePath(QStringLiteral("list.txt"))};
+    writeTestFile(location.iniFilePath, "[WBCondition]\r\nRunLogSize=1\r\n");
+    SettingsStore store(location);
+    store.readIniFile();
+    m_show->load(store);
+
+    const QString log = m_dir.filePath(QStringLiteral("run.log"));
+    // A quit line takes some 35 bytes: 10,000 would fill 350 KB.
+    for (int i = 0; i < 10000 && !QFile::exists(log + QStringLiteral(".1")); ++i)
+        m_show->logQuit();
+    QVERIFY(QFile::exists(log + QStringLiteral(".1")));
+    QVERIFY(QFileInfo(log + QStringLiteral(".1")).size() <= 1024 * 1024 / 10);
+    QVERIFY(QFileInfo(log + QStringLiteral(".1")).size() > 1024 * 1024 / 10 - 100);
 }
 
 // `lantora --start` while the add dialog is open: the run goes on beside the
