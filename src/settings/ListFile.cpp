@@ -19,15 +19,19 @@ std::optional<QStringList> decode(const QByteArray &bytes)
     if (body.startsWith(Utf8Mark))
         body = body.sliced(Utf8Mark.size());
     // Line by line: a long list makes no second copy of itself. Stateless: a
-    // sequence cut off at a break or at the end is an error. The mark is
-    // skipped above; any other one is text.
+    // sequence cut off at a break or at the end is an error.
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
                                                        QStringConverter::Flag::ConvertInitialBom);
     const QList<QByteArrayView> lines = splitLines(body);
     QStringList entries;
     entries.reserve(lines.size());
-    for (const QByteArrayView line : lines)
+    for (QByteArrayView line : lines) {
+        // Two list files joined leave the second one's mark at the start of a
+        // line, where it would become an invisible part of a path.
+        while (line.startsWith(Utf8Mark))
+            line = line.sliced(Utf8Mark.size());
         entries.append(decoder.decode(line));
+    }
     if (decoder.hasError())
         return std::nullopt;
     return entries;

@@ -148,9 +148,7 @@ QStringList SettingsStore::loadEntries() const
         throw failure(Failure::ListNotRead, file.error);
     std::optional<QStringList> entries = ListFile::decode(file.bytes);
     if (!entries)
-        throw failure(Failure::ListNotRead,
-                      QStringLiteral("Unicode 文字のマッピングがターゲットのマルチバイト コード "
-                                     "ページに存在しません"));
+        throw failure(Failure::ListNotUtf8, {});
     return std::move(*entries);
 }
 
@@ -238,6 +236,10 @@ AppError SettingsStore::failure(Failure failure, const QString &reason) const
     switch (failure) {
     case Failure::ListNotRead:
         return AppError(QStringLiteral("ファイル %1 は開けません。 %2 ").arg(listFile, reason));
+    case Failure::ListNotUtf8:
+        return AppError(failureText(QStringLiteral("ファイル %1 は開けません。").arg(listFile),
+                                    listFile,
+                                    QStringLiteral("not UTF-8 text; save the list as UTF-8")));
     case Failure::IniNotWritten:
         return AppError(
             failureText(QStringLiteral("%1 に書き込めません").arg(iniFile), iniFile, reason));

@@ -118,6 +118,7 @@ private:
     enum class Failure
     {
         ListNotRead,
+        ListNotUtf8,
         IniNotWritten,
         ListNotWritten
     };

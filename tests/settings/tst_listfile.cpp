@@ -31,8 +31,12 @@ void TestListFile::decode_data()
     QTest::newRow("one break") << QByteArray("\r\n") << QStringList{""};
     QTest::newRow("japanese") << QByteArray("\xEF\xBB\xBF/データ/デモ.exe\r\n")
                               << QStringList{"/データ/デモ.exe"};
-    QTest::newRow("second mark is text") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFx")
-                                         << QStringList{QChar(0xFEFF) + QStringLiteral("x")};
+    QTest::newRow("doubled mark") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFx") << QStringList{"x"};
+    QTest::newRow("two files joined: the second mark goes too")
+        << QByteArray("\xEF\xBB\xBF/show/a.exe\r\n\xEF\xBB\xBF/show/b.mp4\r\n")
+        << QStringList{"/show/a.exe", "/show/b.mp4"};
+    QTest::newRow("a mark inside a line is text")
+        << QByteArray("a\xEF\xBB\xBF") << QStringList{QStringLiteral("a") + QChar(0xFEFF)};
     QTest::newRow("spaces kept") << QByteArray(" a \r\n") << QStringList{" a "};
 }
 

@@ -649,10 +649,8 @@ void TestSettingsStore::failedStartUpKeepsStoredList()
                          error.message().size() > opening.size() + 2,
                      qPrintable(error.message()));
         } else {
-            QCOMPARE(error.message(),
-                     opening + QStringLiteral("Unicode 文字のマッピングがターゲット"
-                                              "のマルチバイト コード ページに存在"
-                                              "しません "));
+            QCOMPARE(error.message(), opening.trimmed() + u'\n' + location.listFilePath +
+                                          QStringLiteral(": not UTF-8 text; save the list as UTF-8"));
         }
     }
     // The start-up stops here: the window holds no list, and Loop and the
