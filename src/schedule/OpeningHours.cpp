@@ -63,26 +63,37 @@ QString OpeningHours::dayName(int day)
     return names.at(day);
 }
 
-std::optional<QList<TimeRange>> OpeningHours::parseDay(QStringView text)
+OpeningHours::DayReading OpeningHours::readDay(QStringView text)
 {
     static const QRegularExpression rangePattern(
         QStringLiteral(R"(^\s*(\d{1,2}):(\d\d)\s*-\s*(\d{1,2}):(\d\d)\s*$)"));
-    QList<TimeRange> ranges;
+    DayReading reading;
     if (text.trimmed().isEmpty())
-        return ranges;
+        return reading;
     for (const QStringView piece : text.split(QLatin1Char(','))) {
         const QRegularExpressionMatch match = rangePattern.match(piece);
-        if (!match.hasMatch())
-            return std::nullopt;
-        const auto start = minuteOfDay(match.capturedView(1), match.capturedView(2), false);
-        const auto end = minuteOfDay(match.capturedView(3), match.capturedView(4), true);
+        const auto start = match.hasMatch()
+                               ? minuteOfDay(match.capturedView(1), match.capturedView(2), false)
+                               : std::nullopt;
+        const auto end = match.hasMatch()
+                             ? minuteOfDay(match.capturedView(3), match.capturedView(4), true)
+                             : std::nullopt;
         // From a time to the same time would be nothing or all day: it says
         // neither clearly ("00:00-24:00" is all day).
-        if (!start || !end || *start == *end)
-            return std::nullopt;
-        ranges << TimeRange{*start, *end};
+        if (start && end && *start != *end)
+            reading.ranges << TimeRange{*start, *end};
+        else
+            reading.unreadable << piece.trimmed().toString();
     }
-    return ranges;
+    return reading;
+}
+
+std::optional<QList<TimeRange>> OpeningHours::parseDay(QStringView text)
+{
+    DayReading reading = readDay(text);
+    if (!reading.unreadable.isEmpty())
+        return std::nullopt;
+    return std::move(reading.ranges);
 }
 
 QString OpeningHours::formatDay(const QList<TimeRange> &ranges)
@@ -97,10 +108,10 @@ OpeningHours OpeningHours::fromTexts(const ScheduleTexts &texts, QList<int> *ign
 {
     OpeningHours hours;
     for (int day = 0; day < DayCount; ++day) {
-        if (const auto ranges = parseDay(texts.days.at(day)))
-            hours.setDay(day, *ranges);
-        else if (ignoredDays)
+        DayReading reading = readDay(texts.days.at(day));
+        if (!reading.unreadable.isEmpty() && ignoredDays)
             *ignoredDays << day;
+        hours.setDay(day, std::move(reading.ranges));
     }
     return hours;
 }

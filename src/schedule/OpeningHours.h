@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <QTimeZone>
 
@@ -60,12 +61,20 @@ public:
 
     // "Mon" to "Sun": the keys of the settings and the labels of the dialog.
     static QString dayName(int day);
+    // What a day's text gives: the ranges that read, and the pieces that do not.
+    struct DayReading
+    {
+        QList<TimeRange> ranges;
+        QStringList unreadable;
+    };
     // Zero or more "HH:MM-HH:MM" separated by commas, spaces allowed around
-    // them; none for anything else. An empty range (start = end) does not read.
+    // them. An empty range (start = end) does not read.
+    static DayReading readDay(QStringView text);
+    // The ranges when every piece of the text reads; none otherwise.
     static std::optional<QList<TimeRange>> parseDay(QStringView text);
     static QString formatDay(const QList<TimeRange> &ranges);
-    // The hours of texts.days; a day whose text does not read has none, and its
-    // number (0 = Monday) goes to ignoredDays.
+    // The hours of texts.days: of a day whose text does not wholly read, the
+    // ranges that do, and its number (0 = Monday) goes to ignoredDays.
     static OpeningHours fromTexts(const ScheduleTexts &texts, QList<int> *ignoredDays = nullptr);
 
     QList<TimeRange> day(int day) const { return m_days.at(day); }

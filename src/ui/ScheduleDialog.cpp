@@ -22,6 +22,7 @@ ScheduleDialog::ScheduleDialog(const ScheduleTexts &texts, QWidget *parent) : QD
     m_enabled = new QCheckBox(QStringLiteral("スケジュールで開始・終了する"), this);
     m_enabled->setObjectName(QStringLiteral("Enabled"));
     m_enabled->setChecked(texts.enabled);
+    connect(m_enabled, &QCheckBox::toggled, this, &ScheduleDialog::checkDays);
     layout->addWidget(m_enabled);
 
     QStringList ignored;
@@ -33,8 +34,9 @@ ScheduleDialog::ScheduleDialog(const ScheduleTexts &texts, QWidget *parent) : QD
         edit->setPlaceholderText(QStringLiteral("09:00-12:00,13:00-18:30"));
         days->addRow(name, edit);
         connect(edit, &QLineEdit::textChanged, this, &ScheduleDialog::checkDays);
-        if (!OpeningHours::parseDay(texts.days.at(day)))
-            ignored << name;
+        const QStringList unreadable = OpeningHours::readDay(texts.days.at(day)).unreadable;
+        if (!unreadable.isEmpty())
+            ignored << QStringLiteral("%1 (%2)").arg(name, unreadable.join(u", "));
     }
     layout->addLayout(days);
 
@@ -44,8 +46,8 @@ ScheduleDialog::ScheduleDialog(const ScheduleTexts &texts, QWidget *parent) : QD
     layout->addWidget(hint);
     if (!ignored.isEmpty()) {
         auto *note =
-            new QLabel(QStringLiteral("設定ファイルの次のキーは読めないため無視しました: %1")
-                           .arg(ignored.join(u", ")),
+            new QLabel(QStringLiteral("設定ファイルの次の部分は読めないため無視しました: %1")
+                           .arg(ignored.join(u"; ")),
                        this);
         note->setObjectName(QStringLiteral("IgnoredKeys"));
         note->setWordWrap(true);
@@ -70,7 +72,8 @@ void ScheduleDialog::checkDays()
         edit->setToolTip(reads ? QString() : RangeHint);
         allRead = allRead && reads;
     }
-    m_ok->setEnabled(allRead);
+    // Switching the hours off needs no day to read.
+    m_ok->setEnabled(allRead || !m_enabled->isChecked());
 }
 
 ScheduleTexts ScheduleDialog::texts() const

@@ -18,7 +18,7 @@ private Q_SLOTS:
     void timesTheClockSkipsOrShowsTwice_data();
     void timesTheClockSkipsOrShowsTwice();
     void wholeWeekNeverCloses();
-    void unreadableDaysAreIgnored();
+    void unreadablePartsAreIgnored();
 };
 
 namespace {
@@ -199,16 +199,18 @@ void TestOpeningHours::wholeWeekNeverCloses()
     QVERIFY(!at.next);
 }
 
-void TestOpeningHours::unreadableDaysAreIgnored()
+void TestOpeningHours::unreadablePartsAreIgnored()
 {
     ScheduleTexts texts;
-    texts.days = {"09:00-17:00", "9-17", "", "", "", "", "10:00-11:00,x"};
+    texts.days = {"09:00-17:00", "9-17", "", "", "", "", "10:00-11:00, x ,12:00-12:00"};
     QList<int> ignored;
     const OpeningHours hours = OpeningHours::fromTexts(texts, &ignored);
     QCOMPARE(ignored, (QList<int>{1, 6}));
     QCOMPARE(hours.day(0), (QList<TimeRange>{{9 * 60, 17 * 60}}));
     QVERIFY(hours.day(1).isEmpty());
-    QVERIFY(hours.day(6).isEmpty());
+    // One piece that does not read leaves the others of its day.
+    QCOMPARE(hours.day(6), (QList<TimeRange>{{10 * 60, 11 * 60}}));
+    QCOMPARE(OpeningHours::readDay(texts.days.at(6)).unreadable, (QStringList{"x", "12:00-12:00"}));
 }
 
 QTEST_GUILESS_MAIN(TestOpeningHours)

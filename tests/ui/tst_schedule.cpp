@@ -64,16 +64,24 @@ void TestSchedule::init()
 void TestSchedule::dialogChecksAsTyped()
 {
     ScheduleTexts stored;
-    stored.days = {" 9:00-12:00", "9-17", "", "", "", "", ""};
+    stored.enabled = true;
+    stored.days = {" 9:00-12:00", "9-17", "", "", "", "", "10:00-11:00,x"};
     ScheduleDialog dialog(stored);
 
-    // The key that did not read is named, and must be mended before OK.
+    // What did not read is named with its day, and must be mended before OK
+    // while the hours are on; switching them off needs nothing mended.
     auto *ignored = dialog.findChild<QLabel *>(QStringLiteral("IgnoredKeys"));
     QVERIFY(ignored);
-    QVERIFY2(ignored->text().contains(QLatin1String("Tue")), qPrintable(ignored->text()));
-    QVERIFY(!ignored->text().contains(QLatin1String("Mon")));
+    QVERIFY2(ignored->text().endsWith(QLatin1String(": Tue (9-17); Sun (x)")),
+             qPrintable(ignored->text()));
+    QVERIFY(!okButton(dialog)->isEnabled());
+    auto *enabled = dialog.findChild<QCheckBox *>(QStringLiteral("Enabled"));
+    enabled->setChecked(false);
+    QVERIFY(okButton(dialog)->isEnabled());
+    enabled->setChecked(true);
     QVERIFY(!okButton(dialog)->isEnabled());
 
+    dialog.findChild<QLineEdit *>(QStringLiteral("Sun"))->clear();
     auto *tuesday = dialog.findChild<QLineEdit *>(QStringLiteral("Tue"));
     tuesday->clear();
     QTest::keyClicks(tuesday, QStringLiteral("09:00-17:00"));
@@ -83,7 +91,6 @@ void TestSchedule::dialogChecksAsTyped()
     QTest::keyClicks(tuesday, QStringLiteral(":00-02:00"));
     QVERIFY(okButton(dialog)->isEnabled());
 
-    dialog.findChild<QCheckBox *>(QStringLiteral("Enabled"))->setChecked(true);
     ScheduleTexts expected;
     expected.enabled = true;
     expected.days = {"09:00-12:00", "09:00-17:00,13:00-02:00", "", "", "", "", ""};
