@@ -29,6 +29,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
@@ -133,6 +134,11 @@ MainWindow::MainWindow(QWidget *parent)
                           {m_showWindowAction, m_startAction, m_stopAction, m_scheduleAction,
                            m_aboutAction, m_quitAction},
                           this);
+    // The tray's menu opens on the window too (the list keeps its own), so a
+    // desktop without a notification area reaches every command.
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { m_tray->menu()->popup(mapToGlobal(at)); });
     m_messages->setTrayIcon(m_tray->icon());
 
     connectHandler(m_ui->Button3, &QPushButton::clicked, &MainWindow::moveUp);

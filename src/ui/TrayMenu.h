@@ -33,6 +33,8 @@ public:
     TrayMenu(ShowController &show, Backdrop &backdrop, const Commands &commands, QWidget *window);
 
     QSystemTrayIcon *icon() const { return m_icon; }
+    // Also the window's own menu, so that nothing needs a notification area.
+    QMenu *menu() const { return m_menu; }
     // The check marks as the show's options and the backdrop are now.
     void showOptions();
 

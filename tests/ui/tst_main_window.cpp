@@ -11,8 +11,10 @@
 #include "ui/RadioGroup.h"
 #include "WindowTestHome.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
@@ -42,6 +44,8 @@ private Q_SLOTS:
     void controls_data();
     void controls();
     void trayMenu();
+    void windowOpensTheTrayMenuOutsideTheList_data();
+    void windowOpensTheTrayMenuOutsideTheList();
     void displayModeSelectorClamps_data();
     void displayModeSelectorClamps();
     void onlyTheListFollowsResizing();
@@ -190,6 +194,51 @@ void TestMainWindow::trayMenu()
     action("Start")->setEnabled(true);
     QVERIFY(startButton->isEnabled());
     QVERIFY(action("N4")->isEnabled());
+}
+
+void TestMainWindow::windowOpensTheTrayMenuOutsideTheList_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("trayMenu");
+    QTest::newRow("on the window") << "" << true;
+    QTest::newRow("on a button") << "Button1" << true;
+    QTest::newRow("on the display mode") << "RadioGroup1" << true;
+    QTest::newRow("on the list: its own menu") << "CheckListBox1" << false;
+}
+
+// Without a notification area the window alone reaches Loop and the options.
+void TestMainWindow::windowOpensTheTrayMenuOutsideTheList()
+{
+    QFETCH(QString, where);
+    QFETCH(bool, trayMenu);
+    m_window->show();
+    QWidget *target = m_window->findChild<QWidget *>(where);
+    if (auto *list = qobject_cast<QAbstractScrollArea *>(target))
+        target = list->viewport(); // where the mouse is over the entries
+    else if (!target)
+        target = m_window;
+    choose("Loop1"); // on: the menu shows the show's check marks
+
+    QStringList items;
+    bool loopShownOn = false;
+    // Read and closed once open: the list's own menu waits in a loop of its own.
+    QTimer::singleShot(50, this, [&] {
+        auto *open = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!open)
+            return;
+        for (const QAction *item : open->actions())
+            items << item->objectName();
+        loopShownOn = action("Loop1")->isChecked();
+        open->close();
+    });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2),
+                            target->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(target, &click);
+
+    QTRY_VERIFY(!items.isEmpty());
+    QCOMPARE(items.contains(QStringLiteral("Loop1")), trayMenu);
+    QCOMPARE(items.contains(QStringLiteral("TimeLimit")), !trayMenu);
+    QVERIFY(loopShownOn || !trayMenu);
 }
 
 void TestMainWindow::displayModeSelectorClamps_data()
