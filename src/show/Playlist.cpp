@@ -76,6 +76,7 @@ void Playlist::setTicked(int index, bool ticked)
         return;
     tick = ticked;
     changed(index, {Qt::CheckStateRole});
+    Q_EMIT edited();
 }
 
 void Playlist::setTimeLimit(int index, std::chrono::seconds limit)
@@ -86,6 +87,7 @@ void Playlist::setTimeLimit(int index, std::chrono::seconds limit)
         return;
     stored = limit;
     changed(index, {TimeLimitRole});
+    Q_EMIT edited();
 }
 
 void Playlist::exchange(int a, int b)
@@ -95,6 +97,7 @@ void Playlist::exchange(int a, int b)
     m_entries.swapItemsAt(a, b);
     changed(a, {});
     changed(b, {});
+    Q_EMIT edited();
 }
 
 void Playlist::remove(int index)
@@ -103,6 +106,7 @@ void Playlist::remove(int index)
     beginRemoveRows({}, index, index);
     m_entries.removeAt(index);
     endRemoveRows();
+    Q_EMIT edited();
 }
 
 QStringList Playlist::texts() const
@@ -122,6 +126,7 @@ void Playlist::setTexts(const QStringList &texts)
     for (const QString &text : texts)
         m_entries.append({text, false});
     endResetModel();
+    Q_EMIT edited();
 }
 
 void Playlist::append(const QString &text)
@@ -130,6 +135,7 @@ void Playlist::append(const QString &text)
     beginInsertRows({}, row, row);
     m_entries.append({text, false});
     endInsertRows();
+    Q_EMIT edited();
 }
 
 void Playlist::setPlaying(int index)

@@ -55,6 +55,11 @@ public:
     void setPlaying(int index);
     int playingEntry() const;
 
+Q_SIGNALS:
+    // What is stored of the list changed: its texts, ticks or limits (the
+    // playing mark is not stored).
+    void edited();
+
 private:
     struct Entry
     {

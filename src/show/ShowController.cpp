@@ -51,6 +51,8 @@ ShowController::ShowController(UserMessages &messages, const Parts &parts, QObje
         Q_EMIT statusChanged();
     });
     connect(m_run.get(), &RunSequence::failed, this, &ShowController::runFailed);
+    connect(m_playlist, &Playlist::edited, this, &ShowController::settingsChanged);
+    connect(this, &ShowController::optionsChanged, this, &ShowController::settingsChanged);
 }
 
 ShowController::~ShowController() = default;
@@ -129,6 +131,7 @@ void ShowController::setSchedule(const ScheduleTexts &texts)
 {
     m_schedule = texts;
     followSchedule();
+    Q_EMIT settingsChanged();
 }
 
 void ShowController::followSchedule()

@@ -33,8 +33,8 @@ class ShowController : public QObject, private RunObserver
     Q_OBJECT
 
 public:
-    // Who asked for a command. A person, a script and the start at login all
-    // win over the opening hours until their next boundary.
+    // Who asked for a command. A person and a script win over the opening
+    // hours until their next boundary; a start at login follows them.
     enum class By
     {
         Hand,
@@ -118,6 +118,8 @@ Q_SIGNALS:
     void startEnabledChanged(bool enabled);
     // Loop, "next at once" or Unattended changed.
     void optionsChanged();
+    // Something the settings store changed: the list, an option, the hours.
+    void settingsChanged();
     // What status(), nowPlaying() or nextChange() tell may have changed.
     void statusChanged();
     // An error ended the run.

@@ -85,8 +85,11 @@ Backdrop::~Backdrop()
 
 void Backdrop::setEnabled(bool enabled)
 {
+    if (enabled == m_enabled)
+        return;
     m_enabled = enabled;
     update();
+    Q_EMIT enabledChanged(enabled);
 }
 
 void Backdrop::setRunning(bool running)

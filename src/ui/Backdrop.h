@@ -41,6 +41,8 @@ public:
     static Picture readPicture(const QString &path);
 
 Q_SIGNALS:
+    // Switched on or off (the tray's 背景を表示).
+    void enabledChanged(bool enabled);
     // The picture was not shown, and why: said each time the backdrop appears.
     void pictureUnusable(const QString &path, const QString &reason);
 

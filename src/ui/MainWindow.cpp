@@ -14,6 +14,7 @@
 #include "show/ShowController.h"
 #include "ui/AboutBox.h"
 #include "ui/ActionLink.h"
+#include "ui/AutoSave.h"
 #include "ui/Backdrop.h"
 #include "ui/DesktopFit.h"
 #include "ui/LaunchMessages.h"
@@ -125,9 +126,19 @@ MainWindow::MainWindow(QWidget *parent)
     ShutdownSequence::Steps shutdownSteps;
     shutdownSteps.endShow = [this] { m_show->endForQuit(); };
     shutdownSteps.finishCleanup = [this] { finishCleanup(); };
-    shutdownSteps.writeSettings = [this] { writeSettings(); };
+    shutdownSteps.writeSettings = [this] {
+        m_autoSave->cancel();
+        writeSettings();
+    };
     shutdownSteps.logQuit = [this] { m_show->logQuit(); };
     m_shutdown = std::make_unique<ShutdownSequence>(std::move(shutdownSteps));
+    // A close under way writes them itself (and may be asking about a failed write).
+    m_autoSave = new AutoSave(
+        [this] {
+            if (!isClosing())
+                writeSettings();
+        },
+        this);
 
     createActions();
     m_tray = new TrayMenu(*m_show, *m_backdrop,
@@ -214,6 +225,11 @@ void MainWindow::startUp()
     cleanUpTempFiles(QDir::tempPath());
     // Started inside the opening hours (a reboot during the day): the show starts now.
     m_show->followSchedule();
+    // From here on every change of the set-up reaches the disk soon, not only at a close.
+    const auto changed = [this] { m_autoSave->changed(); };
+    connect(m_show.get(), &ShowController::settingsChanged, m_autoSave, changed);
+    connect(m_ui->RadioGroup1, &RadioGroup::itemIndexChanged, m_autoSave, changed);
+    connect(m_backdrop, &Backdrop::enabledChanged, m_autoSave, changed);
 }
 
 void MainWindow::revealAfterFailedStartUp()

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class AutoSave;
 class Backdrop;
 class LaunchMessages;
 class QAction;
@@ -135,4 +136,5 @@ private:
     std::unique_ptr<ShutdownSequence> m_shutdown;
     Backdrop *m_backdrop;
     TrayMenu *m_tray;
+    AutoSave *m_autoSave;
 };

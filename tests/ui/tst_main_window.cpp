@@ -2,6 +2,7 @@
 #include "ModalAnswer.h"
 #include "platform/AppError.h"
 #include "RecordingApplication.h"
+#include "schedule/OpeningHours.h"
 #include "settings/FileSizeLimit.h"
 #include "show/Playlist.h"
 #include "show/ShowController.h"
@@ -11,6 +12,7 @@
 #include "ui/RadioGroup.h"
 #include "WindowTestHome.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QCloseEvent>
@@ -69,6 +71,9 @@ private Q_SLOTS:
     void sessionEndWritesSettingsAsACloseDoes_data();
     void sessionEndWritesSettingsAsACloseDoes();
     void closeWaitsForCleanupStillRunning();
+    void setUpReachesTheDiskSoon_data();
+    void setUpReachesTheDiskSoon();
+    void failedSaveIsShownOnceAndTriedAgain();
     void longListIsLoadedEditedAndSaved();
 
 private:
@@ -645,6 +650,84 @@ void TestMainWindow::failedWriteAsksWhetherToQuitWithoutSaving()
     QVERIFY(m_window->close());
     QVERIFY(readTestFile(m_home.iniFile()).contains("ItemNum=500\r\n"));
     QVERIFY(m_window->isEnding());
+}
+
+void TestMainWindow::setUpReachesTheDiskSoon_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QByteArray>("written"); // into the INI file, or the list file
+    QTest::newRow("entry added") << "add" << QByteArray("/show/added.mp4\r\n");
+    QTest::newRow("tick") << "tick" << QByteArray("PrgPath0=1\r\n");
+    QTest::newRow("time limit") << "limit" << QByteArray("PrgTime0=90\r\n");
+    QTest::newRow("Loop") << "Loop1" << QByteArray("Loop=1\r\n");
+    QTest::newRow("an option") << "Unattended" << QByteArray("Unattended=1\r\n");
+    QTest::newRow("backdrop") << "ShowBackdrop" << QByteArray("Backdrop=1\r\n");
+    QTest::newRow("display mode") << "mode" << QByteArray("ItemIdx=1\r\n");
+    QTest::newRow("opening hours") << "hours" << QByteArray("Mon=09:00-18:00\r\n");
+}
+
+// A power cut after the set-up keeps it: each change is written a moment
+// later, without a close.
+void TestMainWindow::setUpReachesTheDiskSoon()
+{
+    QFETCH(QString, change);
+    QFETCH(QByteArray, written);
+    Playlist &list = m_window->showController().playlist();
+    list.append(QStringLiteral("/show/first.exe"));
+    QVERIFY(QTest::qWaitFor([this] { return QFile::exists(m_home.listFile()); }, 5000));
+
+    if (change == QLatin1String("add")) {
+        list.append(QStringLiteral("/show/added.mp4"));
+    } else if (change == QLatin1String("tick")) {
+        list.setTicked(0, true);
+    } else if (change == QLatin1String("limit")) {
+        list.setTimeLimit(0, std::chrono::seconds(90));
+    } else if (change == QLatin1String("mode")) {
+        m_window->findChild<RadioGroup *>(QStringLiteral("RadioGroup1"))
+            ->findChildren<QAbstractButton *>()
+            .at(1)
+            ->click();
+    } else if (change == QLatin1String("hours")) {
+        ScheduleTexts hours;
+        hours.days.at(0) = QStringLiteral("09:00-18:00");
+        m_window->showController().setSchedule(hours);
+    } else {
+        choose(qPrintable(change));
+    }
+
+    const QString file = change == QLatin1String("add") ? m_home.listFile() : m_home.iniFile();
+    QTRY_VERIFY2_WITH_TIMEOUT(readTestFile(file).contains(written), readTestFile(file).constData(),
+                              5000);
+}
+
+void TestMainWindow::failedSaveIsShownOnceAndTriedAgain()
+{
+    // A folder where the INI file should be: no write can replace it.
+    QVERIFY(QDir().mkpath(m_home.iniFile()));
+    QStringList shown;
+    const auto answerEach = [&] {
+        whenModalOpens(m_window, [&](QWidget *dialog) {
+            shown << qobject_cast<QMessageBox *>(dialog)->text();
+            qobject_cast<QMessageBox *>(dialog)->accept();
+        });
+    };
+    answerEach();
+    choose("Loop1");
+    QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, 5000);
+    QVERIFY2(shown.first().startsWith(m_home.iniFile() + QStringLiteral(" に書き込めません")),
+             qPrintable(shown.first()));
+
+    // The next change tries again, without a second box.
+    answerEach();
+    choose("Unattended");
+    QTest::qWait(2000);
+    QCOMPARE(shown.size(), 1);
+
+    // Mended, the next change is written.
+    QVERIFY(QDir(m_home.iniFile()).removeRecursively());
+    choose("NextAtOnce");
+    QTRY_VERIFY_WITH_TIMEOUT(readTestFile(m_home.iniFile()).contains("Seamless=1\r\n"), 5000);
+    QVERIFY(readTestFile(m_home.iniFile()).contains("Unattended=1\r\n"));
 }
 
 void TestMainWindow::closeWaitsForCleanupStillRunning()
