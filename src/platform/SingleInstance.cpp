@@ -46,7 +46,11 @@ QString SingleInstance::lockPath() const
 
 QString SingleInstance::socketPath() const
 {
-    return holdsLock() ? m_locations.at(m_held.first().location).socketPath : QString();
+    for (const HeldLock &held : m_held) {
+        if (const QString &path = m_locations.at(held.location).socketPath; !path.isEmpty())
+            return path;
+    }
+    return {};
 }
 
 bool SingleInstance::listen(RequestHandler handler)
@@ -54,14 +58,15 @@ bool SingleInstance::listen(RequestHandler handler)
     if (m_server)
         return true;
     // Without the lock a socket there may be another instance's.
-    if (!holdsLock())
+    const QString path = socketPath();
+    if (path.isEmpty())
         return false;
     m_handler = std::move(handler);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // A socket left by a killed instance is stale: we hold the lock, nobody else listens.
-    QLocalServer::removeServer(socketPath());
-    if (!m_server->listen(socketPath()))
+    QLocalServer::removeServer(path);
+    if (!m_server->listen(path))
         return false;
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
     return true;
@@ -106,9 +111,11 @@ std::optional<QByteArray> SingleInstance::sendRequest(const QByteArray &request,
                                                       int timeoutMs) const
 {
     const QDeadlineTimer deadline(timeoutMs);
-    // The first instance listens beside the first lock it holds; an earlier
-    // location without a listener refuses the connection at once.
+    // The first instance listens beside the first lock it holds that can have a
+    // socket; an earlier location without a listener refuses the connection at once.
     for (const Location &location : m_locations) {
+        if (location.socketPath.isEmpty())
+            continue;
         QLocalSocket socket;
         socket.connectToServer(location.socketPath);
         if (!socket.waitForConnected(int(deadline.remainingTime())) || !peerIsSameUser(socket))

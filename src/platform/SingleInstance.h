@@ -33,7 +33,8 @@ public:
     // Answers one request line with one reply line, at once.
     using RequestHandler = std::function<QByteArray(const QByteArray &request)>;
 
-    // Linux: the lock and the socket live in $XDG_RUNTIME_DIR, and in the
+    // Linux: the lock and the socket live in $XDG_RUNTIME_DIR, in a folder of
+    // the user's own state folder that only the user can write, and in the
     // temporary folder with the user id in their names. Windows: in the
     // session's namespace.
     explicit SingleInstance(const QString &name, QObject *parent = nullptr);
@@ -58,7 +59,9 @@ public:
     // when no instance answers within timeoutMs (still starting, or gone).
     std::optional<QByteArray> sendRequest(const QByteArray &request, int timeoutMs) const;
 
-    // Where this process holds the lock and listens (tests and messages).
+    // Where this process holds the lock and listens (tests and messages); the
+    // socket lives beside the first lock held whose folder's path leaves room
+    // for it in a socket address.
     QString lockPath() const;
     QString socketPath() const;
 
@@ -66,7 +69,9 @@ private:
     struct Location
     {
         QString lockPath;
-        QString socketPath;
+        QString socketPath; // empty where the path is too long for a socket address
+        // A folder of the user's own, made so that only the user can write in it.
+        bool privateFolder = false;
     };
     struct HeldLock
     {

@@ -36,6 +36,20 @@ bool holdsConnectedLocalSocket(qint64 pid)
         return columns.size() >= 7 && columns.at(5) == "03" && inodes.contains(columns.at(6));
     });
 }
+
+// Runs the program with `arguments` until it ends; its exit code, -1 if it did not end.
+int runProgram(const QProcessEnvironment &env, const QStringList &arguments,
+               QByteArray *output = nullptr)
+{
+    QProcess process;
+    if (!startProgram(process, env, arguments) || !process.waitForFinished(20000)) {
+        killProgram(process);
+        return -1;
+    }
+    if (output)
+        *output = process.readAllStandardOutput();
+    return process.exitCode();
+}
 } // namespace
 
 // One instance per login session, with two real starts of the program where
@@ -140,38 +154,95 @@ void TestInstances::secondProgramStartExitsAndKilledFirstDoesNotBlock()
 void TestInstances::lockLocation_data()
 {
     QTest::addColumn<QString>("runtimeFolder");
-    QTest::addColumn<bool>("tempFolderUsable");
-    // The runtime folder as the first start finds it; the second start finds it
-    // there too. No file can be made in /proc, root or not.
-    QTest::newRow("runtime folder created after the first start") << "missing" << true;
-    QTest::newRow("runtime folder cannot be written") << "/proc" << true;
-    QTest::newRow("no folder can hold the lock") << "/proc" << false;
+    QTest::addColumn<QString>("inTempLockPlace");
+    QTest::addColumn<QString>("stateFolder");
+    QTest::addColumn<QString>("socketIn");
+    // The runtime folder as the first start finds it ("missing": the second
+    // start finds it there); what was put where the lock file goes in the
+    // temporary folder; the state folder; where the first start listens, if
+    // anywhere. No file can be made in /proc, root or not.
+    QTest::newRow("runtime folder created after the first start") << "missing"
+                                                                  << ""
+                                                                  << "usable"
+                                                                  << "state";
+    QTest::newRow("runtime folder cannot be written") << "/proc"
+                                                      << ""
+                                                      << "usable"
+                                                      << "state";
+    QTest::newRow("no runtime folder, another user's lock file in the temporary folder")
+        << "unset"
+        << "another user's file"
+        << "usable"
+        << "state";
+    QTest::newRow("no runtime folder, a folder in the lock file's place") << "unset"
+                                                                          << "folder"
+                                                                          << "usable"
+                                                                          << "state";
+    QTest::newRow("state folder too deep for a socket's path") << "unset"
+                                                               << ""
+                                                               << "too deep"
+                                                               << "temp";
+    QTest::newRow("only the temporary folder can hold the lock") << "/proc"
+                                                                 << ""
+                                                                 << "unusable"
+                                                                 << "temp";
+    QTest::newRow("no folder can hold the lock") << "/proc"
+                                                 << "no temporary folder"
+                                                 << "unusable"
+                                                 << "";
 }
 
 void TestInstances::lockLocation()
 {
     QFETCH(QString, runtimeFolder);
-    QFETCH(bool, tempFolderUsable);
+    QFETCH(QString, inTempLockPlace);
+    QFETCH(QString, stateFolder);
+    QFETCH(QString, socketIn);
 
     QTemporaryDir home;
     QProcessEnvironment env = programEnvironment(home);
-    const QString runtime = runtimeFolder == QLatin1String("missing")
-                                ? home.filePath(QStringLiteral("run"))
-                                : runtimeFolder;
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    const QString temp = home.filePath(QStringLiteral("tmp"));
-    if (tempFolderUsable)
-        QVERIFY(QDir().mkpath(temp));
+    const QString runtime = home.filePath(QStringLiteral("run"));
+    if (runtimeFolder == QLatin1String("unset"))
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     else
-        writeTestFile(temp, {});
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"),
+                   runtimeFolder == QLatin1String("missing") ? runtime : runtimeFolder);
+    if (stateFolder == QLatin1String("unusable")) {
+        writeTestFile(home.filePath(QStringLiteral("file")), {});
+        env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("file/state")));
+    } else if (stateFolder == QLatin1String("too deep")) {
+        env.insert(QStringLiteral("XDG_STATE_HOME"),
+                   home.filePath(QStringLiteral("state/") + QString(80, QLatin1Char('d'))));
+    }
+    const QString temp = home.filePath(QStringLiteral("tmp"));
     env.insert(QStringLiteral("TMPDIR"), temp);
-    const QString fallbackSocket =
-        QDir(temp).filePath(QStringLiteral("Lantora_Mutex-%1.sock").arg(getuid()));
+    const QString tempBase = QDir(temp).filePath(QStringLiteral("Lantora_Mutex-%1").arg(getuid()));
+    if (inTempLockPlace == QLatin1String("no temporary folder")) {
+        writeTestFile(temp, {});
+    } else {
+        QVERIFY(QDir().mkpath(temp));
+        if (inTempLockPlace == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(tempBase + QStringLiteral(".lock")));
+        } else if (inTempLockPlace == QLatin1String("another user's file")) {
+            if (!runningAsRoot())
+                QSKIP("making a file of another user needs root");
+            writeTestFile(tempBase + QStringLiteral(".lock"), {});
+            QCOMPARE(::chown(QFile::encodeName(tempBase + QStringLiteral(".lock")).constData(),
+                             65534, 65534),
+                     0);
+        }
+    }
+    const QString socket =
+        socketIn == QLatin1String("state")
+            ? home.filePath(QStringLiteral("state/Pelmora/Lantora/instance/Lantora_Mutex.sock"))
+            : tempBase + QStringLiteral(".sock");
 
     QProcess first;
     QVERIFY(startProgram(first, env));
-    if (tempFolderUsable) {
-        QVERIFY(waitForFile(fallbackSocket));
+    if (!socketIn.isEmpty()) {
+        QVERIFY(waitForFile(socket));
+        // Listening comes after the warning would have.
+        QVERIFY(!first.readAllStandardError().contains(Unprotected.toUtf8()));
     } else {
         QByteArray warning;
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -183,11 +254,14 @@ void TestInstances::lockLocation()
 
     QProcess second;
     QVERIFY(startProgram(second, env));
-    if (tempFolderUsable) {
-        // Came forward to the first instance, and went.
+    if (!socketIn.isEmpty()) {
+        // Came forward to the first instance, and went; commands reach it too.
         QVERIFY(second.waitForFinished(10000));
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(first.state(), QProcess::Running);
+        QByteArray status;
+        QCOMPARE(runProgram(env, {QStringLiteral("--status")}, &status), 0);
+        QVERIFY2(status.startsWith("state=idle"), status.constData());
     } else {
         // Nothing can tell the two apart: both run, and each says why.
         QByteArray warning;
