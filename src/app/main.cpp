@@ -3,6 +3,7 @@
 #include "app/ControlServer.h"
 #include "app/LantoraApplication.h"
 #include "platform/Activation.h"
+#include "platform/OpenFileLimit.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignal.h"
 #include "show/ShowController.h"
@@ -27,6 +28,7 @@ void warnUnprotected(const QString &reason)
 
 int main(int argc, char *argv[])
 {
+    raiseOpenFileLimit();
     LantoraApplication::setIdentity();
     SingleInstance instance(QStringLiteral("Lantora_Mutex"));
     CommandLine commandLine;

@@ -9,7 +9,8 @@
 #include <functional>
 #include <optional>
 
-class QLocalServer;
+class LocalListener;
+class QLocalSocket;
 
 // One instance per login session: a lock held for the life of the process, and
 // a local socket on which the first instance answers later starts, one request
@@ -50,7 +51,9 @@ public:
     // Why no location could hold the lock: one line per location.
     QString unavailableReason() const { return m_failures.join(QLatin1Char('\n')); }
 
-    // First instance: starts answering later starts. Call once the window exists.
+    // First instance: starts answering later starts. Call once the window
+    // exists. It holds a few connections that have not said anything yet, and
+    // drops the oldest of them to take a new one.
     bool listen(RequestHandler handler);
     // Stops answering; call before the application object goes.
     void stopListening();
@@ -82,11 +85,16 @@ private:
     // The lock at `location`; records why when it cannot be made.
     Lock tryLock(qsizetype location);
     void release();
-    void acceptConnections();
+    void takeConnection(QLocalSocket *socket);
+    void drop(QLocalSocket *socket);
+    // Drops the connection that has waited longest without a request, if any.
+    void dropOldestWaiting();
 
     QList<Location> m_locations;
     QList<HeldLock> m_held;
     QStringList m_failures;
     RequestHandler m_handler;
-    QLocalServer *m_server = nullptr;
+    LocalListener *m_listener = nullptr;
+    // Connections without a request yet, oldest first.
+    QList<QLocalSocket *> m_waiting;
 };

@@ -80,6 +80,8 @@ SingleInstance::SingleInstance(const QString &name, const QStringList &folders, 
 
 SingleInstance::~SingleInstance()
 {
+    // The socket goes while the lock still says it is ours.
+    stopListening();
     release();
 }
 

@@ -1,8 +1,10 @@
+#include "platform/OpenFileLimit.h"
 #include "platform/SingleInstance.h"
 #include "ProgramProcess.h"
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,7 +12,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -37,6 +43,39 @@ bool holdsConnectedLocalSocket(qint64 pid)
     });
 }
 
+// Connections to a local socket that never say anything, held until this goes.
+// Each waits while the listener's queue is full; one that cannot be made is left out.
+class SilentConnections
+{
+public:
+    SilentConnections(const QString &path, int count)
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        const timeval patience{5, 0};
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+            if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+                m_fds.append(fd);
+            else
+                ::close(fd);
+        }
+    }
+    ~SilentConnections()
+    {
+        for (const int fd : std::as_const(m_fds))
+            ::close(fd);
+    }
+    SilentConnections(const SilentConnections &) = delete;
+    SilentConnections &operator=(const SilentConnections &) = delete;
+
+private:
+    QList<int> m_fds;
+};
+
 // Runs the program with `arguments` until it ends; its exit code, -1 if it did not end.
 int runProgram(const QProcessEnvironment &env, const QStringList &arguments,
                QByteArray *output = nullptr)
@@ -62,6 +101,8 @@ private Q_SLOTS:
     void laterInstanceRequestReachesFirst();
     void requestGetsNoAnswerBeforeFirstListens();
     void lockFileOfAnotherUserIsPassedOver();
+    void silentConnectionFlood_data();
+    void silentConnectionFlood();
     void secondProgramStartExitsAndKilledFirstDoesNotBlock();
     void lockLocation_data();
     void lockLocation();
@@ -120,6 +161,58 @@ void TestInstances::lockFileOfAnotherUserIsPassedOver()
     QCOMPARE(QFileInfo(first.lockPath()).path(), own.path());
     SingleInstance later(LockName, {shared.path(), own.path()});
     QCOMPARE(later.tryAcquire(), SingleInstance::Lock::HeldElsewhere);
+}
+
+void TestInstances::silentConnectionFlood_data()
+{
+    QTest::addColumn<int>("softLimit");
+    QTest::addColumn<int>("hardLimit");
+    QTest::addColumn<int>("connections");
+    // More connections than the program could hold files open: with the usual
+    // soft limit, which it raises, and with a limit it cannot raise.
+    QTest::newRow("usual limit of 1,024") << 1024 << 4096 << 1100;
+    QTest::newRow("32 files and no more") << 32 << 32 << 100;
+}
+
+void TestInstances::silentConnectionFlood()
+{
+    QFETCH(int, softLimit);
+    QFETCH(int, hardLimit);
+    QFETCH(int, connections);
+    raiseOpenFileLimit();
+    rlimit own{};
+    // The program's hard limit can only be what ours allows.
+    if (::getrlimit(RLIMIT_NOFILE, &own) != 0 ||
+        own.rlim_cur < std::max(rlim_t(connections) + 100, rlim_t(hardLimit)))
+        QSKIP("this test cannot hold that many connections");
+    QTemporaryDir home;
+    const QProcessEnvironment env = programEnvironment(home);
+    const QString socket = home.filePath(QStringLiteral("Lantora_Mutex.sock"));
+
+    QProcess first;
+    first.setChildProcessModifier([softLimit, hardLimit] {
+        const rlimit limit{rlim_t(softLimit), rlim_t(hardLimit)};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    });
+    QVERIFY(startProgram(first, env));
+    QVERIFY(waitForFile(socket));
+
+    const SilentConnections flood(socket, connections);
+    // Commands are answered, and a later start brings the first forward, while
+    // the connections stay open.
+    QByteArray status;
+    QCOMPARE(runProgram(env, {QStringLiteral("--status")}, &status), 0);
+    QVERIFY2(status.startsWith("state=idle"), status.constData());
+    QCOMPARE(runProgram(env, {}), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+    // The program took what the hard limit allows.
+    const QRegularExpressionMatch limits =
+        QRegularExpression(QStringLiteral("Max open files +(\\d+) "))
+            .match(QString::fromLatin1(
+                readTestFile(QStringLiteral("/proc/%1/limits").arg(first.processId()))));
+    QVERIFY(limits.hasMatch());
+    QCOMPARE(limits.captured(1).toInt(), hardLimit);
+    killProgram(first);
 }
 
 void TestInstances::secondProgramStartExitsAndKilledFirstDoesNotBlock()
