@@ -7,6 +7,8 @@
 #include <QLocalSocket>
 #include <QTimer>
 
+#include <optional>
+
 namespace {
 constexpr qint64 MaxLineSize = 4096;
 // A peer that says nothing is not kept waiting for.
@@ -124,6 +126,8 @@ void SingleInstance::takeConnection(QLocalSocket *socket)
         // sent the request once, and is told it runs.
         const QByteArray request = socket->readLine(MaxLineSize).trimmed();
         socket->write(m_handler(request) + '\n');
+        // The answer leaves at once, even if this instance closes next.
+        socket->flush();
         socket->disconnectFromServer();
     };
     connect(socket, &QLocalSocket::readyRead, this, answer);
@@ -132,10 +136,10 @@ void SingleInstance::takeConnection(QLocalSocket *socket)
         answer();
 }
 
-std::optional<QByteArray> SingleInstance::sendRequest(const QByteArray &request,
-                                                      int timeoutMs) const
+SingleInstance::Exchange SingleInstance::sendRequest(const QByteArray &request, int sendTimeoutMs,
+                                                     int replyTimeoutMs) const
 {
-    const QDeadlineTimer deadline(timeoutMs);
+    const QDeadlineTimer sendDeadline(sendTimeoutMs);
     // The first instance listens beside the first lock it holds that can have a
     // socket; an earlier location without a listener refuses the connection at once.
     for (const Location &location : m_locations) {
@@ -143,13 +147,22 @@ std::optional<QByteArray> SingleInstance::sendRequest(const QByteArray &request,
             continue;
         QLocalSocket socket;
         socket.connectToServer(location.socketPath);
-        if (!socket.waitForConnected(int(deadline.remainingTime())) || !peerIsSameUser(socket))
+        if (!socket.waitForConnected(int(sendDeadline.remainingTime())) || !peerIsSameUser(socket))
             continue;
         allowPeerToComeForward(socket);
         socket.write(request + '\n');
-        if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
-            return std::nullopt;
-        return readLine(socket, deadline);
+        if (!socket.waitForBytesWritten(int(sendDeadline.remainingTime())))
+            return {};
+        if (const std::optional<QByteArray> reply =
+                readLine(socket, QDeadlineTimer(replyTimeoutMs)))
+            return {Exchange::Outcome::Answered, *reply};
+        // The instance answers every request it reads, at once. A connection
+        // that ended without an answer was dropped unread (a closing instance,
+        // or one flooded with connections), or the instance died: nothing ran.
+        // One still open is held by an instance that is busy.
+        if (socket.state() == QLocalSocket::ConnectedState)
+            return {Exchange::Outcome::Unanswered, {}};
+        return {};
     }
-    return std::nullopt;
+    return {};
 }

@@ -7,7 +7,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <optional>
 
 class LocalListener;
 class QLocalSocket;
@@ -34,6 +33,20 @@ public:
     // Answers one request line with one reply line, at once.
     using RequestHandler = std::function<QByteArray(const QByteArray &request)>;
 
+    // What became of one request. Only a request that no instance kept may be
+    // sent again: one that an instance holds is carried out, answered or not.
+    struct Exchange
+    {
+        enum class Outcome
+        {
+            NotTaken,   // none listens, or it went before it answered: nothing was done
+            Unanswered, // an instance holds it but did not answer in time
+            Answered    // reply holds the answer
+        };
+        Outcome outcome = Outcome::NotTaken;
+        QByteArray reply;
+    };
+
     // Linux: the lock and the socket live in $XDG_RUNTIME_DIR, in a folder of
     // the user's own state folder that only the user can write, and in the
     // temporary folder with the user id in their names. Windows: in the
@@ -58,9 +71,10 @@ public:
     // Stops answering; call before the application object goes.
     void stopListening();
 
-    // Later instance: sends one request line and returns the reply line; nothing
-    // when no instance answers within timeoutMs (still starting, or gone).
-    std::optional<QByteArray> sendRequest(const QByteArray &request, int timeoutMs) const;
+    // Later instance: sends one request line once an instance listens within
+    // sendTimeoutMs (none may listen yet), then waits up to replyTimeoutMs for
+    // the reply line.
+    Exchange sendRequest(const QByteArray &request, int sendTimeoutMs, int replyTimeoutMs) const;
 
     // Where this process holds the lock and listens (tests and messages); the
     // socket lives beside the first lock held whose folder's path leaves room

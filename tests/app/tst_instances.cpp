@@ -1,3 +1,4 @@
+#include "app/ControlClient.h"
 #include "platform/OpenFileLimit.h"
 #include "platform/SingleInstance.h"
 #include "ProgramProcess.h"
@@ -99,7 +100,9 @@ class TestInstances : public QObject
 
 private Q_SLOTS:
     void laterInstanceRequestReachesFirst();
-    void requestGetsNoAnswerBeforeFirstListens();
+    void requestIsNotSentBeforeFirstListens();
+    void requestRunsOnceWhileFirstIsBusy_data();
+    void requestRunsOnceWhileFirstIsBusy();
     void lockFileOfAnotherUserIsPassedOver();
     void silentConnectionFlood_data();
     void silentConnectionFlood();
@@ -124,24 +127,67 @@ void TestInstances::laterInstanceRequestReachesFirst()
     }));
 
     // The first instance answers from its event loop, so the later one asks from another thread.
-    std::optional<QByteArray> reply;
+    SingleInstance::Exchange exchange;
     QThread *asking =
-        QThread::create([&] { reply = later.sendRequest("ACTIVATE token-42", 3000); });
+        QThread::create([&] { exchange = later.sendRequest("ACTIVATE token-42", 3000, 3000); });
     asking->start();
     QTRY_VERIFY(asking->isFinished());
     delete asking;
-    QCOMPARE(reply, std::optional<QByteArray>("OK"));
+    QCOMPARE(exchange.outcome, SingleInstance::Exchange::Outcome::Answered);
+    QCOMPARE(exchange.reply, QByteArray("OK"));
     QCOMPARE(requests, QByteArrayList{"ACTIVATE token-42"});
 }
 
-void TestInstances::requestGetsNoAnswerBeforeFirstListens()
+void TestInstances::requestIsNotSentBeforeFirstListens()
 {
     QTemporaryDir folder;
     SingleInstance first(LockName, {folder.path()});
     SingleInstance later(LockName, {folder.path()});
     QCOMPARE(first.tryAcquire(), SingleInstance::Lock::Acquired);
     QCOMPARE(later.tryAcquire(), SingleInstance::Lock::HeldElsewhere);
-    QCOMPARE(later.sendRequest(Activate, 200), std::nullopt);
+    // Nobody took it, so it may be sent again.
+    QCOMPARE(later.sendRequest(Activate, 200, 200).outcome,
+             SingleInstance::Exchange::Outcome::NotTaken);
+}
+
+void TestInstances::requestRunsOnceWhileFirstIsBusy_data()
+{
+    QTest::addColumn<int>("busyMs");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("busy for longer than a second") << 2500 << true;
+    QTest::newRow("busy for longer than the later start waits") << 6500 << false;
+}
+
+void TestInstances::requestRunsOnceWhileFirstIsBusy()
+{
+    QFETCH(int, busyMs);
+    QFETCH(bool, answered);
+    QTemporaryDir folder;
+    SingleInstance first(LockName, {folder.path()});
+    SingleInstance later(LockName, {folder.path()});
+    QCOMPARE(first.tryAcquire(), SingleInstance::Lock::Acquired);
+    QByteArrayList requests;
+    QVERIFY(first.listen([&](const QByteArray &request) {
+        requests << request;
+        return ControlReply::Ok;
+    }));
+
+    Delivery delivery;
+    QThread *asking = QThread::create([&] {
+        delivery = deliverRequest(later, {ControlCommand::Skip, QByteArray()});
+    });
+    asking->start();
+    // The first instance's thread is busy elsewhere: nothing is taken from the socket.
+    QThread::msleep(busyMs);
+    QTRY_VERIFY_WITH_TIMEOUT(asking->isFinished(), 10000);
+    delete asking;
+
+    // The later start says what came of it, and the request runs once either way.
+    QCOMPARE(delivery.outcome,
+             answered ? Delivery::Outcome::Answered : Delivery::Outcome::Unanswered);
+    QTRY_VERIFY(!requests.isEmpty());
+    QTest::qWait(500);
+    QCOMPARE(requests, QByteArrayList{"SKIP"});
 }
 
 void TestInstances::lockFileOfAnotherUserIsPassedOver()
@@ -391,7 +437,7 @@ void TestInstances::startDuringClose()
             writeTestFile(home.filePath(QStringLiteral("%1.swf").arg(i)), {});
         ::kill(pid_t(first.processId()), SIGTERM);
         // Started once the close is under way.
-        while (probe.sendRequest(Activate, 1000) == std::optional<QByteArray>("OK"))
+        while (probe.sendRequest(Activate, 1000, 1000).reply == "OK")
             QTest::qWait(10);
     } else {
         // Stuck in its close, then gone without a word.
@@ -408,7 +454,7 @@ void TestInstances::startDuringClose()
     QVERIFY(first.waitForFinished(10000));
 
     // The later start took the place of the instance that closed.
-    QTRY_COMPARE_WITH_TIMEOUT(probe.sendRequest(Activate, 1000), std::optional<QByteArray>("OK"),
+    QTRY_COMPARE_WITH_TIMEOUT(probe.sendRequest(Activate, 1000, 1000).reply, QByteArray("OK"),
                               10000);
     QCOMPARE(second.state(), QProcess::Running);
     killProgram(second);
