@@ -14,16 +14,19 @@
 namespace {
 // How long a start waits for an instance that is starting or closing.
 constexpr int PatienceMs = 5000;
-// One request's wait for its reply; an instance that is busy answers within it.
-constexpr int ReplyTimeoutMs = 1000;
+// The wait for the reply to a request that was taken; an instance that is
+// busy answers within it.
+constexpr int ReplyTimeoutMs = 5000;
 constexpr int RetryIntervalMs = 100;
 // The exit code of a command that finds no running instance.
 constexpr int NotRunning = 3;
+// The exit code of a request taken but not answered: it runs, so it is not to be repeated.
+constexpr int NotAnswered = 4;
 
-int fail(const QString &message)
+int fail(const QString &message, int exitCode = EXIT_FAILURE)
 {
     std::fprintf(stderr, "lantora: %s\n", qUtf8Printable(message));
-    return EXIT_FAILURE;
+    return exitCode;
 }
 
 // The exit code for what the running instance answered; its answer, if any,
@@ -66,12 +69,23 @@ Delivery deliverRequest(SingleInstance &instance, const ControlRequest &request)
     for (;;) {
         if (instance.tryAcquire() != SingleInstance::Lock::HeldElsewhere)
             return {Delivery::Outcome::NoInstance, {}};
-        const std::optional<QByteArray> reply =
-            instance.sendRequest(line, int(qMin<qint64>(ReplyTimeoutMs, deadline.remainingTime())));
-        if (reply && *reply != ControlReply::Closing)
-            return {Delivery::Outcome::Answered, *reply};
+        const SingleInstance::Exchange exchange =
+            instance.sendRequest(line, int(deadline.remainingTime()), ReplyTimeoutMs);
+        switch (exchange.outcome) {
+        case SingleInstance::Exchange::Outcome::Answered:
+            // A closing instance did nothing with it.
+            if (exchange.reply != ControlReply::Closing)
+                return {Delivery::Outcome::Answered, exchange.reply};
+            break;
+        case SingleInstance::Exchange::Outcome::Unanswered:
+            // Never sent again: the instance carries it out when it gets to it,
+            // whether we are still waiting or not.
+            return {Delivery::Outcome::Unanswered, {}};
+        case SingleInstance::Exchange::Outcome::NotTaken:
+            break;
+        }
         if (deadline.hasExpired())
-            return {Delivery::Outcome::NoAnswer, {}};
+            return {Delivery::Outcome::NotTaken, {}};
         QThread::msleep(RetryIntervalMs);
     }
 }
@@ -88,8 +102,13 @@ std::optional<int> runWithoutWindow(const CommandLine &commandLine, SingleInstan
     switch (delivery.outcome) {
     case Delivery::Outcome::Answered:
         return answered(delivery.reply);
-    case Delivery::Outcome::NoAnswer:
-        return fail(QStringLiteral("the running Lantora does not answer"));
+    case Delivery::Outcome::NotTaken:
+        return fail(QStringLiteral("the running Lantora does not answer; nothing was done"));
+    case Delivery::Outcome::Unanswered:
+        return fail(QStringLiteral("the running Lantora took the request but has not answered "
+                                   "within %1 seconds; it carries it out once it can")
+                        .arg(ReplyTimeoutMs / 1000),
+                    NotAnswered);
     case Delivery::Outcome::NoInstance:
         break;
     }

@@ -14,15 +14,18 @@ struct Delivery
     {
         Answered,   // the running instance answered; reply holds its answer
         NoInstance, // none runs (any more): this process holds the lock now, or no lock can be had
-        NoAnswer    // one runs but did not answer in time
+        NotTaken,   // one runs but did not take the request in time: nothing was done
+        Unanswered  // it took the request but did not answer in time: it runs it when it can
     };
-    Outcome outcome = Outcome::NoAnswer;
+    Outcome outcome = Outcome::NotTaken;
     QByteArray reply;
 };
 
-// Sends the request to the instance that holds the lock. An instance that is
-// still starting, or is closing (it answers so, or no longer answers), is
-// waited for a few seconds: until it answers, or has gone and left the lock.
+// Sends the request to the instance that holds the lock, once: it is carried
+// out at most once, however slowly the instance answers. An instance that is
+// still starting (it takes no request yet), or is closing (it answers so, or
+// goes), is waited for a few seconds: until it takes the request, or has gone
+// and left the lock.
 Delivery deliverRequest(SingleInstance &instance, const ControlRequest &request);
 
 // Carries out the command line where no window is needed: a command for the

@@ -3,6 +3,7 @@
 #include "app/ControlServer.h"
 #include "app/LantoraApplication.h"
 #include "platform/Activation.h"
+#include "platform/OpenFileLimit.h"
 #include "platform/RegularFile.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignal.h"
@@ -29,6 +30,7 @@ void warnUnprotected(const QString &reason)
 int main(int argc, char *argv[])
 {
     failWritesPastFileSizeLimit();
+    raiseOpenFileLimit();
     LantoraApplication::setIdentity();
     SingleInstance instance(QStringLiteral("Lantora_Mutex"));
     CommandLine commandLine;

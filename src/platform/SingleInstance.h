@@ -7,9 +7,9 @@
 #include <QStringList>
 
 #include <functional>
-#include <optional>
 
-class QLocalServer;
+class LocalListener;
+class QLocalSocket;
 
 // One instance per login session: a lock held for the life of the process, and
 // a local socket on which the first instance answers later starts, one request
@@ -33,7 +33,22 @@ public:
     // Answers one request line with one reply line, at once.
     using RequestHandler = std::function<QByteArray(const QByteArray &request)>;
 
-    // Linux: the lock and the socket live in $XDG_RUNTIME_DIR, and in the
+    // What became of one request. Only a request that no instance kept may be
+    // sent again: one that an instance holds is carried out, answered or not.
+    struct Exchange
+    {
+        enum class Outcome
+        {
+            NotTaken,   // none listens, or it went before it answered: nothing was done
+            Unanswered, // an instance holds it but did not answer in time
+            Answered    // reply holds the answer
+        };
+        Outcome outcome = Outcome::NotTaken;
+        QByteArray reply;
+    };
+
+    // Linux: the lock and the socket live in $XDG_RUNTIME_DIR, in a folder of
+    // the user's own state folder that only the user can write, and in the
     // temporary folder with the user id in their names. Windows: in the
     // session's namespace.
     explicit SingleInstance(const QString &name, QObject *parent = nullptr);
@@ -49,16 +64,21 @@ public:
     // Why no location could hold the lock: one line per location.
     QString unavailableReason() const { return m_failures.join(QLatin1Char('\n')); }
 
-    // First instance: starts answering later starts. Call once the window exists.
+    // First instance: starts answering later starts. Call once the window
+    // exists. It holds a few connections that have not said anything yet, and
+    // drops the oldest of them to take a new one.
     bool listen(RequestHandler handler);
     // Stops answering; call before the application object goes.
     void stopListening();
 
-    // Later instance: sends one request line and returns the reply line; nothing
-    // when no instance answers within timeoutMs (still starting, or gone).
-    std::optional<QByteArray> sendRequest(const QByteArray &request, int timeoutMs) const;
+    // Later instance: sends one request line once an instance listens within
+    // sendTimeoutMs (none may listen yet), then waits up to replyTimeoutMs for
+    // the reply line.
+    Exchange sendRequest(const QByteArray &request, int sendTimeoutMs, int replyTimeoutMs) const;
 
-    // Where this process holds the lock and listens (tests and messages).
+    // Where this process holds the lock and listens (tests and messages); the
+    // socket lives beside the first lock held whose folder's path leaves room
+    // for it in a socket address.
     QString lockPath() const;
     QString socketPath() const;
 
@@ -66,7 +86,9 @@ private:
     struct Location
     {
         QString lockPath;
-        QString socketPath;
+        QString socketPath; // empty where the path is too long for a socket address
+        // A folder of the user's own, made so that only the user can write in it.
+        bool privateFolder = false;
     };
     struct HeldLock
     {
@@ -77,11 +99,16 @@ private:
     // The lock at `location`; records why when it cannot be made.
     Lock tryLock(qsizetype location);
     void release();
-    void acceptConnections();
+    void takeConnection(QLocalSocket *socket);
+    void drop(QLocalSocket *socket);
+    // Drops the connection that has waited longest without a request, if any.
+    void dropOldestWaiting();
 
     QList<Location> m_locations;
     QList<HeldLock> m_held;
     QStringList m_failures;
     RequestHandler m_handler;
-    QLocalServer *m_server = nullptr;
+    LocalListener *m_listener = nullptr;
+    // Connections without a request yet, oldest first.
+    QList<QLocalSocket *> m_waiting;
 };

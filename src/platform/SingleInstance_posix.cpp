@@ -1,11 +1,14 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/SystemFolders.h"
+
 #include <QDir>
 #include <QFile>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -16,6 +19,32 @@ bool isOwnPlainFile(int fd)
     struct stat status = {};
     return fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == getuid();
 }
+
+// A socket's path must fit in its address; a folder too deep for it (a long
+// home folder's path) still holds the lock, and the socket goes beside a later one.
+QString socketPathFor(const QString &base)
+{
+    const QString path = base + QStringLiteral(".sock");
+    return QFile::encodeName(path).size() < qsizetype(sizeof(sockaddr_un::sun_path)) ? path
+                                                                                     : QString();
+}
+
+// Made if missing; nobody else must be able to make a file in it, so that no
+// other user can take the lock's place first. Why not, or nothing.
+QString privateFolderProblem(const QString &folder)
+{
+    QDir().mkpath(QFileInfo(folder).path());
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), S_IRWXU) != 0 && errno != EEXIST)
+        return qt_error_string(errno);
+    struct stat status = {};
+    if (::lstat(path.constData(), &status) != 0)
+        return qt_error_string(errno);
+    if (!S_ISDIR(status.st_mode) || status.st_uid != getuid() ||
+        (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return QStringLiteral("its folder is not this user's alone");
+    return {};
+}
 } // namespace
 
 SingleInstance::SingleInstance(const QString &name, QObject *parent) : QObject(parent)
@@ -24,14 +53,20 @@ SingleInstance::SingleInstance(const QString &name, QObject *parent) : QObject(p
     // environment alone: whether a folder exists or can be written may change
     // while an instance runs (the runtime folder is created by the desktop, or
     // by Qt itself at start-up).
+    const auto add = [this](const QString &base, bool privateFolder) {
+        m_locations.append({base + QStringLiteral(".lock"), socketPathFor(base), privateFolder});
+    };
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (QDir::isAbsolutePath(runtime)) {
-        const QString base = QDir(runtime).filePath(name);
-        m_locations.append({base + QStringLiteral(".lock"), base + QStringLiteral(".sock")});
-    }
-    const QString base =
-        QDir(QDir::tempPath()).filePath(name + QLatin1Char('-') + QString::number(getuid()));
-    m_locations.append({base + QStringLiteral(".lock"), base + QStringLiteral(".sock")});
+    if (QDir::isAbsolutePath(runtime))
+        add(QDir(runtime).filePath(name), false);
+    // Without a runtime folder, a folder that no other user can write: the
+    // temporary folder is anybody's, and a file put there first would switch
+    // single instance off.
+    const QString state = userStateFolder();
+    if (!state.isEmpty())
+        add(QDir(state).filePath(QStringLiteral("Pelmora/Lantora/instance/")) + name, true);
+    add(QDir(QDir::tempPath()).filePath(name + QLatin1Char('-') + QString::number(getuid())),
+        false);
 }
 
 SingleInstance::SingleInstance(const QString &name, const QStringList &folders, QObject *parent)
@@ -39,12 +74,14 @@ SingleInstance::SingleInstance(const QString &name, const QStringList &folders, 
 {
     for (const QString &folder : folders) {
         const QString base = QDir(folder).filePath(name);
-        m_locations.append({base + QStringLiteral(".lock"), base + QStringLiteral(".sock")});
+        m_locations.append({base + QStringLiteral(".lock"), socketPathFor(base)});
     }
 }
 
 SingleInstance::~SingleInstance()
 {
+    // The socket goes while the lock still says it is ours.
+    stopListening();
     release();
 }
 
@@ -62,6 +99,11 @@ SingleInstance::Lock SingleInstance::tryLock(qsizetype location)
         m_failures << QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason;
         return Lock::Unavailable;
     };
+    if (m_locations.at(location).privateFolder) {
+        if (const QString problem = privateFolderProblem(QFileInfo(path).path());
+            !problem.isEmpty())
+            return failed(problem);
+    }
     // O_CLOEXEC: launched programs must not inherit the lock and keep it alive.
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

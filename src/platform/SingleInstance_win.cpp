@@ -25,6 +25,7 @@ SingleInstance::SingleInstance(const QString &name, const QStringList &, QObject
 
 SingleInstance::~SingleInstance()
 {
+    stopListening();
     release();
 }
 

@@ -28,6 +28,7 @@ private Q_SLOTS:
     void answeredWithoutInstance_data();
     void answeredWithoutInstance();
     void commandsReachRunningInstance();
+    void skipTakenByBusyInstanceRunsOnce();
     void unattendedShowGoesOnPastFailure();
     void autostartEntryStartsTheShow();
     void autostartFailureSaysWhy_data();
@@ -231,6 +232,33 @@ void TestCommandLine::commandsReachRunningInstance()
     QVERIFY(readTestFile(settingsFile(QStringLiteral("lantora.ini"))).contains("[Window]"));
     QCOMPARE(command({"--status"}, &status), 3);
     QCOMPARE(status, QByteArray("state=not-running\n"));
+}
+
+void TestCommandLine::skipTakenByBusyInstanceRunsOnce()
+{
+    prepareShow({longProgram(m_home->filePath(QStringLiteral("show.pid"))),
+                 longProgram(m_home->filePath(QStringLiteral("next.pid"))),
+                 longProgram(m_home->filePath(QStringLiteral("last.pid")))});
+    QProcess instance;
+    QVERIFY(startProgram(instance, m_env, {"--start"}));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_pidFiles.first()), 20000);
+
+    // Busy for longer than the command waits: the request is taken, not answered.
+    ::kill(pid_t(instance.processId()), SIGSTOP);
+    QProcess skip;
+    QVERIFY(startProgram(skip, m_env, {"--skip"}));
+    const bool ended = skip.waitForFinished(20000);
+    ::kill(pid_t(instance.processId()), SIGCONT);
+    QVERIFY(ended);
+    QCOMPARE(skip.exitCode(), 4);
+    QVERIFY(skip.readAllStandardError().contains("carries it out once it can"));
+
+    // Carried out once Lantora goes on, and once only.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_pidFiles.at(1)), 20000);
+    QByteArray status;
+    QCOMPARE(command({"--status"}, &status), 0);
+    QVERIFY2(status.startsWith("state=running entry=1 "), status.constData());
+    QCOMPARE(readTestFile(runLog()).count("\tskip\t"), 1);
 }
 
 void TestCommandLine::unattendedShowGoesOnPastFailure()

@@ -1,8 +1,11 @@
+#include "app/ControlClient.h"
+#include "platform/OpenFileLimit.h"
 #include "platform/SingleInstance.h"
 #include "ProgramProcess.h"
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,7 +13,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -36,6 +43,53 @@ bool holdsConnectedLocalSocket(qint64 pid)
         return columns.size() >= 7 && columns.at(5) == "03" && inodes.contains(columns.at(6));
     });
 }
+
+// Connections to a local socket that never say anything, held until this goes.
+// Each waits while the listener's queue is full; one that cannot be made is left out.
+class SilentConnections
+{
+public:
+    SilentConnections(const QString &path, int count)
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        const timeval patience{5, 0};
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+            if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+                m_fds.append(fd);
+            else
+                ::close(fd);
+        }
+    }
+    ~SilentConnections()
+    {
+        for (const int fd : std::as_const(m_fds))
+            ::close(fd);
+    }
+    SilentConnections(const SilentConnections &) = delete;
+    SilentConnections &operator=(const SilentConnections &) = delete;
+
+private:
+    QList<int> m_fds;
+};
+
+// Runs the program with `arguments` until it ends; its exit code, -1 if it did not end.
+int runProgram(const QProcessEnvironment &env, const QStringList &arguments,
+               QByteArray *output = nullptr)
+{
+    QProcess process;
+    if (!startProgram(process, env, arguments) || !process.waitForFinished(20000)) {
+        killProgram(process);
+        return -1;
+    }
+    if (output)
+        *output = process.readAllStandardOutput();
+    return process.exitCode();
+}
 } // namespace
 
 // One instance per login session, with two real starts of the program where
@@ -46,8 +100,12 @@ class TestInstances : public QObject
 
 private Q_SLOTS:
     void laterInstanceRequestReachesFirst();
-    void requestGetsNoAnswerBeforeFirstListens();
+    void requestIsNotSentBeforeFirstListens();
+    void requestRunsOnceWhileFirstIsBusy_data();
+    void requestRunsOnceWhileFirstIsBusy();
     void lockFileOfAnotherUserIsPassedOver();
+    void silentConnectionFlood_data();
+    void silentConnectionFlood();
     void secondProgramStartExitsAndKilledFirstDoesNotBlock();
     void lockLocation_data();
     void lockLocation();
@@ -69,24 +127,67 @@ void TestInstances::laterInstanceRequestReachesFirst()
     }));
 
     // The first instance answers from its event loop, so the later one asks from another thread.
-    std::optional<QByteArray> reply;
+    SingleInstance::Exchange exchange;
     QThread *asking =
-        QThread::create([&] { reply = later.sendRequest("ACTIVATE token-42", 3000); });
+        QThread::create([&] { exchange = later.sendRequest("ACTIVATE token-42", 3000, 3000); });
     asking->start();
     QTRY_VERIFY(asking->isFinished());
     delete asking;
-    QCOMPARE(reply, std::optional<QByteArray>("OK"));
+    QCOMPARE(exchange.outcome, SingleInstance::Exchange::Outcome::Answered);
+    QCOMPARE(exchange.reply, QByteArray("OK"));
     QCOMPARE(requests, QByteArrayList{"ACTIVATE token-42"});
 }
 
-void TestInstances::requestGetsNoAnswerBeforeFirstListens()
+void TestInstances::requestIsNotSentBeforeFirstListens()
 {
     QTemporaryDir folder;
     SingleInstance first(LockName, {folder.path()});
     SingleInstance later(LockName, {folder.path()});
     QCOMPARE(first.tryAcquire(), SingleInstance::Lock::Acquired);
     QCOMPARE(later.tryAcquire(), SingleInstance::Lock::HeldElsewhere);
-    QCOMPARE(later.sendRequest(Activate, 200), std::nullopt);
+    // Nobody took it, so it may be sent again.
+    QCOMPARE(later.sendRequest(Activate, 200, 200).outcome,
+             SingleInstance::Exchange::Outcome::NotTaken);
+}
+
+void TestInstances::requestRunsOnceWhileFirstIsBusy_data()
+{
+    QTest::addColumn<int>("busyMs");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("busy for longer than a second") << 2500 << true;
+    QTest::newRow("busy for longer than the later start waits") << 6500 << false;
+}
+
+void TestInstances::requestRunsOnceWhileFirstIsBusy()
+{
+    QFETCH(int, busyMs);
+    QFETCH(bool, answered);
+    QTemporaryDir folder;
+    SingleInstance first(LockName, {folder.path()});
+    SingleInstance later(LockName, {folder.path()});
+    QCOMPARE(first.tryAcquire(), SingleInstance::Lock::Acquired);
+    QByteArrayList requests;
+    QVERIFY(first.listen([&](const QByteArray &request) {
+        requests << request;
+        return ControlReply::Ok;
+    }));
+
+    Delivery delivery;
+    QThread *asking = QThread::create([&] {
+        delivery = deliverRequest(later, {ControlCommand::Skip, QByteArray()});
+    });
+    asking->start();
+    // The first instance's thread is busy elsewhere: nothing is taken from the socket.
+    QThread::msleep(busyMs);
+    QTRY_VERIFY_WITH_TIMEOUT(asking->isFinished(), 10000);
+    delete asking;
+
+    // The later start says what came of it, and the request runs once either way.
+    QCOMPARE(delivery.outcome,
+             answered ? Delivery::Outcome::Answered : Delivery::Outcome::Unanswered);
+    QTRY_VERIFY(!requests.isEmpty());
+    QTest::qWait(500);
+    QCOMPARE(requests, QByteArrayList{"SKIP"});
 }
 
 void TestInstances::lockFileOfAnotherUserIsPassedOver()
@@ -106,6 +207,58 @@ void TestInstances::lockFileOfAnotherUserIsPassedOver()
     QCOMPARE(QFileInfo(first.lockPath()).path(), own.path());
     SingleInstance later(LockName, {shared.path(), own.path()});
     QCOMPARE(later.tryAcquire(), SingleInstance::Lock::HeldElsewhere);
+}
+
+void TestInstances::silentConnectionFlood_data()
+{
+    QTest::addColumn<int>("softLimit");
+    QTest::addColumn<int>("hardLimit");
+    QTest::addColumn<int>("connections");
+    // More connections than the program could hold files open: with the usual
+    // soft limit, which it raises, and with a limit it cannot raise.
+    QTest::newRow("usual limit of 1,024") << 1024 << 4096 << 1100;
+    QTest::newRow("32 files and no more") << 32 << 32 << 100;
+}
+
+void TestInstances::silentConnectionFlood()
+{
+    QFETCH(int, softLimit);
+    QFETCH(int, hardLimit);
+    QFETCH(int, connections);
+    raiseOpenFileLimit();
+    rlimit own{};
+    // The program's hard limit can only be what ours allows.
+    if (::getrlimit(RLIMIT_NOFILE, &own) != 0 ||
+        own.rlim_cur < std::max(rlim_t(connections) + 100, rlim_t(hardLimit)))
+        QSKIP("this test cannot hold that many connections");
+    QTemporaryDir home;
+    const QProcessEnvironment env = programEnvironment(home);
+    const QString socket = home.filePath(QStringLiteral("Lantora_Mutex.sock"));
+
+    QProcess first;
+    first.setChildProcessModifier([softLimit, hardLimit] {
+        const rlimit limit{rlim_t(softLimit), rlim_t(hardLimit)};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    });
+    QVERIFY(startProgram(first, env));
+    QVERIFY(waitForFile(socket));
+
+    const SilentConnections flood(socket, connections);
+    // Commands are answered, and a later start brings the first forward, while
+    // the connections stay open.
+    QByteArray status;
+    QCOMPARE(runProgram(env, {QStringLiteral("--status")}, &status), 0);
+    QVERIFY2(status.startsWith("state=idle"), status.constData());
+    QCOMPARE(runProgram(env, {}), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+    // The program took what the hard limit allows.
+    const QRegularExpressionMatch limits =
+        QRegularExpression(QStringLiteral("Max open files +(\\d+) "))
+            .match(QString::fromLatin1(
+                readTestFile(QStringLiteral("/proc/%1/limits").arg(first.processId()))));
+    QVERIFY(limits.hasMatch());
+    QCOMPARE(limits.captured(1).toInt(), hardLimit);
+    killProgram(first);
 }
 
 void TestInstances::secondProgramStartExitsAndKilledFirstDoesNotBlock()
@@ -140,38 +293,95 @@ void TestInstances::secondProgramStartExitsAndKilledFirstDoesNotBlock()
 void TestInstances::lockLocation_data()
 {
     QTest::addColumn<QString>("runtimeFolder");
-    QTest::addColumn<bool>("tempFolderUsable");
-    // The runtime folder as the first start finds it; the second start finds it
-    // there too. No file can be made in /proc, root or not.
-    QTest::newRow("runtime folder created after the first start") << "missing" << true;
-    QTest::newRow("runtime folder cannot be written") << "/proc" << true;
-    QTest::newRow("no folder can hold the lock") << "/proc" << false;
+    QTest::addColumn<QString>("inTempLockPlace");
+    QTest::addColumn<QString>("stateFolder");
+    QTest::addColumn<QString>("socketIn");
+    // The runtime folder as the first start finds it ("missing": the second
+    // start finds it there); what was put where the lock file goes in the
+    // temporary folder; the state folder; where the first start listens, if
+    // anywhere. No file can be made in /proc, root or not.
+    QTest::newRow("runtime folder created after the first start") << "missing"
+                                                                  << ""
+                                                                  << "usable"
+                                                                  << "state";
+    QTest::newRow("runtime folder cannot be written") << "/proc"
+                                                      << ""
+                                                      << "usable"
+                                                      << "state";
+    QTest::newRow("no runtime folder, another user's lock file in the temporary folder")
+        << "unset"
+        << "another user's file"
+        << "usable"
+        << "state";
+    QTest::newRow("no runtime folder, a folder in the lock file's place") << "unset"
+                                                                          << "folder"
+                                                                          << "usable"
+                                                                          << "state";
+    QTest::newRow("state folder too deep for a socket's path") << "unset"
+                                                               << ""
+                                                               << "too deep"
+                                                               << "temp";
+    QTest::newRow("only the temporary folder can hold the lock") << "/proc"
+                                                                 << ""
+                                                                 << "unusable"
+                                                                 << "temp";
+    QTest::newRow("no folder can hold the lock") << "/proc"
+                                                 << "no temporary folder"
+                                                 << "unusable"
+                                                 << "";
 }
 
 void TestInstances::lockLocation()
 {
     QFETCH(QString, runtimeFolder);
-    QFETCH(bool, tempFolderUsable);
+    QFETCH(QString, inTempLockPlace);
+    QFETCH(QString, stateFolder);
+    QFETCH(QString, socketIn);
 
     QTemporaryDir home;
     QProcessEnvironment env = programEnvironment(home);
-    const QString runtime = runtimeFolder == QLatin1String("missing")
-                                ? home.filePath(QStringLiteral("run"))
-                                : runtimeFolder;
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    const QString temp = home.filePath(QStringLiteral("tmp"));
-    if (tempFolderUsable)
-        QVERIFY(QDir().mkpath(temp));
+    const QString runtime = home.filePath(QStringLiteral("run"));
+    if (runtimeFolder == QLatin1String("unset"))
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     else
-        writeTestFile(temp, {});
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"),
+                   runtimeFolder == QLatin1String("missing") ? runtime : runtimeFolder);
+    if (stateFolder == QLatin1String("unusable")) {
+        writeTestFile(home.filePath(QStringLiteral("file")), {});
+        env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("file/state")));
+    } else if (stateFolder == QLatin1String("too deep")) {
+        env.insert(QStringLiteral("XDG_STATE_HOME"),
+                   home.filePath(QStringLiteral("state/") + QString(80, QLatin1Char('d'))));
+    }
+    const QString temp = home.filePath(QStringLiteral("tmp"));
     env.insert(QStringLiteral("TMPDIR"), temp);
-    const QString fallbackSocket =
-        QDir(temp).filePath(QStringLiteral("Lantora_Mutex-%1.sock").arg(getuid()));
+    const QString tempBase = QDir(temp).filePath(QStringLiteral("Lantora_Mutex-%1").arg(getuid()));
+    if (inTempLockPlace == QLatin1String("no temporary folder")) {
+        writeTestFile(temp, {});
+    } else {
+        QVERIFY(QDir().mkpath(temp));
+        if (inTempLockPlace == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(tempBase + QStringLiteral(".lock")));
+        } else if (inTempLockPlace == QLatin1String("another user's file")) {
+            if (!runningAsRoot())
+                QSKIP("making a file of another user needs root");
+            writeTestFile(tempBase + QStringLiteral(".lock"), {});
+            QCOMPARE(::chown(QFile::encodeName(tempBase + QStringLiteral(".lock")).constData(),
+                             65534, 65534),
+                     0);
+        }
+    }
+    const QString socket =
+        socketIn == QLatin1String("state")
+            ? home.filePath(QStringLiteral("state/Pelmora/Lantora/instance/Lantora_Mutex.sock"))
+            : tempBase + QStringLiteral(".sock");
 
     QProcess first;
     QVERIFY(startProgram(first, env));
-    if (tempFolderUsable) {
-        QVERIFY(waitForFile(fallbackSocket));
+    if (!socketIn.isEmpty()) {
+        QVERIFY(waitForFile(socket));
+        // Listening comes after the warning would have.
+        QVERIFY(!first.readAllStandardError().contains(Unprotected.toUtf8()));
     } else {
         QByteArray warning;
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -183,11 +393,14 @@ void TestInstances::lockLocation()
 
     QProcess second;
     QVERIFY(startProgram(second, env));
-    if (tempFolderUsable) {
-        // Came forward to the first instance, and went.
+    if (!socketIn.isEmpty()) {
+        // Came forward to the first instance, and went; commands reach it too.
         QVERIFY(second.waitForFinished(10000));
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(first.state(), QProcess::Running);
+        QByteArray status;
+        QCOMPARE(runProgram(env, {QStringLiteral("--status")}, &status), 0);
+        QVERIFY2(status.startsWith("state=idle"), status.constData());
     } else {
         // Nothing can tell the two apart: both run, and each says why.
         QByteArray warning;
@@ -224,7 +437,7 @@ void TestInstances::startDuringClose()
             writeTestFile(home.filePath(QStringLiteral("%1.swf").arg(i)), {});
         ::kill(pid_t(first.processId()), SIGTERM);
         // Started once the close is under way.
-        while (probe.sendRequest(Activate, 1000) == std::optional<QByteArray>("OK"))
+        while (probe.sendRequest(Activate, 1000, 1000).reply == "OK")
             QTest::qWait(10);
     } else {
         // Stuck in its close, then gone without a word.
@@ -241,7 +454,7 @@ void TestInstances::startDuringClose()
     QVERIFY(first.waitForFinished(10000));
 
     // The later start took the place of the instance that closed.
-    QTRY_COMPARE_WITH_TIMEOUT(probe.sendRequest(Activate, 1000), std::optional<QByteArray>("OK"),
+    QTRY_COMPARE_WITH_TIMEOUT(probe.sendRequest(Activate, 1000, 1000).reply, QByteArray("OK"),
                               10000);
     QCOMPARE(second.state(), QProcess::Running);
     killProgram(second);

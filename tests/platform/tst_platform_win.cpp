@@ -327,16 +327,16 @@ void TestPlatformWindows::mutexRefusesSecondInstanceAndActivationArrives()
 
     // Another thread stands for another process: only the owner's thread holds the mutex.
     bool secondAcquired = true;
-    std::optional<QByteArray> reply;
+    QByteArray reply;
     std::thread later([&] {
         SingleInstance second(name);
         secondAcquired = second.tryAcquire() != SingleInstance::Lock::HeldElsewhere;
-        reply = second.sendRequest("ACTIVATE token-1", 20000);
+        reply = second.sendRequest("ACTIVATE token-1", 20000, 20000).reply;
     });
     QTRY_VERIFY_WITH_TIMEOUT(requests.size() == 1, 20000);
     later.join();
     QVERIFY(!secondAcquired);
-    QCOMPARE(reply, std::optional<QByteArray>("OK"));
+    QCOMPARE(reply, QByteArray("OK"));
     QCOMPARE(requests.first(), QByteArray("ACTIVATE token-1"));
     first.stopListening();
 }
