@@ -22,6 +22,10 @@ constexpr int RetryIntervalMs = 100;
 constexpr int NotRunning = 3;
 // The exit code of a request taken but not answered: it runs, so it is not to be repeated.
 constexpr int NotAnswered = 4;
+// How long a quit may take: the close finishes the cleanup and writes the settings.
+constexpr int QuitPatienceMs = 15000;
+// The exit code of a quit that the running instance took but did not carry out.
+constexpr int DidNotQuit = 5;
 
 int fail(const QString &message, int exitCode = EXIT_FAILURE)
 {
@@ -59,6 +63,18 @@ ControlRequest requestFor(CommandLine::Action action)
         // What the desktop gave us lets the running instance take the focus.
         return {ControlCommand::Activate, startupActivationToken()};
     }
+}
+// True once the running instance has ended: its lock is free.
+bool waitForInstanceToEnd(SingleInstance &instance, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (instance.tryAcquire() == SingleInstance::Lock::HeldElsewhere) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(RetryIntervalMs);
+    }
+    // The lock this took goes with this process, which starts no instance.
+    return true;
 }
 } // namespace
 
@@ -101,6 +117,12 @@ std::optional<int> runWithoutWindow(const CommandLine &commandLine, SingleInstan
     const Delivery delivery = deliverRequest(instance, requestFor(commandLine.action));
     switch (delivery.outcome) {
     case Delivery::Outcome::Answered:
+        if (commandLine.action == CommandLine::Action::Quit && delivery.reply == ControlReply::Ok &&
+            !waitForInstanceToEnd(instance, QuitPatienceMs))
+            return fail(QStringLiteral("the running Lantora did not quit; its settings may not "
+                                       "have been written, and it asks whether to quit without "
+                                       "saving them"),
+                        DidNotQuit);
         return answered(delivery.reply);
     case Delivery::Outcome::NotTaken:
         return fail(QStringLiteral("the running Lantora does not answer; nothing was done"));

@@ -30,6 +30,7 @@ private Q_SLOTS:
     void commandsReachRunningInstance();
     void skipTakenByBusyInstanceRunsOnce();
     void unattendedShowGoesOnPastFailure();
+    void quitThatDidNotHappenIsTold();
     void autostartEntryStartsTheShow();
     void autostartFailureSaysWhy_data();
     void autostartFailureSaysWhy();
@@ -279,6 +280,30 @@ void TestCommandLine::unattendedShowGoesOnPastFailure()
              lines[0].constData());
     QVERIFY2(lines[1].contains("\tlaunch\t1\t" + show.toUtf8()), lines[1].constData());
     QCOMPARE(instance.state(), QProcess::Running);
+}
+
+// A close whose settings cannot be written asks whether to quit without
+// saving; until someone answers, Lantora runs on and `--quit` says so.
+void TestCommandLine::quitThatDidNotHappenIsTold()
+{
+    prepareShow({});
+    // A folder where the INI file should be: no write can replace it.
+    QVERIFY(QFile::remove(settingsFile(QStringLiteral("lantora.ini"))));
+    QVERIFY(QDir().mkpath(settingsFile(QStringLiteral("lantora.ini"))));
+    QProcess instance;
+    QVERIFY(startProgram(instance, m_env));
+    QVERIFY(waitForFile(m_home->filePath(QStringLiteral("Lantora_Mutex.sock"))));
+
+    QProcess quit;
+    quit.setProcessEnvironment(m_env);
+    quit.start(QStringLiteral(LANTORA_BINARY), {QStringLiteral("--quit")});
+    QVERIFY(quit.waitForFinished(30000));
+
+    QCOMPARE(quit.exitCode(), 5);
+    QVERIFY2(quit.readAllStandardError().startsWith("lantora: the running Lantora did not quit"),
+             "");
+    QCOMPARE(instance.state(), QProcess::Running);
+    killProgram(instance);
 }
 
 void TestCommandLine::autostartEntryStartsTheShow()
