@@ -25,23 +25,34 @@ ScheduleDialog::ScheduleDialog(const ScheduleTexts &texts, QWidget *parent) : QD
     connect(m_enabled, &QCheckBox::toggled, this, &ScheduleDialog::checkDays);
     layout->addWidget(m_enabled);
 
+    // The labels in Japanese; the settings' keys stay "Mon" … "Sun".
+    static const std::array<QString, OpeningHours::DayCount> labels = {
+        QStringLiteral("月"), QStringLiteral("火"), QStringLiteral("水"), QStringLiteral("木"),
+        QStringLiteral("金"), QStringLiteral("土"), QStringLiteral("日")};
     QStringList ignored;
     auto *days = new QFormLayout;
     for (int day = 0; day < OpeningHours::DayCount; ++day) {
         const QString name = OpeningHours::dayName(day);
         QLineEdit *edit = m_days.at(day) = new QLineEdit(texts.days.at(day), this);
         edit->setObjectName(name);
-        edit->setPlaceholderText(QStringLiteral("09:00-12:00,13:00-18:30"));
-        days->addRow(name, edit);
+        days->addRow(labels.at(day), edit);
         connect(edit, &QLineEdit::textChanged, this, &ScheduleDialog::checkDays);
+        connect(edit, &QLineEdit::textEdited, this, [this, day] { m_lastEdited = day; });
         const QStringList unreadable = OpeningHours::readDay(texts.days.at(day)).unreadable;
         if (!unreadable.isEmpty())
             ignored << QStringLiteral("%1 (%2)").arg(name, unreadable.join(u", "));
     }
     layout->addLayout(days);
+    auto *copy = new QPushButton(QStringLiteral("全日にコピー"), this);
+    copy->setObjectName(QStringLiteral("CopyToAllDays"));
+    connect(copy, &QPushButton::clicked, this, &ScheduleDialog::copyToAllDays);
+    layout->addWidget(copy, 0, Qt::AlignRight);
 
-    auto *hint = new QLabel(
-        QStringLiteral("終了が開始より前の範囲 (20:00-02:00) は翌日まで続きます。"), this);
+    // The example lies outside the fields: there it could pass for hours already set.
+    auto *hint =
+        new QLabel(QStringLiteral("入力例: 09:00-12:00,13:00-18:30 (空欄の日は開始しません)\n"
+                                  "終了が開始より前の範囲 (20:00-02:00) は翌日まで続きます。"),
+                   this);
     hint->setWordWrap(true);
     layout->addWidget(hint);
     if (!ignored.isEmpty()) {
@@ -74,6 +85,13 @@ void ScheduleDialog::checkDays()
     }
     // Switching the hours off needs no day to read.
     m_ok->setEnabled(allRead || !m_enabled->isChecked());
+}
+
+void ScheduleDialog::copyToAllDays()
+{
+    const QString text = m_days.at(m_lastEdited)->text();
+    for (QLineEdit *edit : m_days)
+        edit->setText(text);
 }
 
 ScheduleTexts ScheduleDialog::texts() const

@@ -11,7 +11,8 @@ class QLineEdit;
 class QPushButton;
 
 // The opening hours: the switch and each weekday's ranges. Every day is
-// checked as it is typed; OK is offered only while all of them read.
+// checked as it is typed; OK is offered while all of them read, or the switch
+// is off. 全日にコピー gives every day the ranges of the day last edited.
 class ScheduleDialog : public QDialog
 {
     Q_OBJECT
@@ -24,8 +25,10 @@ public:
 
 private:
     void checkDays();
+    void copyToAllDays();
 
     QCheckBox *m_enabled;
     std::array<QLineEdit *, OpeningHours::DayCount> m_days;
     QPushButton *m_ok;
+    int m_lastEdited = 0;
 };

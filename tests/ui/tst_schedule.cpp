@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -95,6 +96,18 @@ void TestSchedule::dialogChecksAsTyped()
     expected.enabled = true;
     expected.days = {"09:00-12:00", "09:00-17:00,13:00-02:00", "", "", "", "", ""};
     QCOMPARE(dialog.texts(), expected);
+
+    // The day last typed in goes to every day.
+    dialog.findChild<QPushButton *>(QStringLiteral("CopyToAllDays"))->click();
+    expected.days.fill(QStringLiteral("09:00-17:00,13:00-02:00"));
+    QCOMPARE(dialog.texts(), expected);
+    // Labelled in Japanese, empty fields show no example that could pass for hours.
+    auto *form = dialog.findChild<QFormLayout *>();
+    QCOMPARE(qobject_cast<QLabel *>(
+                 form->labelForField(dialog.findChild<QLineEdit *>(QStringLiteral("Sun"))))
+                 ->text(),
+             QStringLiteral("日"));
+    QVERIFY(dialog.findChild<QLineEdit *>(QStringLiteral("Wed"))->placeholderText().isEmpty());
 }
 
 void TestSchedule::okStoresCancelLeavesAll_data()
