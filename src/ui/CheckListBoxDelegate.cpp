@@ -1,6 +1,7 @@
 #include "ui/CheckListBoxDelegate.h"
 
 #include "show/Playlist.h"
+#include "ui/TimeLimitText.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -29,16 +30,8 @@ QString labelOf(const QModelIndex &index)
 
 QString CheckListBoxDelegate::timeLimitLabel(std::chrono::seconds limit)
 {
-    if (limit <= std::chrono::seconds::zero())
-        return {};
-    const qint64 seconds = limit.count();
-    const auto twoDigits = [](qint64 value) {
-        return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
-    };
-    const QString minutesAndSeconds = twoDigits(seconds / 60 % 60) + u':' + twoDigits(seconds % 60);
-    return QStringLiteral("⏱ ") +
-           (seconds >= 3600 ? QString::number(seconds / 3600) + u':' + minutesAndSeconds
-                            : QString::number(seconds / 60) + u':' + twoDigits(seconds % 60));
+    const QString text = TimeLimitText::format(limit);
+    return text.isEmpty() ? text : QStringLiteral("⏱ ") + text;
 }
 
 QStyleOptionViewItem CheckListBoxDelegate::entryOption(const QStyleOptionViewItem &option,

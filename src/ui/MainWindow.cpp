@@ -18,8 +18,10 @@
 #include "ui/Backdrop.h"
 #include "ui/DesktopFit.h"
 #include "ui/LaunchMessages.h"
+#include "ui/MessageBox.h"
 #include "ui/ScheduleDialog.h"
 #include "ui/ShutdownSequence.h"
+#include "ui/TimeLimitText.h"
 #include "ui/TrayMenu.h"
 
 #include <QAbstractButton>
@@ -352,13 +354,23 @@ void MainWindow::editTimeLimit()
     QInputDialog dialog(this);
     dialog.setObjectName(QStringLiteral("TimeLimitDialog"));
     dialog.setWindowTitle(QStringLiteral("時間制限"));
-    dialog.setLabelText(QStringLiteral("制限時間 (秒、0 で制限なし):"));
-    dialog.setInputMode(QInputDialog::IntInput);
-    dialog.setIntRange(0, int(SettingsStore::MaxTimeLimit.count()));
-    dialog.setIntValue(int(playlist.timeLimit(*entry).count()));
+    dialog.setLabelText(QFileInfo(playlist.text(*entry)).fileName() +
+                        QStringLiteral("\n制限時間 (秒、分:秒 または 時:分:秒。0 で制限なし):"));
+    dialog.setInputMode(QInputDialog::TextInput);
+    const QString current = TimeLimitText::format(playlist.timeLimit(*entry));
+    dialog.setTextValue(current.isEmpty() ? QStringLiteral("0") : current);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    playlist.setTimeLimit(*entry, std::chrono::seconds(dialog.intValue()));
+    const auto limit = TimeLimitText::parse(dialog.textValue());
+    if (!limit || *limit > SettingsStore::MaxTimeLimit) {
+        openMessageBox(
+            QMessageBox::Warning,
+            QStringLiteral("制限時間が読めません: %1\n0 から 24:00:00 までで入力してください")
+                .arg(dialog.textValue()),
+            [] {});
+        return;
+    }
+    playlist.setTimeLimit(*entry, *limit);
 }
 
 void MainWindow::quit()

@@ -7,6 +7,7 @@
 #include "ui/CheckListBox.h"
 #include "ui/CheckListBoxDelegate.h"
 #include "ui/ScheduleDialog.h"
+#include "ui/TimeLimitText.h"
 #include "WindowTestHome.h"
 
 #include <QDialogButtonBox>
@@ -15,6 +16,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -89,6 +91,8 @@ private Q_SLOTS:
     void pathTooLongForTheListIsShownWholeInTooltip_data();
     void pathTooLongForTheListIsShownWholeInTooltip();
     void timeLimitDialogSetsTheSelectedEntry();
+    void timeLimitText_data();
+    void timeLimitText();
     void timeLimitLabel_data();
     void timeLimitLabel();
     void timeLimitLabelTakesRoomFromTheText();
@@ -460,23 +464,27 @@ void TestListEditing::timeLimitDialogSetsTheSelectedEntry()
 
     select(m_list, 1);
     QVERIFY(timeLimit->isEnabled());
-    int shown = -1;
+    QString shown;
+    QString label;
     whenModalOpens(m_window, [&](QWidget *dialog) {
         auto *input = qobject_cast<QInputDialog *>(dialog);
-        shown = input->intValue();
-        input->setIntValue(90);
+        shown = input->textValue();
+        label = input->labelText();
+        input->setTextValue(QStringLiteral("1:30"));
         input->accept();
     });
     timeLimit->trigger();
-    QTRY_COMPARE(shown, 30);
+    QTRY_COMPARE(shown, QStringLiteral("0:30"));
+    QVERIFY2(label.startsWith(QLatin1String("B\n")), qPrintable(label)); // the entry it is for
     QCOMPARE(contents(m_entries), (QStringList{"A", "*B@90", "C"}));
 
-    // 0 takes the limit away; a cancelled dialog changes nothing.
-    const auto answer = [this](int seconds, bool accept) {
+    // Seconds read too, 0 takes the limit away; a cancelled dialog and a text
+    // that does not read change nothing.
+    const auto answer = [this](const QString &text, bool accept) {
         bool answered = false;
         whenModalOpens(m_window, [&](QWidget *dialog) {
             auto *input = qobject_cast<QInputDialog *>(dialog);
-            input->setIntValue(seconds);
+            input->setTextValue(text);
             accept ? input->accept() : input->reject();
             answered = true;
         });
@@ -484,11 +492,51 @@ void TestListEditing::timeLimitDialogSetsTheSelectedEntry()
         QTRY_VERIFY(answered);
         QCoreApplication::processEvents();
     };
-    answer(0, true);
+    answer(QStringLiteral("45"), true);
+    QCOMPARE(contents(m_entries), (QStringList{"A", "*B@45", "C"}));
+    answer(QStringLiteral("0"), true);
     QCOMPARE(contents(m_entries), (QStringList{"A", "*B", "C"}));
     select(m_list, 2);
-    answer(60, false);
+    answer(QStringLiteral("60"), false);
     QCOMPARE(contents(m_entries), (QStringList{"A", "*B", "C"}));
+    bool warned = false;
+    whenModalOpens(m_window, [&](QWidget *dialog) {
+        auto *input = qobject_cast<QInputDialog *>(dialog);
+        // The warning about what did not read, after the dialog.
+        whenModalOpens(m_window, [&](QWidget *box) {
+            warned = qobject_cast<QMessageBox *>(box) != nullptr;
+            box->close();
+        });
+        input->setTextValue(QStringLiteral("1:75"));
+        input->accept();
+    });
+    m_window->findChild<QAction *>(QStringLiteral("TimeLimit"))->trigger();
+    QTRY_VERIFY(warned);
+    QCOMPARE(contents(m_entries), (QStringList{"A", "*B", "C"}));
+}
+
+void TestListEditing::timeLimitText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("seconds"); // -1: does not read
+    QTest::newRow("seconds") << "90" << 90;
+    QTest::newRow("minutes and seconds") << "1:30" << 90;
+    QTest::newRow("hours") << " 24:00:00 " << 86400;
+    QTest::newRow("none") << "0" << 0;
+    QTest::newRow("seconds past 59") << "1:75" << -1;
+    QTest::newRow("one digit of seconds") << "1:5" << -1;
+    QTest::newRow("negative") << "-5" << -1;
+    QTest::newRow("words") << "soon" << -1;
+    QTest::newRow("empty") << "" << -1;
+    QTest::newRow("four parts") << "1:00:00:00" << -1;
+}
+
+void TestListEditing::timeLimitText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, seconds);
+    const auto read = TimeLimitText::parse(text);
+    QCOMPARE(read ? int(read->count()) : -1, seconds);
 }
 
 void TestListEditing::timeLimitLabel_data()
@@ -572,7 +620,7 @@ void TestListEditing::dialogResultAppliesWhenTheShowStartsUnderIt()
         if (auto *files = qobject_cast<QFileDialog *>(open))
             files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(picked);
         else if (auto *input = qobject_cast<QInputDialog *>(open))
-            input->setIntValue(45);
+            input->setTextValue(QStringLiteral("45"));
         else if (auto *hours = qobject_cast<ScheduleDialog *>(open))
             hours->findChild<QLineEdit *>(QStringLiteral("Sun"))
                 ->setText(QStringLiteral("01:00-02:00"));
