@@ -24,6 +24,8 @@ public:
     // file a tenth of it.
     RunLog(QString path, qint64 capacityBytes);
 
+    QString path() const { return m_path; }
+
     void setCapacity(qint64 capacityBytes) { m_capacityBytes = capacityBytes; }
 
     void runEvent(const RunEvent &event) override;

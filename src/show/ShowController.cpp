@@ -140,6 +140,11 @@ void ShowController::followSchedule()
                                              : std::nullopt);
 }
 
+QString ShowController::runLogPath() const
+{
+    return m_runLog->path();
+}
+
 void ShowController::endForQuit()
 {
     m_flags.terminating = true;

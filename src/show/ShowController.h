@@ -95,6 +95,7 @@ public:
     void logQuit();
     // Why the backdrop's picture cannot be shown, to the run log.
     void logBackdropProblem(const QString &picture, const QString &reason);
+    QString runLogPath() const;
 
     const RunFlags &flags() const { return m_flags; }
     bool isRunning() const;

@@ -8,9 +8,11 @@
 #include "ui/ErrorReporter.h"
 #include "ui/MessageBox.h"
 
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QUrl>
 
 namespace {
 QAction *newItem(QMenu *menu, const char *name, const QString &caption)
@@ -49,6 +51,8 @@ TrayMenu::TrayMenu(ShowController &show, Backdrop &backdrop, const Commands &com
     m_autostart = addCheckItem("Autostart", QStringLiteral("ログオン時に自動開始"),
                                &TrayMenu::applyAutostart);
     addCommand("Schedule1", QStringLiteral("スケジュール..."), commands.schedule);
+    QAction *openLog = newItem(m_menu, "OpenLog", QStringLiteral("ログを開く"));
+    connect(openLog, &QAction::triggered, this, &TrayMenu::openRunLog);
     addSeparator("N7");
     addCommand("about1", QStringLiteral("バージョン情報 (&A)"), commands.about);
     addSeparator("N2");
@@ -121,6 +125,21 @@ void TrayMenu::applyAutostart()
     if (!setAutostart(m_autostart->isChecked(), programFilePath().value_or(QString()), &error))
         showMessageBox(QMessageBox::Warning, error);
     showAutostart();
+}
+
+void TrayMenu::openRunLog()
+{
+    const QString log = m_show.runLogPath();
+    // Said rather than left to the desktop, which would name no file.
+    if (!QFileInfo::exists(log)) {
+        openMessageBox(QMessageBox::Information,
+                       QStringLiteral("まだ記録はありません\n%1").arg(log), [] {});
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(log)))
+        openMessageBox(QMessageBox::Warning,
+                       QStringLiteral("ログを開けません\n%1: no application opens it").arg(log),
+                       [] {});
 }
 
 void TrayMenu::updateToolTip()

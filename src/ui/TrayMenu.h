@@ -47,6 +47,8 @@ private:
     void applyNextAtOnce();
     void applyUnattended();
     void applyAutostart();
+    // ログを開く: the run log in the desktop's application for it.
+    void openRunLog();
     void updateToolTip();
 
     ShowController &m_show;

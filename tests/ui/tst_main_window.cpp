@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
@@ -24,9 +25,11 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 #include <memory>
@@ -37,6 +40,10 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 
+public Q_SLOTS:
+    // Where the desktop is asked to open a file.
+    void openUrl(const QUrl &url) { m_opened << url; }
+
 private Q_SLOTS:
     void initTestCase();
     void init();
@@ -46,6 +53,7 @@ private Q_SLOTS:
     void controls_data();
     void controls();
     void trayMenu();
+    void openLogShowsTheRunLog();
     void windowOpensTheTrayMenuOutsideTheList_data();
     void windowOpensTheTrayMenuOutsideTheList();
     void displayModeSelectorClamps_data();
@@ -98,6 +106,7 @@ private:
     qsizetype quitsLogged() const { return readTestFile(m_home.runLog()).count("\tquit\t"); }
 
     WindowTestHome m_home;
+    QList<QUrl> m_opened;
     MainWindow *m_window = nullptr;
 };
 
@@ -181,10 +190,10 @@ void TestMainWindow::trayMenu()
     QStringList items;
     for (QAction *item : menu->actions())
         items << (item->isSeparator() ? QStringLiteral("-") : item->text());
-    QCOMPARE(items,
-             (QStringList{"Lantora設定 (&C)", "-", "Start (&S)", "Stop (&P)", "次へ", "Loop (&L)",
-                          "背景を表示", "すぐに次へ", "エラーで停止しない", "ログオン時に自動開始",
-                          "スケジュール...", "-", "バージョン情報 (&A)", "-", "終了"}));
+    QCOMPARE(items, (QStringList{"Lantora設定 (&C)", "-", "Start (&S)", "Stop (&P)", "次へ",
+                                 "Loop (&L)", "背景を表示", "すぐに次へ", "エラーで停止しない",
+                                 "ログオン時に自動開始", "スケジュール...", "ログを開く", "-",
+                                 "バージョン情報 (&A)", "-", "終了"}));
     for (const char *option : {"Loop1", "ShowBackdrop", "NextAtOnce", "Unattended", "Autostart"}) {
         QVERIFY2(action(option)->isCheckable(), option);
         QVERIFY2(!action(option)->isChecked(), option);
@@ -199,6 +208,27 @@ void TestMainWindow::trayMenu()
     action("Start")->setEnabled(true);
     QVERIFY(startButton->isEnabled());
     QVERIFY(action("N4")->isEnabled());
+}
+
+void TestMainWindow::openLogShowsTheRunLog()
+{
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
+    const auto handlerGone = qScopeGuard([] { QDesktopServices::unsetUrlHandler("file"); });
+    QFile::remove(m_home.runLog());
+    bool told = false;
+    whenModalOpens(m_window, [&](QWidget *box) {
+        told = qobject_cast<QMessageBox *>(box)->text().startsWith(
+            QStringLiteral("まだ記録はありません"));
+        box->close();
+    });
+    choose("OpenLog");
+    QTRY_VERIFY(told);
+    QVERIFY(m_opened.isEmpty());
+
+    QVERIFY(QDir().mkpath(QFileInfo(m_home.runLog()).path()));
+    writeTestFile(m_home.runLog(), "a line\n");
+    choose("OpenLog");
+    QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(m_home.runLog())});
 }
 
 void TestMainWindow::windowOpensTheTrayMenuOutsideTheList_data()
