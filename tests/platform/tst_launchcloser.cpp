@@ -4,6 +4,7 @@
 #include "TestFiles.h"
 #include "X11Desktop.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -12,6 +13,7 @@
 
 #include <csignal>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 using namespace std::chrono_literals;
@@ -37,6 +39,7 @@ public:
     explicit Launch(const QString &script) : m_pid(spawnInOwnSession(script).pid) {}
     ~Launch()
     {
+        ::kill(-m_pid, SIGKILL);
         for (pid_t pid : sessionProcesses(m_pid))
             ::kill(pid, SIGKILL);
         ::waitpid(m_pid, nullptr, 0);
@@ -66,6 +69,7 @@ private Q_SLOTS:
     void endsTheLaunch_data();
     void endsTheLaunch();
     void everyCloseRequestArrives();
+    void endsMoreProcessesThanDescriptorsLeft();
     void leavesAProcessInASessionOfItsOwn();
     void startsAtTerminateWithoutWindowManager();
     void finishesAtOnceWhenNothingRuns();
@@ -111,6 +115,11 @@ void TestLaunchCloser::endsTheLaunch_data()
     QTest::newRow("script that ignores TERM, with children")
         << "trap '' TERM\n" + windowCommand("ignore") + " &\nsleep 600 &\nwait\n"
         << true << Short << CloseStep::Killed;
+    // Each process starts the next and exits, every millisecond or so: no pid
+    // lives long enough to be signalled by itself.
+    QTest::newRow("chain that forks anew and exits, ignoring TERM")
+        << QByteArray("trap '' TERM\nhop() { sleep 0.001; hop & }\nhop\n") << false << Short
+        << CloseStep::Killed;
 }
 
 void TestLaunchCloser::endsTheLaunch()
@@ -132,7 +141,37 @@ void TestLaunchCloser::endsTheLaunch()
     QVERIFY(closer.isClosing());
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Timeout);
     QCOMPARE(finished.at(0).at(0).value<CloseStep>(), step);
+    QCOMPARE(finished.at(0).at(1).toInt(), 0); // nothing survived
     QVERIFY(!closer.isClosing());
+    QCOMPARE(sessionProcesses(launch.pid()), QList<qint64>());
+    // Nothing comes back either.
+    QTest::qWait(100);
+    QCOMPARE(sessionProcesses(launch.pid()), QList<qint64>());
+}
+
+// A launch of more processes than we have descriptors left: none is held per
+// process, so /proc stays readable and the launch never looks ended too early.
+void TestLaunchCloser::endsMoreProcessesThanDescriptorsLeft()
+{
+    constexpr int Processes = 300;
+    constexpr rlim_t Spare = 64;
+    Launch launch(script("trap '' TERM\nfor i in $(seq " + QByteArray::number(Processes) +
+                         "); do sleep 600 & done\nwait\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(sessionProcesses(launch.pid()).size() > Processes, Timeout);
+
+    rlimit limit{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit usual = limit;
+    const auto restore = qScopeGuard([&usual] { setrlimit(RLIMIT_NOFILE, &usual); });
+    limit.rlim_cur = rlim_t(QDir(QStringLiteral("/proc/self/fd")).count()) + Spare;
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &limit), 0);
+
+    LaunchCloser closer;
+    QSignalSpy finished(&closer, &LaunchCloser::finished);
+    closer.close(launch.pid(), Short);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Timeout);
+    QCOMPARE(finished.at(0).at(0).value<CloseStep>(), CloseStep::Killed);
+    QCOMPARE(finished.at(0).at(1).toInt(), 0);
     QCOMPARE(sessionProcesses(launch.pid()), QList<qint64>());
 }
 
