@@ -145,7 +145,8 @@ int measureLongWait(const QTemporaryDir &dir)
     return 0;
 }
 
-// A program that runs 0.3 s, then the next entry, with "next at once" on: from
+// A program that runs 1.2 s (one that ends within a second is followed after a
+// pause), then the next entry, with "next at once" on: from
 // the first one's exit to the run launching the next entry, and from that
 // launch to the next program running (its own start-up, not ours). `suffix`
 // chooses the route: ".exe" direct, none through the desktop.
@@ -156,7 +157,7 @@ int measureNextAtOnce(const QTemporaryDir &dir, const char *route, const QString
     TwoEntries list;
     list.paths = {dir.filePath(QStringLiteral("first") + suffix),
                   dir.filePath(QStringLiteral("second") + suffix)};
-    if (!writeScript(list.paths[0], "#!/bin/bash\nsleep 0.3\n" + stampInto(exitStamp)) ||
+    if (!writeScript(list.paths[0], "#!/bin/bash\nsleep 1.2\n" + stampInto(exitStamp)) ||
         !writeScript(list.paths[1], "#!/bin/bash\n" + stampInto(startStamp)))
         return 1;
 
