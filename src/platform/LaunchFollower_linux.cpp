@@ -9,7 +9,7 @@
 namespace {
 // The shortest time between two looks: a launch whose processes come and go
 // every millisecond is looked at this often, not at every end.
-constexpr int LookIntervalMs = 50;
+constexpr int LookIntervalMs = 10;
 } // namespace
 
 LaunchFollower::LaunchFollower(qint64 session, QObject *parent)
