@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
 
 #include <sys/resource.h>
@@ -100,6 +101,7 @@ void TestLaunchCloser::init()
 
 void TestLaunchCloser::endsTheLaunch_data()
 {
+    // Without a window, the body touches the file %1 once it runs as it will.
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("showsWindow");
     QTest::addColumn<std::chrono::milliseconds>("grace");
@@ -109,17 +111,18 @@ void TestLaunchCloser::endsTheLaunch_data()
         << "exec " + windowCommand("exit") << true << NoWaiting << CloseStep::Closed;
     QTest::newRow("window that ignores the close request")
         << "exec " + windowCommand("ignore") << true << Short << CloseStep::Terminated;
-    QTest::newRow("no window") << QByteArray("exec sleep 600\n") << false << NoWaiting
+    QTest::newRow("no window") << QByteArray("touch '%1'\nexec sleep 600\n") << false << NoWaiting
                                << CloseStep::Terminated;
     // Ignored signals stay ignored in the children, the window included.
     QTest::newRow("script that ignores TERM, with children")
         << "trap '' TERM\n" + windowCommand("ignore") + " &\nsleep 600 &\nwait\n"
         << true << Short << CloseStep::Killed;
-    // Each process starts the next and exits, every millisecond or so: no pid
-    // lives long enough to be signalled by itself.
-    QTest::newRow("chain that forks anew and exits, ignoring TERM")
-        << QByteArray("trap '' TERM\nhop() { sleep 0.001; hop & }\nhop\n") << false << Short
-        << CloseStep::Killed;
+    // Each process starts the next (the script again) and exits, every few
+    // milliseconds: no pid lives long enough to be signalled by itself.
+    QTest::newRow("chain that starts itself anew and exits, ignoring TERM")
+        << QByteArray("trap '' TERM\n[ -z \"$HOPPED\" ] || touch '%1'\nexport HOPPED=1\n"
+                      "sleep 0.001\n\"$0\" &\n")
+        << false << Short << CloseStep::Killed;
 }
 
 void TestLaunchCloser::endsTheLaunch()
@@ -129,11 +132,13 @@ void TestLaunchCloser::endsTheLaunch()
     QFETCH(std::chrono::milliseconds, grace);
     QFETCH(CloseStep, step);
 
-    Launch launch(script(body));
+    const QString ready = m_dir.filePath(QStringLiteral("ready"));
+    QFile::remove(ready);
+    Launch launch(script(body.replace("%1", QFile::encodeName(ready))));
     if (showsWindow)
         QTRY_COMPARE_WITH_TIMEOUT(clientCount(), 1, Timeout);
     else
-        QTRY_VERIFY_WITH_TIMEOUT(!sessionProcesses(launch.pid()).isEmpty(), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), Timeout);
 
     LaunchCloser closer;
     QSignalSpy finished(&closer, &LaunchCloser::finished);
@@ -144,9 +149,10 @@ void TestLaunchCloser::endsTheLaunch()
     QCOMPARE(finished.at(0).at(1).toInt(), 0); // nothing survived
     QVERIFY(!closer.isClosing());
     QCOMPARE(sessionProcesses(launch.pid()), QList<qint64>());
-    // Nothing comes back either.
+    // Nothing comes back either, not even in the launch's process group.
     QTest::qWait(100);
     QCOMPARE(sessionProcesses(launch.pid()), QList<qint64>());
+    QVERIFY(::kill(-launch.pid(), 0) != 0 && errno == ESRCH);
 }
 
 // A launch of more processes than we have descriptors left: none is held per

@@ -221,7 +221,7 @@ void TestProcess::launchProcessesAreItsSession()
     QTRY_COMPARE_WITH_TIMEOUT(getsid(left), left, EndTimeoutMs);
     const auto cleanup = qScopeGuard([&] {
         ::kill(left, SIGKILL);
-        signalGroups(scanSession(pid)->groups, SIGKILL);
+        signalGroups(scanSession(pid).value_or(ProcessSet{}).groups, SIGKILL);
     });
 
     const std::optional<ProcessSet> followed = launchProcesses(pid);
