@@ -28,10 +28,11 @@ bool isWaitedFor(qint64 pid)
     return s_waitedFor.contains(pid);
 }
 
-// Reaps `pid`, a child of ours, when it is an orphan we adopted that has
-// ended, one by its pid. Nothing else of ours is touched: what Qt or GIO
-// start stays in our own session and is theirs to reap, and a launched
-// program is its watch's.
+// Reaps `pid`, a child of ours, by its pid when it has ended outside our own
+// session and no watch of ours waits for it: an orphan we adopted. Nothing
+// else of ours is touched: what Qt or GIO start and wait for stays in our
+// own session (a program that Qt starts detached is waited for within the
+// call that starts it), and a launched program is its watch's.
 void reapIfAdoptedOrphan(qint64 pid, const ProcessStatus &status)
 {
     static const qint64 ownSession = ::getsid(0);
@@ -61,7 +62,7 @@ void adoptOrphans()
 {
     static const bool adopting = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
     s_adopting = adopting;
-    QList<std::pair<qint64, ProcessStatus>> children;
+    QList<std::pair<qint64, ProcessStatus>> children; // only looked at for the reaping
     readOwnChildren(&children);
 }
 
