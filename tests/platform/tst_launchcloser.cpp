@@ -4,13 +4,13 @@
 #include "TestFiles.h"
 #include "X11Desktop.h"
 
-#include <QDir>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 
@@ -70,7 +70,7 @@ private Q_SLOTS:
     void endsTheLaunch_data();
     void endsTheLaunch();
     void everyCloseRequestArrives();
-    void endsMoreProcessesThanDescriptorsLeft();
+    void endsMoreProcessesThanDescriptors();
     void leavesAProcessInASessionOfItsOwn();
     void startsAtTerminateWithoutWindowManager();
     void finishesAtOnceWhenNothingRuns();
@@ -155,32 +155,6 @@ void TestLaunchCloser::endsTheLaunch()
     QVERIFY(::kill(-launch.pid(), 0) != 0 && errno == ESRCH);
 }
 
-// A launch of more processes than we have descriptors left: none is held per
-// process, so /proc stays readable and the launch never looks ended too early.
-void TestLaunchCloser::endsMoreProcessesThanDescriptorsLeft()
-{
-    constexpr int Processes = 300;
-    constexpr rlim_t Spare = 64;
-    Launch launch(script("trap '' TERM\nfor i in $(seq " + QByteArray::number(Processes) +
-                         "); do sleep 600 & done\nwait\n"));
-    QTRY_VERIFY_WITH_TIMEOUT(sessionProcesses(launch.pid()).size() > Processes, Timeout);
-
-    rlimit limit{};
-    QCOMPARE(getrlimit(RLIMIT_NOFILE, &limit), 0);
-    const rlimit usual = limit;
-    const auto restore = qScopeGuard([&usual] { setrlimit(RLIMIT_NOFILE, &usual); });
-    limit.rlim_cur = rlim_t(QDir(QStringLiteral("/proc/self/fd")).count()) + Spare;
-    QCOMPARE(setrlimit(RLIMIT_NOFILE, &limit), 0);
-
-    LaunchCloser closer;
-    QSignalSpy finished(&closer, &LaunchCloser::finished);
-    closer.close(launch.pid(), Short);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Timeout);
-    QCOMPARE(finished.at(0).at(0).value<CloseStep>(), CloseStep::Killed);
-    QCOMPARE(finished.at(0).at(1).toInt(), 0);
-    QCOMPARE(sessionProcesses(launch.pid()), QList<qint64>());
-}
-
 // One launch after another, as a show runs them: each window takes the place
 // (and often the id) of the one before, and each is asked once, with no later
 // step to fall back on.
@@ -205,6 +179,32 @@ void TestLaunchCloser::everyCloseRequestArrives()
         QCOMPARE(finished.at(0).at(0).value<CloseStep>(), CloseStep::Closed);
         QTRY_COMPARE_WITH_TIMEOUT(clientCount(), 0, Timeout);
     }
+}
+
+// A launch of more processes than a process may usually hold descriptors
+// (1,024): none is held per process, so /proc stays readable and the launch
+// never looks ended too early.
+void TestLaunchCloser::endsMoreProcessesThanDescriptors()
+{
+    constexpr rlim_t UsualLimit = 1024;
+    constexpr int Processes = 1500;
+    rlimit limit{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit before = limit;
+    const auto restore = qScopeGuard([&before] { setrlimit(RLIMIT_NOFILE, &before); });
+    limit.rlim_cur = std::min(limit.rlim_cur, UsualLimit);
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &limit), 0);
+
+    Launch launch(script("trap '' TERM\nfor i in $(seq " + QByteArray::number(Processes) +
+                         "); do sleep 600 & done\nwait\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(sessionProcesses(launch.pid()).size() > Processes, Timeout);
+    LaunchCloser closer;
+    QSignalSpy finished(&closer, &LaunchCloser::finished);
+    closer.close(launch.pid(), Short);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Timeout);
+    QCOMPARE(finished.at(0).at(0).value<CloseStep>(), CloseStep::Killed);
+    QCOMPARE(finished.at(0).at(1).toInt(), 0);
+    QCOMPARE(sessionProcesses(launch.pid()), QList<qint64>());
 }
 
 void TestLaunchCloser::leavesAProcessInASessionOfItsOwn()
