@@ -1,7 +1,8 @@
 // What waiting for a launched program costs: CPU time used by Lantora while a
 // program sleeps for 10 s, and the delay from the program's exit to the end of
 // the wait beyond the documented pause. Then, with "next at once" on, the time
-// from a program's exit to the next entry's start.
+// from a program's exit to the next entry's start, and how often a looping run
+// launches an entry that exits at once.
 #include "run/EntryList.h"
 #include "run/ItemLauncher.h"
 #include "run/RunFlags.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -79,9 +81,9 @@ qint64 readStamp(const QString &file)
     return stamp.open(QIODevice::ReadOnly) ? stamp.readAll().trimmed().toLongLong() : 0;
 }
 
-// Two entries; notes when the run reaches the second, that is when the wait
-// for the first has ended.
-class TwoEntries : public EntryList
+// The entries of a run; notes when the run reaches the second, that is when
+// the wait for the first has ended.
+class Entries : public EntryList
 {
 public:
     QStringList paths;
@@ -145,7 +147,8 @@ int measureLongWait(const QTemporaryDir &dir)
     return 0;
 }
 
-// A program that runs 0.3 s, then the next entry, with "next at once" on: from
+// A program that runs 1.2 s (one that ends within a second is followed after a
+// pause), then the next entry, with "next at once" on: from
 // the first one's exit to the run launching the next entry, and from that
 // launch to the next program running (its own start-up, not ours). `suffix`
 // chooses the route: ".exe" direct, none through the desktop.
@@ -153,10 +156,10 @@ int measureNextAtOnce(const QTemporaryDir &dir, const char *route, const QString
 {
     const QString exitStamp = dir.filePath(QStringLiteral("first-exit"));
     const QString startStamp = dir.filePath(QStringLiteral("second-start"));
-    TwoEntries list;
+    Entries list;
     list.paths = {dir.filePath(QStringLiteral("first") + suffix),
                   dir.filePath(QStringLiteral("second") + suffix)};
-    if (!writeScript(list.paths[0], "#!/bin/bash\nsleep 0.3\n" + stampInto(exitStamp)) ||
+    if (!writeScript(list.paths[0], "#!/bin/bash\nsleep 1.2\n" + stampInto(exitStamp)) ||
         !writeScript(list.paths[1], "#!/bin/bash\n" + stampInto(startStamp)))
         return 1;
 
@@ -194,6 +197,47 @@ int measureNextAtOnce(const QTemporaryDir &dir, const char *route, const QString
                 ms(median(toRunning)));
     return 0;
 }
+// Counts the launches of a run.
+class LaunchCount : public RunObserver
+{
+public:
+    int launches = 0;
+    void runEvent(const RunEvent &event) override
+    {
+        launches += event.type == RunEvent::Type::Launch;
+    }
+};
+
+// A looping run of one entry that exits at once, with "next at once" on.
+int measureQuickEntryLoop(const QTemporaryDir &dir)
+{
+    constexpr int RunMs = 10000;
+    Entries list;
+    list.paths = {dir.filePath(QStringLiteral("at-once.exe"))};
+    if (!writeScript(list.paths[0], "#!/bin/sh\nexit 0\n"))
+        return 1;
+    RunFlags flags;
+    flags.runEnabled = true;
+    flags.seamless = true;
+    flags.loop = true;
+    PrintedMessages messages;
+    ItemLauncher launcher(flags, messages);
+    LaunchCount count;
+    launcher.setObserver(&count);
+    RunSequence run(list, launcher, flags);
+    QEventLoop loop;
+    QObject::connect(&run, &RunSequence::runningChanged, &loop, [&loop](bool running) {
+        if (!running)
+            loop.quit();
+    });
+    run.start();
+    QTimer::singleShot(RunMs, &run, &RunSequence::stop);
+    loop.exec();
+    std::printf("next at once, looping over an entry that exits at once: %d launches in %d s "
+                "(%.1f a second)\n",
+                count.launches, RunMs / 1000, count.launches * 1000.0 / RunMs);
+    return 0;
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -204,5 +248,7 @@ int main(int argc, char *argv[])
         return 1;
     if (measureNextAtOnce(dir, "direct", QStringLiteral(".exe")) != 0)
         return 1;
-    return measureNextAtOnce(dir, "through the desktop", QString());
+    if (measureNextAtOnce(dir, "through the desktop", QString()) != 0)
+        return 1;
+    return measureQuickEntryLoop(dir);
 }

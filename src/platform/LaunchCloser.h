@@ -13,9 +13,10 @@
 // shows no window, or a desktop where windows cannot be asked, starts at the
 // second step. Only what belongs to the launch is touched: a process that
 // left it on purpose is left alone. On Linux the launch is the session the
-// program was started in, told to end with SIGTERM and killed with SIGKILL.
-// On Windows it is the program and the processes it started; nothing there
-// tells a program to end but its windows, so the second step is the kill.
+// program was started in, each of its process groups told to end with SIGTERM
+// and killed with SIGKILL as a whole. On Windows it is the job object the
+// program was put in (else the program and the processes it started); nothing
+// there tells a program to end but its windows, so the second step is the kill.
 class LaunchCloser : public QObject
 {
     Q_OBJECT
@@ -31,8 +32,10 @@ public:
     bool isClosing() const;
 
 Q_SIGNALS:
-    // Delivered from the event loop once the close is over.
-    void finished(CloseStep step);
+    // Delivered from the event loop once the close is over: once nothing of
+    // the launch runs (survivors 0), or once even the kill has been given its
+    // grace period (survivors: how many processes of the launch still run).
+    void finished(CloseStep step, int survivors);
 
 private:
     class Private;

@@ -1,11 +1,9 @@
 #include "platform/LaunchCloser.h"
 
 #include "platform/EwmhDesktop_linux.h"
-#include "platform/Pidfd.h"
-#include "platform/ProcessTree_linux.h"
+#include "platform/LaunchFollower_linux.h"
 
 #include <QSet>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <xcb/xcb.h>
@@ -13,14 +11,8 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <unordered_map>
-
-#include <unistd.h>
 
 namespace {
-// Only used where the system gives no pidfd to watch a process by.
-constexpr int PollIntervalMs = 250;
-
 // Asks the window manager to close every top-level window that one of
 // `owners` made, as its close button would. Returns how many it asked for:
 // none without X11 or an EWMH window manager.
@@ -60,57 +52,12 @@ int askWindowsToClose(const QSet<qint64> &owners)
     return asked;
 }
 
-// One process of the launch, watched through a pidfd where the system gives
-// one. Signals go through the pidfd, so they never reach a later process that
-// was given the same pid.
-class Member
-{
-public:
-    Member(qint64 pid, int pidfd) : m_pid(pid), m_pidfd(pidfd) {}
-    ~Member()
-    {
-        // The notifier must let go of the pidfd before the pidfd is closed.
-        delete m_notifier;
-        if (m_pidfd >= 0)
-            ::close(m_pidfd);
-    }
-    Member(const Member &) = delete;
-    Member &operator=(const Member &) = delete;
-
-    bool hasPidfd() const { return m_pidfd >= 0; }
-
-    // Calls `ended` once, from the event loop, when the process has ended.
-    template <typename Handler> void watch(QObject *context, Handler ended)
-    {
-        m_notifier = new QSocketNotifier(m_pidfd, QSocketNotifier::Read);
-        QObject::connect(m_notifier, &QSocketNotifier::activated, context, [this, ended] {
-            // The pidfd stays readable: one notice is all we want.
-            m_notifier->setEnabled(false);
-            ended();
-        });
-    }
-
-    void signal(int number, qint64 session) const
-    {
-        if (m_pidfd >= 0) {
-            sendSignal(m_pidfd, number);
-            return;
-        }
-        // Without a pidfd the pid could have passed on: look once more just before.
-        const auto status = readProcessStatus(m_pid);
-        if (isLive(status) && status->session == session)
-            ::kill(pid_t(m_pid), number);
-    }
-
-private:
-    qint64 m_pid;
-    int m_pidfd;
-    QSocketNotifier *m_notifier = nullptr;
-};
 } // namespace
 
-// The launch is its session: every launch starts one of its own, led by the
-// launched program, so the session's id is the program's pid.
+// The launch is the session its program leads (see LaunchSession_linux.h).
+// Each step signals whole process groups, so a process that forks anew and
+// exits cannot slip between two signals, and no descriptor is held per
+// process, so a launch of thousands of processes is ended like any other.
 class LaunchCloser::Private
 {
 public:
@@ -128,116 +75,76 @@ public:
     Stage stage() const { return m_stage; }
 
 private:
-    // Looks at the session again: forgets the processes that ended and takes
-    // on (and signals, past the first step) those that came. False when
-    // nothing of the launch runs any more.
-    bool takeStock();
-    // takeStock(), and the end of the close once nothing is left.
-    void rescan();
-    void adopt(qint64 pid);
-    void signalAll() const;
-    void signalForStage(const Member &member) const;
+    // Keeps what the follower's last look found, when it could read the launch.
+    void noteStock();
+    // Signals the groups that the step has not reached yet; the kill goes to
+    // every group at every look, for what was started since.
+    void signalForStage();
     void graceOver();
-    void finish();
+    // survivors: how many processes of the launch still run.
+    void finish(int survivors = 0);
 
     LaunchCloser *m_owner;
     Stage m_stage = Stage::Idle;
-    qint64 m_session = 0;
     std::chrono::milliseconds m_grace{};
-    std::unordered_map<qint64, std::unique_ptr<Member>> m_members;
+    std::unique_ptr<LaunchFollower> m_follower;
+    ProcessSet m_known;
+    QSet<qint64> m_signalled;
     QTimer m_graceTimer;
-    // Coalesces the notices of processes that ended into one look at the session.
-    QTimer m_rescanTimer;
-    QTimer m_pollTimer;
 };
 
 LaunchCloser::Private::Private(LaunchCloser *owner) : m_owner(owner)
 {
     m_graceTimer.setSingleShot(true);
-    m_rescanTimer.setSingleShot(true);
-    m_rescanTimer.setInterval(0);
-    m_pollTimer.setInterval(PollIntervalMs);
     QObject::connect(&m_graceTimer, &QTimer::timeout, owner, [this] { graceOver(); });
-    QObject::connect(&m_rescanTimer, &QTimer::timeout, owner, [this] { rescan(); });
-    QObject::connect(&m_pollTimer, &QTimer::timeout, owner, [this] { rescan(); });
 }
 
 void LaunchCloser::Private::start(qint64 session, std::chrono::milliseconds grace)
 {
-    m_session = session;
     m_grace = grace;
     m_stage = Stage::Closing;
-    if (!takeStock()) {
+    m_known = {};
+    m_signalled.clear();
+    m_follower = std::make_unique<LaunchFollower>(session);
+    QObject::connect(m_follower.get(), &LaunchFollower::lookedAgain, m_owner, [this] {
+        noteStock();
+        signalForStage();
+    });
+    QObject::connect(m_follower.get(), &LaunchFollower::ended, m_owner, [this] { finish(); });
+    if (!m_follower->follow()) {
         // Told from the event loop, as every other end of a close.
-        m_rescanTimer.start();
+        QTimer::singleShot(0, m_owner, [this] { finish(); });
         return;
     }
-    QSet<qint64> owners;
-    for (const auto &[pid, member] : m_members)
-        owners.insert(pid);
+    noteStock();
+    const QSet<qint64> owners(m_known.processes.cbegin(), m_known.processes.cend());
     if (askWindowsToClose(owners) == 0) {
         // Nothing to ask politely: straight to the next step.
         m_stage = Stage::Terminating;
-        signalAll();
+        signalForStage();
     }
     m_graceTimer.start(m_grace);
 }
 
-void LaunchCloser::Private::rescan()
+void LaunchCloser::Private::noteStock()
 {
-    if (m_stage != Stage::Idle && !takeStock())
-        finish();
+    if (m_follower->stock())
+        m_known = *m_follower->stock();
 }
 
-bool LaunchCloser::Private::takeStock()
-{
-    const QList<qint64> live = sessionProcesses(m_session);
-    const QSet<qint64> liveSet(live.cbegin(), live.cend());
-    std::erase_if(m_members,
-                  [&liveSet](const auto &entry) { return !liveSet.contains(entry.first); });
-    for (qint64 pid : live) {
-        if (!m_members.contains(pid))
-            adopt(pid);
-    }
-    const bool needsPolling =
-        std::any_of(m_members.cbegin(), m_members.cend(),
-                    [](const auto &entry) { return !entry.second->hasPidfd(); });
-    if (needsPolling && !m_pollTimer.isActive())
-        m_pollTimer.start();
-    else if (!needsPolling)
-        m_pollTimer.stop();
-    return !live.isEmpty();
-}
-
-void LaunchCloser::Private::adopt(qint64 pid)
-{
-    int pidfd = openPidfd(pid);
-    if (pidfd >= 0) {
-        // The pid may have passed to another process between the look and the
-        // open; with the pidfd held it can no longer change.
-        const auto status = readProcessStatus(pid);
-        if (!isLive(status) || status->session != m_session) {
-            ::close(pidfd);
-            return;
-        }
-    }
-    auto member = std::make_unique<Member>(pid, pidfd);
-    if (member->hasPidfd())
-        member->watch(m_owner, [this] { m_rescanTimer.start(); });
-    signalForStage(*member);
-    m_members.emplace(pid, std::move(member));
-}
-
-void LaunchCloser::Private::signalForStage(const Member &member) const
+void LaunchCloser::Private::signalForStage()
 {
     switch (m_stage) {
-    case Stage::Terminating:
-        member.signal(SIGTERM, m_session);
+    case Stage::Terminating: {
+        const QSet<qint64> fresh = m_known.groups - m_signalled;
+        signalGroups(fresh, SIGTERM);
         // A stopped process sees the TERM only once it goes on.
-        member.signal(SIGCONT, m_session);
+        signalGroups(fresh, SIGCONT);
+        m_signalled += fresh;
         break;
+    }
     case Stage::Killing:
-        member.signal(SIGKILL, m_session);
+        signalGroups(m_known.groups, SIGKILL);
         break;
     case Stage::Idle:
     case Stage::Closing:
@@ -245,19 +152,14 @@ void LaunchCloser::Private::signalForStage(const Member &member) const
     }
 }
 
-void LaunchCloser::Private::signalAll() const
-{
-    for (const auto &[pid, member] : m_members)
-        signalForStage(*member);
-}
-
 void LaunchCloser::Private::graceOver()
 {
     // Whatever came or went during the grace period counts.
-    if (!takeStock()) {
+    if (!m_follower->follow()) {
         finish();
         return;
     }
+    noteStock();
     switch (m_stage) {
     case Stage::Closing:
         m_stage = Stage::Terminating;
@@ -268,24 +170,26 @@ void LaunchCloser::Private::graceOver()
     case Stage::Killing:
     case Stage::Idle:
         // What even a kill did not end (stuck in the kernel) is given up on.
-        finish();
+        finish(int(qMax<qsizetype>(1, m_known.processes.size())));
         return;
     }
-    signalAll();
+    m_signalled.clear();
+    signalForStage();
     m_graceTimer.start(m_grace);
 }
 
-void LaunchCloser::Private::finish()
+void LaunchCloser::Private::finish(int survivors)
 {
+    if (m_stage == Stage::Idle)
+        return;
     const CloseStep step = m_stage == Stage::Killing       ? CloseStep::Killed
                            : m_stage == Stage::Terminating ? CloseStep::Terminated
                                                            : CloseStep::Closed;
     m_stage = Stage::Idle;
     m_graceTimer.stop();
-    m_rescanTimer.stop();
-    m_pollTimer.stop();
-    m_members.clear();
-    Q_EMIT m_owner->finished(step);
+    // This may run inside one of the follower's own signals.
+    m_follower.release()->deleteLater();
+    Q_EMIT m_owner->finished(step, survivors);
 }
 
 LaunchCloser::LaunchCloser(QObject *parent) : QObject(parent), d(std::make_unique<Private>(this)) {}

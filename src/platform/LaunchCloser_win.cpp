@@ -1,5 +1,8 @@
 #include "platform/LaunchCloser.h"
 
+#include "platform/LaunchJob_win.h"
+#include "platform/ProcessHandles_win.h"
+
 #include <QHash>
 #include <QSet>
 #include <QTimer>
@@ -99,6 +102,8 @@ void terminateAll(const QSet<DWORD> &processes)
 
 // Windows has no polite way to tell a program to end other than through its
 // windows: what outlives the close request is terminated, which is the kill.
+// The launch is its job object where it has one (every launch that Lantora
+// starts), else the program and what it started, by the parent links.
 class LaunchCloser::Private
 {
 public:
@@ -120,17 +125,20 @@ public:
         });
     }
 
+    ~Private() { closeJob(); }
+
     void start(DWORD root, std::chrono::milliseconds grace)
     {
         m_root = root;
         m_rootCreated = creationTime(root);
+        m_job = openLaunchJob(root);
         m_grace = grace;
         m_stage = Stage::Closing;
         const QSet<DWORD> processes = launch();
         // Nothing left, or nothing to ask: the poll or the kill follows at once.
         if (!processes.isEmpty() && askWindowsToClose(processes) == 0) {
             m_stage = Stage::Killing;
-            terminateAll(processes);
+            kill(processes);
         }
         m_graceTimer.start(m_grace);
         m_pollTimer.start();
@@ -139,34 +147,62 @@ public:
     Stage stage() const { return m_stage; }
 
 private:
-    QSet<DWORD> launch() const { return launchProcesses(m_root, m_rootCreated); }
+    QSet<DWORD> launch() const
+    {
+        if (m_job) {
+            if (const std::optional<QList<DWORD>> processes = jobProcesses(m_job))
+                return QSet<DWORD>(processes->cbegin(), processes->cend());
+        }
+        return launchProcesses(m_root, m_rootCreated);
+    }
+
+    void kill(const QSet<DWORD> &processes) const
+    {
+        // The job ends every process in it at once, also one started just now.
+        if (!m_job || !TerminateJobObject(m_job, 1))
+            terminateAll(processes);
+    }
 
     void graceOver()
     {
         const QSet<DWORD> processes = launch();
-        if (processes.isEmpty() || m_stage == Stage::Killing) {
-            // What even a kill did not end is given up on.
+        if (processes.isEmpty()) {
             finish();
             return;
         }
+        if (m_stage == Stage::Killing) {
+            // What even a kill did not end is given up on.
+            finish(int(processes.size()));
+            return;
+        }
         m_stage = Stage::Killing;
-        terminateAll(processes);
+        kill(processes);
         m_graceTimer.start(m_grace);
     }
 
-    void finish()
+    // survivors: how many processes of the launch still run.
+    void finish(int survivors = 0)
     {
         const CloseStep step = m_stage == Stage::Killing ? CloseStep::Killed : CloseStep::Closed;
         m_stage = Stage::Idle;
         m_graceTimer.stop();
         m_pollTimer.stop();
-        Q_EMIT m_owner->finished(step);
+        closeJob();
+        Q_EMIT m_owner->finished(step, survivors);
+    }
+
+    void closeJob()
+    {
+        if (m_job)
+            CloseHandle(m_job);
+        m_job = nullptr;
     }
 
     LaunchCloser *m_owner;
     Stage m_stage = Stage::Idle;
     DWORD m_root = 0;
     std::optional<quint64> m_rootCreated;
+    HANDLE m_job = nullptr;
     std::chrono::milliseconds m_grace{};
     QTimer m_graceTimer;
     QTimer m_pollTimer;

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-class ProcessWatch;
+class LaunchWatch;
 
 // A program started, or the system's reason why it did not start.
 struct ProcessStart
@@ -17,8 +17,10 @@ struct ProcessStart
     bool started() const { return pid > 0; }
 };
 
-// Starts a program file directly and reports its end on the UI thread.
-// One program at a time: a start while the previous one runs is refused.
+// Starts a program file directly and reports the end of its launch (see
+// LaunchWatch: the program and whatever of its launch it started) on the UI
+// thread. One program at a time: a start while the previous launch runs is
+// refused.
 class ProcessRunner : public QObject
 {
     Q_OBJECT
@@ -43,12 +45,12 @@ public:
     ProcessStart run(const QString &program, ShowMode show = ShowMode::Normal);
 
 Q_SIGNALS:
-    // Once per successful run, after the program has ended; state() is Ready
-    // again by then.
+    // Once per successful run, once nothing of the launch runs any more, with
+    // how the program itself ended; state() is Ready again by then.
     void terminated(const ProcessExit &exit);
 
 private:
-    ProcessWatch *m_watch = nullptr;
+    LaunchWatch *m_watch = nullptr;
 };
 
 // Starts `program` as run() does, without any waiting.

@@ -1,6 +1,7 @@
 #include "platform/ProcessRunner.h"
 
-#include "platform/ProcessWatch.h"
+#include "platform/LaunchSession_linux.h"
+#include "platform/LaunchWatch.h"
 #include "platform/SystemError.h"
 
 #include <QFile>
@@ -28,6 +29,7 @@ ProcessStart spawnInOwnSession(const QString &program)
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &all);
 
+    adoptOrphans();
     pid_t pid = -1;
     // posix_spawn, not posix_spawnp: the path is the file itself, never looked up.
     const int error = posix_spawn(&pid, path.constData(), nullptr, &attributes, argv, environ);
@@ -54,8 +56,8 @@ ProcessStart ProcessRunner::run(const QString &program, ShowMode /*show*/)
     const ProcessStart start = spawnInOwnSession(program);
     if (!start.started())
         return start;
-    m_watch = new ProcessWatch(start.pid, this);
-    connect(m_watch, &ProcessWatch::ended, this, [this](const ProcessExit &exit) {
+    m_watch = new LaunchWatch(start.pid, this);
+    connect(m_watch, &LaunchWatch::ended, this, [this](const ProcessExit &exit) {
         // Ready again before anyone hears of the end, so a handler may run the next one.
         m_watch->deleteLater();
         m_watch = nullptr;

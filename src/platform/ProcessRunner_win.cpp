@@ -1,7 +1,8 @@
 #include "platform/ProcessRunner.h"
 
+#include "platform/LaunchJob_win.h"
+#include "platform/LaunchWatch.h"
 #include "platform/ProcessHandles_win.h"
-#include "platform/ProcessWatch.h"
 #include "platform/ShowMode_win.h"
 #include "platform/SystemError.h"
 
@@ -12,9 +13,11 @@
 namespace {
 // Starts `program` with the quoted path as its whole command line (no
 // arguments, a path with blanks never split), our environment and current
-// folder, no inherited handles, and `show` for its first window.
+// folder, no inherited handles, and `show` for its first window. With `job`,
+// the program is put in a new job object before it runs (*job: nullptr when
+// the system refuses one), so everything it starts is in the job too.
 // Returns the process handle, or null with the system's reason in *error.
-HANDLE createProcess(const QString &program, ShowMode show, QString *error)
+HANDLE createProcess(const QString &program, ShowMode show, QString *error, HANDLE *job = nullptr)
 {
     // CreateProcessW may write to the command line: it gets a buffer of its own.
     std::wstring commandLine = L'"' + QDir::toNativeSeparators(program).toStdWString() + L'"';
@@ -23,11 +26,16 @@ HANDLE createProcess(const QString &program, ShowMode show, QString *error)
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = WORD(showCommandOf(show));
     PROCESS_INFORMATION process = {};
+    const DWORD suspended = job ? CREATE_SUSPENDED : 0;
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
-                        NORMAL_PRIORITY_CLASS | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr,
-                        &startup, &process)) {
+                        NORMAL_PRIORITY_CLASS | CREATE_UNICODE_ENVIRONMENT | suspended, nullptr,
+                        nullptr, &startup, &process)) {
         *error = systemErrorText(int(GetLastError()));
         return nullptr;
+    }
+    if (job) {
+        *job = putInNewJob(process.hProcess);
+        ResumeThread(process.hThread);
     }
     CloseHandle(process.hThread);
     return process.hProcess;
@@ -60,13 +68,14 @@ ProcessStart ProcessRunner::run(const QString &program, ShowMode show)
     if (m_watch)
         return {-1, QStringLiteral("the previous program is still running")};
     QString error;
-    const HANDLE process = createProcess(program, show, &error);
+    HANDLE job = nullptr;
+    const HANDLE process = createProcess(program, show, &error, &job);
     if (!process)
         return {-1, error};
     const qint64 pid = GetProcessId(process);
-    keepProcessHandle(process);
-    m_watch = new ProcessWatch(pid, this);
-    connect(m_watch, &ProcessWatch::ended, this, [this](const ProcessExit &exit) {
+    keepProcessHandle(process, job);
+    m_watch = new LaunchWatch(pid, this);
+    connect(m_watch, &LaunchWatch::ended, this, [this](const ProcessExit &exit) {
         // Ready again before anyone hears of the end, so a handler may run the next one.
         m_watch->deleteLater();
         m_watch = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/ProcessWatch.h"
 
+#include "platform/LaunchSession_linux.h"
 #include "platform/Pidfd.h"
 
 #include <QSocketNotifier>
@@ -44,9 +45,11 @@ void reapInBackground(qint64 pid, int pidfd)
             } else {
                 ::waitid(P_PID, id_t(pid), &info, WEXITED);
             }
+            forgetWaitedFor(pid);
         }).detach();
     } catch (const std::system_error &) {
-        // No thread to be had: the child is reaped by init once we exit.
+        // No thread to be had: the child is reaped with the orphans.
+        forgetWaitedFor(pid);
         if (pidfd >= 0)
             ::close(pidfd);
     }
@@ -64,6 +67,7 @@ public:
 ProcessWatch::ProcessWatch(qint64 pid, QObject *parent)
     : QObject(parent), m_pid(pid), d(std::make_unique<Private>())
 {
+    noteWaitedFor(pid);
     d->pidfd = openPidfd(pid);
     if (d->pidfd >= 0) {
         d->notifier = std::make_unique<QSocketNotifier>(d->pidfd, QSocketNotifier::Read);
@@ -93,6 +97,7 @@ void ProcessWatch::reap()
     m_exit = tryReap(m_pid, d->pidfd);
     if (!m_exit)
         return;
+    forgetWaitedFor(m_pid);
     if (d->notifier)
         d->notifier->setEnabled(false);
     if (d->pollTimer)

@@ -1,5 +1,6 @@
 #include "platform/ShellOpen.h"
 
+#include "platform/LaunchSession_linux.h"
 #include "platform/ProcessRunner.h"
 #include "platform/SystemError.h"
 
@@ -75,6 +76,8 @@ ShellLaunch launchDesktopFile(const char *desktopFile, const char *uri)
 
     GList uris = {const_cast<char *>(uri), nullptr, nullptr};
     ShellLaunch result;
+    // What the application leaves behind stays below us, as for a program we start.
+    adoptOrphans();
     if (!g_desktop_app_info_launch_uris_as_manager(
             application, uri ? &uris : nullptr, nullptr,
             GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), detachChild, nullptr,

@@ -1,6 +1,7 @@
 #include "platform/ShellOpen.h"
 
 #include "platform/ComInit_win.h"
+#include "platform/LaunchJob_win.h"
 #include "platform/ProcessHandles_win.h"
 #include "platform/ShowMode_win.h"
 #include "platform/SystemError.h"
@@ -33,6 +34,8 @@ ShellLaunch shellOpen(const QString &path, ShowMode show)
     if (!request.hProcess)
         return {ShellLaunch::StartedWithoutProcess, -1, {}};
     const qint64 pid = GetProcessId(request.hProcess);
-    keepProcessHandle(request.hProcess);
+    // The shell gives the process once it runs: what it started before this
+    // is not in the job, what it starts from now on is.
+    keepProcessHandle(request.hProcess, putInNewJob(request.hProcess));
     return {ShellLaunch::Started, pid, {}};
 }

@@ -1,8 +1,8 @@
 #include "platform/WindowPlacer.h"
 
 #include "platform/EwmhDesktop_linux.h"
+#include "platform/LaunchSession_linux.h"
 #include "platform/Pidfd.h"
-#include "platform/ProcessTree_linux.h"
 
 #include <QHash>
 #include <QList>
@@ -80,8 +80,10 @@ public:
     // everything else of its session are gone.
     bool isOver() const
     {
-        return std::none_of(m_family.cbegin(), m_family.cend(), isRunning) &&
-               sessionProcesses(m_launched).isEmpty();
+        if (std::any_of(m_family.cbegin(), m_family.cend(), isRunning))
+            return false;
+        const std::optional<ProcessSet> session = launchProcesses(m_launched);
+        return session && session->isEmpty();
     }
 
     void stop()

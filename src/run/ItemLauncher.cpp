@@ -2,8 +2,8 @@
 
 #include "platform/AppError.h"
 #include "platform/LaunchCloser.h"
+#include "platform/LaunchWatch.h"
 #include "platform/ProcessRunner.h"
-#include "platform/ProcessWatch.h"
 #include "platform/ShellOpen.h"
 #include "platform/ShortcutReader.h"
 #include "platform/WindowPlacer.h"
@@ -77,10 +77,10 @@ public:
     // The direct route looks at a stop request at its checkpoints; the program
     // then runs on, and the wait is over.
     void setCheckpoints(bool on) { m_checkpoints = on; }
-    // The process that owns the program's end, for as long as the wait lasts.
-    void keep(std::unique_ptr<ProcessWatch> watch) { m_watch = std::move(watch); }
+    // What tells the launch's end, for as long as the wait lasts.
+    void keep(std::unique_ptr<LaunchWatch> watch) { m_watch = std::move(watch); }
 
-    // `sender` tells with `ended` (ProcessExit) that the program has ended.
+    // `sender` tells with `ended` (ProcessExit) that the entry has ended.
     template <typename Sender, typename Signal>
     void start(const Sender *sender, Signal ended, std::chrono::seconds timeLimit)
     {
@@ -104,9 +104,10 @@ public:
         return true;
     }
 
-    // Nothing of the entry runs any more: told with the step that ended it, and
-    // the wait is over without waiting for the pause's end.
-    void closed(CloseStep step)
+    // Nothing of the entry runs any more, or even the kill left some of it
+    // running: told with the step that ended it (and what survived), and the
+    // wait is over without waiting for the pause's end.
+    void closed(CloseStep step, int survivors)
     {
         if (!m_cause || m_closed)
             return;
@@ -115,6 +116,7 @@ public:
         ended.type = *m_cause;
         ended.time = QDateTime::currentDateTime();
         ended.closeStep = step;
+        ended.survivors = survivors;
         m_launcher.report(ended);
         pauseOver();
     }
@@ -185,7 +187,7 @@ private:
     const RunEvent m_launched;
     QElapsedTimer m_since;
     LaunchDone m_done;
-    std::unique_ptr<ProcessWatch> m_watch;
+    std::unique_ptr<LaunchWatch> m_watch;
     bool m_checkpoints = false;
     qint64 m_nextPauseEnd;
     int m_pauses = 0;
@@ -204,9 +206,9 @@ ItemLauncher::ItemLauncher(RunFlags &flags, UserMessages &messages, int pauseMs,
       m_closer(new LaunchCloser(this))
 {
     connect(m_runner, &ProcessRunner::terminated, this, [this] { m_flags.programRunning = false; });
-    connect(m_closer, &LaunchCloser::finished, this, [this](CloseStep step) {
+    connect(m_closer, &LaunchCloser::finished, this, [this](CloseStep step, int survivors) {
         if (m_wait)
-            m_wait->closed(step);
+            m_wait->closed(step, survivors);
     });
 }
 
@@ -322,15 +324,15 @@ void ItemLauncher::openThroughShell(const RunEntry &entry, ShowMode show,
     case ShellLaunch::Started:
         break;
     }
-    auto watch = std::make_unique<ProcessWatch>(opened.pid);
-    const ProcessWatch *program = watch.get();
+    auto watch = std::make_unique<LaunchWatch>(opened.pid);
+    const LaunchWatch *launch = watch.get();
     const RunEvent launched =
         entryEvent(RunEvent::Type::Launch, entry, LaunchRoute::Shell, opened.pid);
     report(launched);
     m_windowPlacer->place(opened.pid, show);
     m_wait = std::make_unique<Wait>(*this, launched, since, std::move(done));
     m_wait->keep(std::move(watch));
-    m_wait->start(program, &ProcessWatch::ended, entry.timeLimit);
+    m_wait->start(launch, &LaunchWatch::ended, entry.timeLimit);
 }
 
 void ItemLauncher::waitOver(LaunchDone done)

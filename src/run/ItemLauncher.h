@@ -19,13 +19,13 @@ struct RunFlags;
 
 // Launches one entry and waits for its end: a program file directly (its
 // extension contains ".exe"), anything else through the desktop's "open". The
-// wait notices the end at the end of the pause in which it came, or at once
-// while RunFlags::seamless is set. An entry that runs past its time limit, or
-// that Skip ends, is closed politely (see LaunchCloser) and the wait ends as
-// soon as nothing of it runs any more. Tells its observer of each launch, end
-// and failure, and of each entry that its limit or Skip ended, with the step of
-// the close that ended it. The display mode is RunFlags::showMode at the
-// moment of each launch.
+// entry is its launch (see LaunchWatch): it has ended once nothing of it runs,
+// the program it handed over to included. The wait notices the end at the end
+// of the pause in which it came, or at once while RunFlags::seamless is set. An entry that runs
+// past its time limit, or that Skip ends, is closed politely (see LaunchCloser) and the wait ends
+// as soon as nothing of it runs any more. Tells its observer of each launch, end and failure, and
+// of each entry that its limit or Skip ended, with the step of the close that ended it. The display
+// mode is RunFlags::showMode at the moment of each launch.
 class ItemLauncher : public QObject, public Launcher
 {
     Q_OBJECT

@@ -24,8 +24,8 @@ struct RunEvent
         Launch,  // an entry was started: entry, path, route, pid (-1 when none of ours)
         End,     // it ended: as Launch, with exit (when known) and ranMs
         Failure, // it could not be started: entry, path, route, reason
-        Limit,   // its time limit ended it: as Launch, with closeStep
-        Skip,    // Skip ended it: as Launch, with closeStep
+        Limit,   // its time limit ended it: as Launch, with closeStep and survivors
+        Skip,    // Skip ended it: as Launch, with closeStep and survivors
         Stop,    // a stop took effect after this entry
         NewPass, // Loop began pass number `pass`
         Quit,    // the program is ending
@@ -41,8 +41,10 @@ struct RunEvent
     std::optional<ProcessExit> exit;
     qint64 ranMs = -1;
     QString reason;
-    // How far the close of an entry that its limit or Skip ended had to go.
+    // How far the close of an entry that its limit or Skip ended had to go,
+    // and how many of its processes even the kill left running.
     std::optional<CloseStep> closeStep;
+    int survivors = 0;
     int pass = 0;
 };
 

@@ -81,7 +81,9 @@ QString detail(const RunEvent &event)
         return event.reason;
     case RunEvent::Type::Limit:
     case RunEvent::Type::Skip:
-        return closeStepName(event.closeStep);
+        // "killed" only when nothing of the entry is left.
+        return event.survivors > 0 ? QStringLiteral("survived=%1").arg(event.survivors)
+                                   : closeStepName(event.closeStep);
     case RunEvent::Type::NewPass:
         return QStringLiteral("pass=%1").arg(event.pass);
     default:

@@ -7,6 +7,11 @@
 #include "run/RunEvent.h"
 #include "run/RunFlags.h"
 
+namespace {
+// An entry that ran for less than this, with "next at once", is followed after a pause.
+constexpr qint64 QuickEntryMs = 1000;
+} // namespace
+
 RunSequence::RunSequence(EntryList &list, Launcher &launcher, RunFlags &flags, QObject *parent)
     : QObject(parent), m_list(list), m_launcher(launcher), m_flags(flags)
 {}
@@ -45,6 +50,7 @@ void RunSequence::advance()
                 if (classifyEntry(text) == EntryKind::Shortcut)
                     text = m_launcher.resolveShortcut(text).value_or(QString());
                 if (m_list.isTicked(m_position)) {
+                    m_sinceLaunch.start();
                     m_launcher.launch({m_position, text, m_list.timeLimit(m_position)},
                                       [this](bool started) { entryDone(started); });
                     return;
@@ -68,6 +74,22 @@ void RunSequence::entryDone(bool started)
     m_startedThisPass = m_startedThisPass || started;
     if (!goesOnAfter(m_position))
         return;
+    // With "next at once", an entry that ends as soon as it starts (a program
+    // that cannot run, a handler that hands the file on) would have the run
+    // launch hundreds of programs a second: the pause keeps a floor.
+    if (started && m_flags.seamless && m_sinceLaunch.elapsed() < QuickEntryMs) {
+        m_launcher.pause([this] {
+            // A stop chosen during the pause takes effect after this entry.
+            if (goesOnAfter(m_position))
+                nextPosition();
+        });
+        return;
+    }
+    nextPosition();
+}
+
+void RunSequence::nextPosition()
+{
     ++m_position;
     advance();
 }

@@ -2,6 +2,7 @@
 
 #include "run/RunStatus.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 
 class EntryList;
@@ -46,6 +47,8 @@ private:
     void advance();
     // The launcher is done with the entry at the run's position.
     void entryDone(bool started);
+    // Goes on from the position after the run's one.
+    void nextPosition();
     // After each position: false when a stop took effect there.
     bool goesOnAfter(int position);
     // At the end of a pass: true when the next one begins at once; otherwise
@@ -71,4 +74,6 @@ private:
     int m_position = 0;
     int m_count = 0;
     bool m_startedThisPass = false;
+    // Since the launch of the entry at the run's position.
+    QElapsedTimer m_sinceLaunch;
 };

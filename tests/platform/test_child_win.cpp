@@ -2,7 +2,9 @@
 // that LANTORA_TEST_LOG names: its own file name without the extension, the
 // show value it was started with, and its whole command line, separated by
 // "|". Then it waits LANTORA_TEST_SLEEP_MS milliseconds and ends with the exit
-// code LANTORA_TEST_EXIT_CODE (0 when unset).
+// code LANTORA_TEST_EXIT_CODE (0 when unset). With LANTORA_TEST_HAND_OVER_MS it
+// hands over instead, as a launcher does: it starts a copy of itself that
+// waits that many milliseconds, and ends at once.
 #include <windows.h>
 
 #include <string>
@@ -54,6 +56,22 @@ int main()
             WriteFile(file, line.data(), DWORD(line.size()), &written, nullptr);
             CloseHandle(file);
         }
+    }
+    const std::wstring handOverMs = environmentValue(L"LANTORA_TEST_HAND_OVER_MS");
+    if (!handOverMs.empty()) {
+        wchar_t path[MAX_PATH] = {};
+        GetModuleFileNameW(nullptr, path, MAX_PATH);
+        SetEnvironmentVariableW(L"LANTORA_TEST_HAND_OVER_MS", nullptr);
+        SetEnvironmentVariableW(L"LANTORA_TEST_SLEEP_MS", handOverMs.c_str());
+        STARTUPINFOW copyStartup = {};
+        copyStartup.cb = sizeof copyStartup;
+        PROCESS_INFORMATION copy = {};
+        if (!CreateProcessW(path, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &copyStartup, &copy))
+            return 1;
+        CloseHandle(copy.hThread);
+        CloseHandle(copy.hProcess);
+        return 0;
     }
     const std::wstring sleepMs = environmentValue(L"LANTORA_TEST_SLEEP_MS");
     if (!sleepMs.empty())

@@ -10,8 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 using namespace std::chrono_literals;
@@ -37,6 +40,7 @@ public:
     explicit Launch(const QString &script) : m_pid(spawnInOwnSession(script).pid) {}
     ~Launch()
     {
+        ::kill(-m_pid, SIGKILL);
         for (pid_t pid : sessionProcesses(m_pid))
             ::kill(pid, SIGKILL);
         ::waitpid(m_pid, nullptr, 0);
@@ -66,6 +70,7 @@ private Q_SLOTS:
     void endsTheLaunch_data();
     void endsTheLaunch();
     void everyCloseRequestArrives();
+    void endsMoreProcessesThanDescriptors();
     void leavesAProcessInASessionOfItsOwn();
     void startsAtTerminateWithoutWindowManager();
     void finishesAtOnceWhenNothingRuns();
@@ -96,6 +101,7 @@ void TestLaunchCloser::init()
 
 void TestLaunchCloser::endsTheLaunch_data()
 {
+    // Without a window, the body touches the file %1 once it runs as it will.
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("showsWindow");
     QTest::addColumn<std::chrono::milliseconds>("grace");
@@ -105,12 +111,18 @@ void TestLaunchCloser::endsTheLaunch_data()
         << "exec " + windowCommand("exit") << true << NoWaiting << CloseStep::Closed;
     QTest::newRow("window that ignores the close request")
         << "exec " + windowCommand("ignore") << true << Short << CloseStep::Terminated;
-    QTest::newRow("no window") << QByteArray("exec sleep 600\n") << false << NoWaiting
+    QTest::newRow("no window") << QByteArray("touch '%1'\nexec sleep 600\n") << false << NoWaiting
                                << CloseStep::Terminated;
     // Ignored signals stay ignored in the children, the window included.
     QTest::newRow("script that ignores TERM, with children")
         << "trap '' TERM\n" + windowCommand("ignore") + " &\nsleep 600 &\nwait\n"
         << true << Short << CloseStep::Killed;
+    // Each process starts the next (the script again) and exits, every few
+    // milliseconds: no pid lives long enough to be signalled by itself.
+    QTest::newRow("chain that starts itself anew and exits, ignoring TERM")
+        << QByteArray("trap '' TERM\n[ -z \"$HOPPED\" ] || touch '%1'\nexport HOPPED=1\n"
+                      "sleep 0.001\n\"$0\" &\n")
+        << false << Short << CloseStep::Killed;
 }
 
 void TestLaunchCloser::endsTheLaunch()
@@ -120,11 +132,13 @@ void TestLaunchCloser::endsTheLaunch()
     QFETCH(std::chrono::milliseconds, grace);
     QFETCH(CloseStep, step);
 
-    Launch launch(script(body));
+    const QString ready = m_dir.filePath(QStringLiteral("ready"));
+    QFile::remove(ready);
+    Launch launch(script(body.replace("%1", QFile::encodeName(ready))));
     if (showsWindow)
         QTRY_COMPARE_WITH_TIMEOUT(clientCount(), 1, Timeout);
     else
-        QTRY_VERIFY_WITH_TIMEOUT(!sessionProcesses(launch.pid()).isEmpty(), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), Timeout);
 
     LaunchCloser closer;
     QSignalSpy finished(&closer, &LaunchCloser::finished);
@@ -132,8 +146,13 @@ void TestLaunchCloser::endsTheLaunch()
     QVERIFY(closer.isClosing());
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Timeout);
     QCOMPARE(finished.at(0).at(0).value<CloseStep>(), step);
+    QCOMPARE(finished.at(0).at(1).toInt(), 0); // nothing survived
     QVERIFY(!closer.isClosing());
     QCOMPARE(sessionProcesses(launch.pid()), QList<qint64>());
+    // Nothing comes back either, not even in the launch's process group.
+    QTest::qWait(100);
+    QCOMPARE(sessionProcesses(launch.pid()), QList<qint64>());
+    QVERIFY(::kill(-launch.pid(), 0) != 0 && errno == ESRCH);
 }
 
 // One launch after another, as a show runs them: each window takes the place
@@ -160,6 +179,32 @@ void TestLaunchCloser::everyCloseRequestArrives()
         QCOMPARE(finished.at(0).at(0).value<CloseStep>(), CloseStep::Closed);
         QTRY_COMPARE_WITH_TIMEOUT(clientCount(), 0, Timeout);
     }
+}
+
+// A launch of more processes than a process may usually hold descriptors
+// (1,024): none is held per process, so /proc stays readable and the launch
+// never looks ended too early.
+void TestLaunchCloser::endsMoreProcessesThanDescriptors()
+{
+    constexpr rlim_t UsualLimit = 1024;
+    constexpr int Processes = 1500;
+    rlimit limit{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit before = limit;
+    const auto restore = qScopeGuard([&before] { setrlimit(RLIMIT_NOFILE, &before); });
+    limit.rlim_cur = std::min(limit.rlim_cur, UsualLimit);
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &limit), 0);
+
+    Launch launch(script("trap '' TERM\nfor i in $(seq " + QByteArray::number(Processes) +
+                         "); do sleep 600 & done\nwait\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(sessionProcesses(launch.pid()).size() > Processes, Timeout);
+    LaunchCloser closer;
+    QSignalSpy finished(&closer, &LaunchCloser::finished);
+    closer.close(launch.pid(), Short);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Timeout);
+    QCOMPARE(finished.at(0).at(0).value<CloseStep>(), CloseStep::Killed);
+    QCOMPARE(finished.at(0).at(1).toInt(), 0);
+    QCOMPARE(sessionProcesses(launch.pid()), QList<qint64>());
 }
 
 void TestLaunchCloser::leavesAProcessInASessionOfItsOwn()

@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void runnerStartsProgramAndReportsItsEnd_data();
     void runnerStartsProgramAndReportsItsEnd();
     void runnerRefusesWhatItCannotStart();
+    void runnerWaitsForWhatTheProgramHandsOverTo();
     void shellOpensDocumentWithItsHandler();
     void shortcutTarget_data();
     void shortcutTarget();
@@ -182,6 +184,7 @@ void TestPlatformWindows::init()
     QFile::remove(m_log);
     qunsetenv("LANTORA_TEST_EXIT_CODE");
     qunsetenv("LANTORA_TEST_SLEEP_MS");
+    qunsetenv("LANTORA_TEST_HAND_OVER_MS");
 }
 
 QStringList TestPlatformWindows::logLines() const
@@ -252,6 +255,24 @@ void TestPlatformWindows::runnerRefusesWhatItCannotStart()
     QCOMPARE(runner.state(), ProcessRunner::State::Waiting);
     QVERIFY(terminated.wait(60000));
     QCOMPARE(logLines().size(), 1);
+}
+
+// The launch is its job: a program that starts another and ends is waited for
+// until the other has ended too.
+void TestPlatformWindows::runnerWaitsForWhatTheProgramHandsOverTo()
+{
+    constexpr int HandedOverMs = 1500;
+    qputenv("LANTORA_TEST_HAND_OVER_MS", QByteArray::number(HandedOverMs));
+    ProcessRunner runner;
+    QSignalSpy terminated(&runner, &ProcessRunner::terminated);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QVERIFY(runner.run(childProgram(QStringLiteral("launcher"))).started());
+    QVERIFY(terminated.wait(60000));
+    QVERIFY2(elapsed.elapsed() >= HandedOverMs, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(logLines().size(), 2); // the launcher and its copy
+    QCOMPARE(terminated.first().first().value<ProcessExit>(),
+             (ProcessExit{ProcessExit::Kind::Exited, 0}));
 }
 
 void TestPlatformWindows::shellOpensDocumentWithItsHandler()
@@ -488,17 +509,21 @@ Q_DECLARE_METATYPE(CloseStep)
 void TestPlatformWindows::closerEndsTheLaunch_data()
 {
     QTest::addColumn<QString>("program"); // empty: the test program, which shows no window
+    QTest::addColumn<bool>("handsOver");
     QTest::addColumn<CloseStep>("step");
     QTest::newRow("a window that closes when asked")
-        << QStringLiteral("C:/windows/notepad.exe") << CloseStep::Closed;
-    QTest::newRow("no window") << QString() << CloseStep::Killed;
+        << QStringLiteral("C:/windows/notepad.exe") << false << CloseStep::Closed;
+    QTest::newRow("no window") << QString() << false << CloseStep::Killed;
+    QTest::newRow("a launcher that handed over to a program without a window")
+        << QString() << true << CloseStep::Killed;
 }
 
 void TestPlatformWindows::closerEndsTheLaunch()
 {
     QFETCH(QString, program);
+    QFETCH(bool, handsOver);
     QFETCH(CloseStep, step);
-    qputenv("LANTORA_TEST_SLEEP_MS", "600000");
+    qputenv(handsOver ? "LANTORA_TEST_HAND_OVER_MS" : "LANTORA_TEST_SLEEP_MS", "600000");
     ProcessRunner runner;
     QSignalSpy terminated(&runner, &ProcessRunner::terminated);
     const qint64 pid =
@@ -506,12 +531,16 @@ void TestPlatformWindows::closerEndsTheLaunch()
     QVERIFY(pid > 0);
     if (!program.isEmpty())
         QTRY_VERIFY_WITH_TIMEOUT(IsWindowVisible(FindWindowW(L"Notepad", nullptr)), 20000);
+    if (handsOver)
+        QTRY_COMPARE_WITH_TIMEOUT(logLines().size(), 2, 20000);
 
     LaunchCloser closer;
     QSignalSpy finished(&closer, &LaunchCloser::finished);
     closer.close(pid, std::chrono::seconds(10));
     QVERIFY(finished.wait(20000));
     QCOMPARE(finished.first().first().value<CloseStep>(), step);
+    QCOMPARE(finished.first().at(1).toInt(), 0); // nothing survived
+    // The runner's wait is over once nothing of the launch runs.
     QVERIFY(terminated.count() == 1 || terminated.wait(20000));
 }
 

@@ -1,9 +1,11 @@
+#include "platform/LaunchSession_linux.h"
 #include "platform/ProcessRunner.h"
 #include "platform/ProcessWatch.h"
 
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,6 +40,9 @@ private Q_SLOTS:
     void watchOfProcessNotOurs();
     void destroyedWatchLeavesNoZombie();
     void runnerWaitsAndRefusesASecondRun();
+    void launchLastsUntilNothingOfItRuns_data();
+    void launchLastsUntilNothingOfItRuns();
+    void launchProcessesAreItsSession();
     void runnerChildStartsClean();
     void runnerRefusesWhatCannotRun_data();
     void runnerRefusesWhatCannotRun();
@@ -48,10 +53,14 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A body that names its interpreter keeps it; any other runs in sh.
 QString TestProcess::script(const QString &name, const QByteArray &body)
 {
     const QString path = m_dir.filePath(name);
-    writeTestScript(path, body);
+    if (body.startsWith("#!"))
+        writeTestFile(path, body, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    else
+        writeTestScript(path, body);
     return path;
 }
 
@@ -147,6 +156,83 @@ void TestProcess::runnerWaitsAndRefusesASecondRun()
     QVERIFY(runner.run(second).started());
     QTRY_COMPARE_WITH_TIMEOUT(terminated.count(), 2, EndTimeoutMs);
     QVERIFY(QFile::exists(marker));
+}
+
+void TestProcess::launchLastsUntilNothingOfItRuns_data()
+{
+    QTest::addColumn<QByteArray>("body"); // %1: the marker its last process leaves
+    QTest::addColumn<ProcessExit>("exit");
+    QTest::newRow("launcher that hands over to a background program and exits")
+        << QByteArray("{ sleep 0.5; touch '%1'; } &\nexit 4\n") << exited(4);
+    // The hand-over goes through a process that exits at once: the program
+    // is an orphan by the time it ends.
+    QTest::newRow("program started through an intermediate that exits")
+        << QByteArray("( { sleep 0.5; touch '%1'; } & )\nexit 0\n") << exited(0);
+    // Job control puts the program in a process group of its own.
+    QTest::newRow("program in a process group of its own")
+        << QByteArray("#!/bin/bash\nset -m\n{ sleep 0.5; touch '%1'; } &\nexit 0\n") << exited(0);
+}
+
+// The launch is over once its last process has ended, and is told with the
+// launched program's own exit.
+void TestProcess::launchLastsUntilNothingOfItRuns()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(ProcessExit, exit);
+    const QString marker = m_dir.filePath(QStringLiteral("handed-over-ran"));
+    QFile::remove(marker);
+    ProcessRunner runner;
+    QSignalSpy terminated(&runner, &ProcessRunner::terminated);
+    bool ranToTheEnd = false;
+    connect(&runner, &ProcessRunner::terminated, this,
+            [&] { ranToTheEnd = QFile::exists(marker); });
+    QVERIFY(runner
+                .run(script(QStringLiteral("hands-over.sh"),
+                            QString::fromUtf8(body).arg(marker).toUtf8()))
+                .started());
+    QTRY_COMPARE_WITH_TIMEOUT(terminated.count(), 1, EndTimeoutMs);
+    QVERIFY(ranToTheEnd);
+    QCOMPARE(terminated.at(0).at(0).value<ProcessExit>(), exit);
+    QCOMPARE(runner.state(), ProcessRunner::State::Ready);
+}
+
+// Followed down from the program and from the orphans we adopted, the launch
+// is exactly what a look at every process of the machine finds: its
+// children, its orphans, its other process groups, but not what left it.
+void TestProcess::launchProcessesAreItsSession()
+{
+    const QString ready = m_dir.filePath(QStringLiteral("family-ready"));
+    const QString away = m_dir.filePath(QStringLiteral("away.pid"));
+    const QString pidFile = m_dir.filePath(QStringLiteral("family.pid"));
+    const QByteArray body = "#!/bin/bash\n"
+                            "setsid sh -c 'echo $$ > \"$0\"; exec sleep 60' '" +
+                            away.toUtf8() +
+                            "' &\n"                // one that leaves
+                            "( sleep 60 & )\n"     // an orphan
+                            "set -m\nsleep 60 &\n" // a child in a group of its own
+                            "touch '" +
+                            ready.toUtf8() +
+                            "'\n"
+                            "exec sleep 60\n";
+    const pid_t pid = spawnInOwnSession(script(QStringLiteral("family.sh"), body)).pid;
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready) && readTestFile(away).trimmed().toInt() > 0,
+                             EndTimeoutMs);
+    const pid_t left = readTestFile(away).trimmed().toInt();
+    QTRY_COMPARE_WITH_TIMEOUT(getsid(left), left, EndTimeoutMs);
+    const auto cleanup = qScopeGuard([&] {
+        ::kill(left, SIGKILL);
+        signalGroups(scanSession(pid).value_or(ProcessSet{}).groups, SIGKILL);
+    });
+
+    const std::optional<ProcessSet> followed = launchProcesses(pid);
+    const std::optional<ProcessSet> reference = scanSession(pid);
+    QVERIFY(followed && reference);
+    QCOMPARE(QSet<qint64>(followed->processes.cbegin(), followed->processes.cend()),
+             QSet<qint64>(reference->processes.cbegin(), reference->processes.cend()));
+    QCOMPARE(followed->processes.size(), 3);
+    QCOMPARE(followed->groups, reference->groups);
+    QVERIFY(followed->groups.size() >= 2);
+    QVERIFY(!followed->processes.contains(left));
 }
 
 void TestProcess::runnerChildStartsClean()

@@ -40,8 +40,8 @@ public:
 };
 
 // A launcher whose "program" is whatever the test does while it runs; each
-// launch and pause is over at the next turn of the event loop. Tells of each
-// launch and end as the real one does.
+// launch is over after runMs (at the next turn of the event loop by default),
+// each pause at the next turn. Tells of each launch and end as the real one does.
 class FakeLauncher : public Launcher
 {
 public:
@@ -51,6 +51,7 @@ public:
     QStringList failing;
     int pauses = 0;
     int skips = 0;
+    int runMs = 0;
     QMap<QString, std::function<void()>> whileRunning;
     std::function<void()> duringPause;
 
@@ -71,7 +72,7 @@ public:
         report(event);
         if (const auto action = whileRunning.value(entry.path))
             action();
-        QTimer::singleShot(0, &m_callbacks, [this, done, started, event]() mutable {
+        QTimer::singleShot(runMs, &m_callbacks, [this, done, started, event]() mutable {
             if (started) {
                 event.type = RunEvent::Type::End;
                 event.time = QDateTime::currentDateTime();

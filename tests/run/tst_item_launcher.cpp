@@ -114,23 +114,32 @@ void TestItemLauncher::programIsWaitedFor_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<QByteArray>("body"); // %1: the marker it leaves after half a second
+    const QByteArray runs("sleep 0.5\ntouch '%1'\nexit 3\n");
+    const QByteArray handsOver("{ sleep 0.5; touch '%1'; } &\nexit 3\n");
     QTest::newRow("direct, a full pause for a quick program")
-        << "half-second.exe" << ItemLauncher::DefaultPauseMs;
+        << "half-second.exe" << ItemLauncher::DefaultPauseMs << runs;
     QTest::newRow("through the desktop, a full pause for a quick program")
-        << "half-second" << ItemLauncher::DefaultPauseMs;
-    QTest::newRow("direct, short pauses until it ends") << "half-second.exe" << 50;
-    QTest::newRow("through the desktop, short pauses until it ends") << "half-second" << 50;
+        << "half-second" << ItemLauncher::DefaultPauseMs << runs;
+    QTest::newRow("direct, short pauses until it ends") << "half-second.exe" << 50 << runs;
+    QTest::newRow("through the desktop, short pauses until it ends") << "half-second" << 50 << runs;
+    QTest::newRow("direct, a launcher that hands over and exits")
+        << "hands-over.exe" << 50 << handsOver;
+    QTest::newRow("through the desktop, a launcher that hands over and exits")
+        << "hands-over" << 50 << handsOver;
 }
 
-// The wait lasts a whole number of pauses, and at least until the program has ended.
+// The wait lasts a whole number of pauses, and at least until nothing of the
+// entry runs any more.
 void TestItemLauncher::programIsWaitedFor()
 {
     QFETCH(QString, name);
     QFETCH(int, pauseMs);
+    QFETCH(QByteArray, body);
     constexpr int ProgramMs = 500;
     const QString marker = m_dir.filePath("ran");
     QFile::remove(marker);
-    const QString program = script(name, "sleep 0.5\ntouch '" + marker.toUtf8() + "'\nexit 3\n");
+    const QString program = script(name, QString::fromUtf8(body).arg(marker).toUtf8());
     QElapsedTimer elapsed;
     elapsed.start();
     QCOMPARE(launchAndWait(*makeLauncher(pauseMs), {0, program}), true);
@@ -367,6 +376,12 @@ void TestItemLauncher::timeLimitEndsTheEntry_data()
         << "stubborn.exe" << ignoresTerm << 1s << std::optional(CloseStep::Killed);
     QTest::newRow("through the desktop, ignores TERM, with a child")
         << "stubborn" << ignoresTerm << 1s << std::optional(CloseStep::Killed);
+    // The limit applies to the program that a launcher hands over to.
+    const QByteArray handsOver("sleep 60 &\nexit 0\n");
+    QTest::newRow("direct, hands over and exits")
+        << "hands-over.exe" << handsOver << 1s << std::optional(CloseStep::Terminated);
+    QTest::newRow("through the desktop, hands over and exits")
+        << "hands-over" << handsOver << 1s << std::optional(CloseStep::Terminated);
     QTest::newRow("ends by itself before its limit")
         << "quick.exe" << QByteArray("sleep 0.2\n") << 30s << std::optional<CloseStep>();
     QTest::newRow("no limit") << "quick.exe" << QByteArray("sleep 0.2\n") << 0s
@@ -402,6 +417,7 @@ void TestItemLauncher::timeLimitEndsTheEntry()
         const RunEvent &ended = events.at(1);
         QCOMPARE(ended.type, RunEvent::Type::Limit);
         QCOMPARE(ended.closeStep, step);
+        QCOMPARE(ended.survivors, 0);
         QCOMPARE(ended.entry, 3);
         QCOMPARE(ended.path, program);
         QCOMPARE(ended.pid, events.first().pid);

@@ -123,6 +123,10 @@ void TestRunLog::lineKeepsItsColumns_data()
     skip.pid = 90;
     skip.closeStep = CloseStep::Killed;
     QTest::newRow("skip") << skip << QByteArray("skip\t0\t/opt/demo.exe\tdirect\t90\tkilled");
+    // Never "killed" while something of the entry still runs.
+    skip.survivors = 3;
+    QTest::newRow("processes that survived the kill")
+        << skip << QByteArray("skip\t0\t/opt/demo.exe\tdirect\t90\tsurvived=3");
 
     RunEvent pass = makeEvent(RunEvent::Type::NewPass);
     pass.pass = 3;

@@ -24,6 +24,8 @@ private Q_SLOTS:
     void startWhileStoppingTakesTheStopBack();
     void loopWithNothingTickedPausesBetweenPasses();
     void loopWhoseLaunchesAllFailPausesBetweenPasses();
+    void quickEntryIsFollowedAfterAPause_data();
+    void quickEntryIsFollowedAfterAPause();
     void closingApplicationLaunchesNothingMore();
     void runningIsToldAtBeginAndEnd();
     void passesAndStopsAreTold_data();
@@ -270,6 +272,39 @@ void TestRunSequence::loopWhoseLaunchesAllFailPausesBetweenPasses()
 
     QCOMPARE(m_launcher->launched, (QStringList{"missing", "missing"}));
     QCOMPARE(m_launcher->pauses, 2);
+}
+
+void TestRunSequence::quickEntryIsFollowedAfterAPause_data()
+{
+    QTest::addColumn<bool>("seamless");
+    QTest::addColumn<int>("runMs");
+    QTest::addColumn<int>("pauses");
+    // Launches at the pace the launcher's own wait sets.
+    QTest::newRow("without next at once") << false << 0 << 0;
+    QTest::newRow("next at once, an entry that ends at once") << true << 0 << 2;
+    QTest::newRow("next at once, an entry that ran for a second") << true << 1100 << 0;
+}
+
+// With "next at once", an entry that ends as soon as it starts is not
+// launched again and again without a break.
+void TestRunSequence::quickEntryIsFollowedAfterAPause()
+{
+    QFETCH(bool, seamless);
+    QFETCH(int, runMs);
+    QFETCH(int, pauses);
+    setEntries({{"A", true}, {"B", true}});
+    m_run->setLoop(true);
+    m_flags.seamless = seamless;
+    m_launcher->runMs = runMs;
+    m_launcher->whileRunning["A"] = [this] {
+        if (m_launcher->launched.size() == 3)
+            m_run->stop();
+    };
+
+    QVERIFY(run());
+    QCOMPARE(m_launcher->launched, (QStringList{"A", "B", "A"}));
+    // With the floor, one after each entry but the last, where the stop took effect.
+    QCOMPARE(m_launcher->pauses, pauses);
 }
 
 void TestRunSequence::closingApplicationLaunchesNothingMore()
