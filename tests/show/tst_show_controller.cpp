@@ -319,16 +319,22 @@ void TestShowController::runStartedInADialogLeavesTheDialogItsResult()
     QDialog dialog;
     bool runningWhenClosed = false;
     QTimer::singleShot(0, this, [&] { m_show->start(By::Script); });
-    QTimer::singleShot(100, this, [&] {
+    // Closed once the show has looped inside the dialog's own loop, however
+    // slowly the machine runs.
+    QTimer looped;
+    connect(&looped, &QTimer::timeout, this, [&] {
+        if (m_launcher->launched.size() <= 2)
+            return;
+        looped.stop();
         runningWhenClosed = m_show->isRunning();
         dialog.done(42);
     });
+    looped.start(10);
 
     QCOMPARE(dialog.exec(), 42);
 
     QVERIFY(runningWhenClosed);
     QVERIFY(m_show->isRunning());
-    QVERIFY(m_launcher->launched.size() > 2); // it looped meanwhile
     m_show->stop(By::Hand);
     QVERIFY(waitForRunEnd());
 }
