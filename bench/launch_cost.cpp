@@ -13,9 +13,9 @@
 // and the ratio of the crowded run to the quiet one, then the min/median/max
 // of the ratios.
 //   bench_launch_cost [ROUNDS] [CYCLES]
+#include "PrintedMessages.h"
 #include "run/ItemLauncher.h"
 #include "run/RunFlags.h"
-#include "run/UserMessages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,17 +37,6 @@
 namespace {
 constexpr int QuietCrowd = 200;
 constexpr int BusyCrowd = 20000;
-
-class PrintedMessages : public UserMessages
-{
-public:
-    void showAndWait(const QString &text, std::function<void()> closed) override
-    {
-        notify(text);
-        closed();
-    }
-    void notify(const QString &text) override { std::printf("message: %s\n", qPrintable(text)); }
-};
 
 double threadCpuMs()
 {

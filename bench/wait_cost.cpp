@@ -3,11 +3,11 @@
 // the wait beyond the documented pause. Then, with "next at once" on, the time
 // from a program's exit to the next entry's start, and how often a looping run
 // launches an entry that exits at once.
+#include "PrintedMessages.h"
 #include "run/EntryList.h"
 #include "run/ItemLauncher.h"
 #include "run/RunFlags.h"
 #include "run/RunSequence.h"
-#include "run/UserMessages.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -27,17 +27,6 @@
 
 namespace {
 constexpr int SeamlessRounds = 20;
-
-class PrintedMessages : public UserMessages
-{
-public:
-    void showAndWait(const QString &text, std::function<void()> closed) override
-    {
-        notify(text);
-        closed();
-    }
-    void notify(const QString &text) override { std::printf("message: %s\n", qPrintable(text)); }
-};
 
 double cpuSeconds()
 {
