@@ -21,6 +21,8 @@ QVariant Playlist::data(const QModelIndex &index, int role) const
         return shown.ticked ? Qt::Checked : Qt::Unchecked;
     case PlayingRole:
         return shown.playing;
+    case FailureRole:
+        return shown.failure;
     case TimeLimitRole:
         return qint64(shown.timeLimit.count());
     default:
@@ -153,6 +155,14 @@ void Playlist::setPlaying(int index)
         m_entries[index].playing = true;
         changed(index, {PlayingRole});
     }
+}
+
+void Playlist::setFailure(int index, const QString &reason)
+{
+    if (index < 0 || index >= count() || m_entries.at(index).failure == reason)
+        return;
+    m_entries[index].failure = reason;
+    changed(index, {FailureRole});
 }
 
 int Playlist::playingEntry() const

@@ -23,6 +23,8 @@ public:
     static constexpr int TimeLimitRole = Qt::UserRole;
     // True for the entry that runs.
     static constexpr int PlayingRole = Qt::UserRole + 1;
+    // Why the entry last failed to start; empty once it starts again.
+    static constexpr int FailureRole = Qt::UserRole + 2;
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -54,6 +56,9 @@ public:
     // status.
     void setPlaying(int index);
     int playingEntry() const;
+    // Marks the entry at `index` as failed for `reason` (none: empty). Not
+    // stored; a position that no longer exists is let go.
+    void setFailure(int index, const QString &reason);
 
 Q_SIGNALS:
     // What is stored of the list changed: its texts, ticks or limits (the
@@ -66,6 +71,7 @@ private:
         QString text;
         bool ticked = false;
         bool playing = false;
+        QString failure;
         std::chrono::seconds timeLimit{0}; // none
     };
 

@@ -236,6 +236,11 @@ void ShowController::runEvent(const RunEvent &event)
     else
         m_nowPlaying.reset();
     m_playlist->setPlaying(m_nowPlaying ? event.entry : -1);
+    // A failed entry stays marked until it next starts.
+    if (event.type == RunEvent::Type::Launch)
+        m_playlist->setFailure(event.entry, {});
+    else if (event.type == RunEvent::Type::Failure)
+        m_playlist->setFailure(event.entry, event.reason);
     Q_EMIT runEventLogged(event);
     Q_EMIT statusChanged();
 }

@@ -95,10 +95,15 @@ bool CheckListBoxDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
     const QStyleOptionViewItem shown = entryOption(option, index);
     const QRect textArea =
         styleOf(shown)->subElementRect(QStyle::SE_ItemViewItemText, &shown, shown.widget);
+    QStringList tip;
     if (shown.fontMetrics.horizontalAdvance(shown.text) > textArea.width() - 2 * textMargin(shown))
-        QToolTip::showText(event->globalPos(), shown.text, view, view->visualRect(index));
-    else
+        tip << shown.text;
+    if (const QString failure = index.data(Playlist::FailureRole).toString(); !failure.isEmpty())
+        tip << QStringLiteral("起動できませんでした: ") + failure;
+    if (tip.isEmpty())
         QToolTip::hideText();
+    else
+        QToolTip::showText(event->globalPos(), tip.join(u'\n'), view, view->visualRect(index));
     return true;
 }
 
@@ -106,6 +111,9 @@ void CheckListBoxDelegate::initStyleOption(QStyleOptionViewItem *option,
                                            const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    // Marked until it next starts, with the reason as its tooltip.
+    if (!index.data(Playlist::FailureRole).toString().isEmpty())
+        option->text.prepend(QStringLiteral("⚠ "));
     if (index.data(Playlist::PlayingRole).toBool()) {
         option->text.prepend(QStringLiteral("▶ "));
         option->font.setBold(true);

@@ -69,6 +69,8 @@ public:
         event.type = started ? RunEvent::Type::Launch : RunEvent::Type::Failure;
         event.entry = entry.index;
         event.path = entry.path;
+        if (!started)
+            event.reason = QStringLiteral("No such file or directory");
         report(event);
         if (const auto action = whileRunning.value(entry.path))
             action();

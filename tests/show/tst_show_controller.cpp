@@ -42,6 +42,7 @@ private Q_SLOTS:
     void openingHoursHoldWhoAskedLast();
     void statusFollowsTheRun();
     void eventsReachTheLogBeforeTheViews();
+    void failedEntryIsMarkedUntilItStarts();
     void backdropProblemGoesToTheLogAlone();
     void storedRoomBoundsTheRunLog();
     void runStartedInADialogLeavesTheDialogItsResult();
@@ -276,6 +277,33 @@ void TestShowController::eventsReachTheLogBeforeTheViews()
     m_show->logQuit();
 
     QCOMPARE(told, (QStringList{"launch", "end", "stop", "quit"}));
+}
+
+void TestShowController::failedEntryIsMarkedUntilItStarts()
+{
+    setEntries({true, true});
+    m_launcher->failing << QStringLiteral("A");
+    m_show->setUnattended(true);
+    const auto failure = [this](int entry) {
+        return m_show->playlist().index(entry).data(Playlist::FailureRole).toString();
+    };
+    QString markWhileBRan;
+    m_launcher->whileRunning[QStringLiteral("B")] = [&] {
+        markWhileBRan = failure(0);
+        m_show->stop(By::Hand);
+    };
+
+    m_show->start(By::Hand);
+    QVERIFY(waitForRunEnd());
+    QCOMPARE(markWhileBRan, QStringLiteral("No such file or directory"));
+    QCOMPARE(failure(0), QStringLiteral("No such file or directory"));
+    QVERIFY(failure(1).isEmpty());
+
+    // Mended, it starts, and the mark goes.
+    m_launcher->failing.clear();
+    m_show->start(By::Hand);
+    QVERIFY(waitForRunEnd());
+    QVERIFY(failure(0).isEmpty());
 }
 
 void TestShowController::backdropProblemGoesToTheLogAlone()

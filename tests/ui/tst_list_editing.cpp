@@ -88,8 +88,8 @@ private Q_SLOTS:
     void pickedLinksAreFollowedDroppedKept();
     void userTicksEntry_data();
     void userTicksEntry();
-    void pathTooLongForTheListIsShownWholeInTooltip_data();
-    void pathTooLongForTheListIsShownWholeInTooltip();
+    void pathTooLongOrFailureIsShownInTooltip_data();
+    void pathTooLongOrFailureIsShownInTooltip();
     void timeLimitDialogSetsTheSelectedEntry();
     void timeLimitText_data();
     void timeLimitText();
@@ -428,23 +428,31 @@ void TestListEditing::userTicksEntry()
     QCOMPARE(contents(m_entries), after);
 }
 
-void TestListEditing::pathTooLongForTheListIsShownWholeInTooltip_data()
+void TestListEditing::pathTooLongOrFailureIsShownInTooltip_data()
 {
     QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("tooltip");
 
     const QString longPath = QStringLiteral("/media/usb/showroom/2024/autumn/") +
                              QString(200, QLatin1Char('n')) + QStringLiteral("/start.exe");
-    QTest::newRow("short") << QStringLiteral("/srv/a.exe") << QString();
-    QTest::newRow("long") << longPath << longPath;
+    const QString failed = QStringLiteral("起動できませんでした: No such file or directory");
+    QTest::newRow("short") << QStringLiteral("/srv/a.exe") << QString() << QString();
+    QTest::newRow("long") << longPath << QString() << longPath;
+    QTest::newRow("short, failed")
+        << QStringLiteral("/srv/a.exe") << QStringLiteral("No such file or directory") << failed;
+    QTest::newRow("long, failed") << longPath << QStringLiteral("No such file or directory")
+                                  << QStringLiteral("⚠ ") + longPath + u'\n' + failed;
 }
 
-void TestListEditing::pathTooLongForTheListIsShownWholeInTooltip()
+void TestListEditing::pathTooLongOrFailureIsShownInTooltip()
 {
     QFETCH(QString, path);
+    QFETCH(QString, failure);
     QFETCH(QString, tooltip);
 
     fill(m_entries, {path});
+    m_entries->setFailure(0, failure);
     QCoreApplication::processEvents();
     QToolTip::hideText();
     const QRect line = m_list->visualRect(m_list->model()->index(0, 0));
