@@ -21,6 +21,7 @@
 #include "ui/MessageBox.h"
 #include "ui/ScheduleDialog.h"
 #include "ui/ShutdownSequence.h"
+#include "ui/StatusLine.h"
 #include "ui/TimeLimitText.h"
 #include "ui/TrayMenu.h"
 
@@ -153,6 +154,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { m_tray->menu()->popup(mapToGlobal(at)); });
     m_messages->setTrayIcon(m_tray->icon());
+    m_statusLine = new StatusLine(*m_show, this);
+    connect(m_statusLine, &StatusLine::refreshed, m_tray, &TrayMenu::showGlance);
 
     connectHandler(m_ui->Button3, &QPushButton::clicked, &MainWindow::moveUp);
     connectHandler(m_ui->Button4, &QPushButton::clicked, &MainWindow::moveDown);
@@ -506,7 +509,11 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     fitOnceFramed();
+    // The status line lies under the list, across the window.
     const QRect list = m_ui->CheckListBox1->geometry();
+    const int lineHeight = m_statusLine->sizeHint().height();
+    m_statusLine->setGeometry(list.left(), height() - ListMargin / 2 - lineHeight,
+                              width() - ListMargin - list.left(), lineHeight);
     m_ui->CheckListBox1->resize(width() - ListMargin - list.left(),
-                                height() - ListMargin - list.top());
+                                m_statusLine->y() - ListMargin / 2 - list.top());
 }

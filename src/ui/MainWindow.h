@@ -15,6 +15,7 @@ class QMimeData;
 class SettingsStore;
 class ShowController;
 class ShutdownSequence;
+class StatusLine;
 class TempSwfCleanup;
 class TrayMenu;
 struct WindowBounds;
@@ -137,4 +138,5 @@ private:
     Backdrop *m_backdrop;
     TrayMenu *m_tray;
     AutoSave *m_autoSave;
+    StatusLine *m_statusLine;
 };

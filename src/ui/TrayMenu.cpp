@@ -7,6 +7,7 @@
 #include "ui/Backdrop.h"
 #include "ui/ErrorReporter.h"
 #include "ui/MessageBox.h"
+#include "ui/ShowGlance.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -68,8 +69,7 @@ TrayMenu::TrayMenu(ShowController &show, Backdrop &backdrop, const Commands &com
     m_icon = new QSystemTrayIcon(window->windowIcon(), this);
     m_icon->setObjectName(QStringLiteral("TrayIcon1"));
     m_icon->setContextMenu(m_menu);
-    connect(&m_show, &ShowController::statusChanged, this, &TrayMenu::updateToolTip);
-    updateToolTip();
+    m_icon->setToolTip(QStringLiteral("Lantora"));
     // Without a notification area the program is used from its window alone; the
     // icon appears by itself once a notification area does.
     m_icon->show();
@@ -142,18 +142,7 @@ void TrayMenu::openRunLog()
                        [] {});
 }
 
-void TrayMenu::updateToolTip()
+void TrayMenu::showGlance(const ShowGlance &glance)
 {
-    // "Lantora - <file name>" while an entry runs.
-    QString tip = QStringLiteral("Lantora");
-    if (const auto playing = m_show.nowPlaying()) {
-        const QString name = QFileInfo(playing->path).fileName();
-        tip += QStringLiteral(" - ") + (name.isEmpty() ? playing->path : name);
-    }
-    if (const auto next = m_show.nextChange()) {
-        tip += next->change == Scheduler::Change::Start ? QStringLiteral("\n次の開始: ")
-                                                        : QStringLiteral("\n次の終了: ");
-        tip += next->when.toString(QStringLiteral("M/d (ddd) HH:mm"));
-    }
-    m_icon->setToolTip(tip);
+    m_icon->setToolTip(glance.toolTip());
 }

@@ -8,10 +8,11 @@ class QMenu;
 class QSystemTrayIcon;
 class QWidget;
 class ShowController;
+struct ShowGlance;
 
 // The notification-area icon with its menu: the window's commands, 次へ, and
-// the show's options as check items, which drive the show; the tooltip names
-// the entry that runs and the next change of the opening hours. The menu opens
+// the show's options as check items, which drive the show; the tooltip says
+// what the window's status line says. The menu opens
 // on the right button; a left or double click does nothing.
 class TrayMenu : public QObject
 {
@@ -37,6 +38,9 @@ public:
     QMenu *menu() const { return m_menu; }
     // The check marks as the show's options and the backdrop are now.
     void showOptions();
+    // The tooltip: the entry that runs, the time it has left, the next change
+    // of the opening hours.
+    void showGlance(const ShowGlance &glance);
 
 private:
     // The login entry's mark: whether it is there, whoever made it.
@@ -49,7 +53,6 @@ private:
     void applyAutostart();
     // ログを開く: the run log in the desktop's application for it.
     void openRunLog();
-    void updateToolTip();
 
     ShowController &m_show;
     Backdrop &m_backdrop;

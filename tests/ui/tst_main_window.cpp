@@ -64,6 +64,7 @@ private Q_SLOTS:
     void laterStartRestoresMinimizedWindow();
     void startIsDisabledDuringRunAndStopEnablesIt();
     void nowPlayingIsShownWhileItRuns();
+    void statusLineSaysWhatTheShowDoes();
     void aboutShowsFreshBoxEachTime();
     void shortMessageLeavesRoomForCaption();
     void skipGoesOnWithTheNextEntry();
@@ -305,8 +306,16 @@ void TestMainWindow::displayModeSelectorClamps()
 void TestMainWindow::onlyTheListFollowsResizing()
 {
     m_window->resize(500, 400);
-    QCOMPARE(m_window->findChild<QWidget *>(QStringLiteral("CheckListBox1"))->geometry(),
-             QRect(8, 65, 484, 327));
+    // The list, and under it the status line, across the window.
+    const QRect list = m_window->findChild<QWidget *>(QStringLiteral("CheckListBox1"))->geometry();
+    const QRect status = m_window->findChild<QLabel *>(QStringLiteral("StatusLine"))->geometry();
+    QCOMPARE(list.topLeft(), QPoint(8, 65));
+    QCOMPARE(list.width(), 484);
+    QCOMPARE(status.left(), 8);
+    QCOMPARE(status.width(), 484);
+    QCOMPARE(status.bottom() + 4, 399);
+    QVERIFY(list.bottom() < status.top());
+    QVERIFY(status.height() > 0);
     QCOMPARE(m_window->findChild<QWidget *>(QStringLiteral("Button6"))->geometry(),
              QRect(240, 39, 41, 20));
     QCOMPARE(m_window->findChild<QWidget *>(QStringLiteral("RadioGroup1"))->geometry(),
@@ -399,6 +408,37 @@ void TestMainWindow::nowPlayingIsShownWhileItRuns()
     const QByteArray log = readTestFile(m_home.runLog());
     QVERIFY2(log.contains("\tlaunch\t1\t" + program.toUtf8()), log.constData());
     QVERIFY2(log.contains("\tend\t1\t" + program.toUtf8()), log.constData());
+}
+
+void TestMainWindow::statusLineSaysWhatTheShowDoes()
+{
+    const QString program = m_home.filePath(QStringLiteral("show.exe"));
+    writeTestScript(program, "exec sleep 30\n");
+    ShowController &show = m_window->showController();
+    show.playlist().append(program);
+    show.playlist().setTicked(0, true);
+    show.playlist().setTimeLimit(0, std::chrono::seconds(90));
+    auto *line = m_window->findChild<QLabel *>(QStringLiteral("StatusLine"));
+    auto *trayIcon = m_window->findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon1"));
+    QCOMPARE(line->text(), QStringLiteral("停止中"));
+
+    choose("N4");
+    QTRY_VERIFY2(line->text().startsWith(QStringLiteral("実行中 1: show.exe ・ 残り 1:")),
+                 qPrintable(line->text()));
+    QVERIFY2(trayIcon->toolTip().startsWith(QStringLiteral("Lantora - show.exe\n残り 1:")),
+             qPrintable(trayIcon->toolTip()));
+    // The time left counts down by itself.
+    const QString before = line->text();
+    QTRY_VERIFY_WITH_TIMEOUT(line->text() != before, 3000);
+
+    choose("N3");
+    QVERIFY2(line->text().startsWith(QStringLiteral("この項目の後で停止 1: show.exe ・ 残り ")),
+             qPrintable(line->text()));
+    QVERIFY(trayIcon->toolTip().contains(QStringLiteral("\nこの項目の後で停止\n")));
+    choose("Skip1");
+    QVERIFY(waitForRunEnd());
+    QCOMPARE(line->text(), QStringLiteral("停止中"));
+    QCOMPARE(trayIcon->toolTip(), QStringLiteral("Lantora"));
 }
 
 void TestMainWindow::aboutShowsFreshBoxEachTime()
