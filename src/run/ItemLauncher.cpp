@@ -236,11 +236,9 @@ std::optional<ItemLauncher::FailureCause> ItemLauncher::shortcutFault(const RunE
         last.link == entry.shortcut ? last.target : readShortcut(entry.shortcut);
     if (!target) {
         // A file that is gone says so; one that is there is no shortcut.
-        const QString unreadable = readErrorOf(entry.shortcut);
-        return FailureCause{entry.shortcut,
-                            {},
-                            unreadable.isEmpty() ? QStringLiteral("the shortcut cannot be read")
-                                                 : unreadable};
+        if (const int error = readErrorNumber(entry.shortcut))
+            return FailureCause{entry.shortcut, {}, systemErrorText(error), error};
+        return FailureCause{entry.shortcut, {}, QStringLiteral("the shortcut cannot be read")};
     }
     if (!target->missingTarget.isEmpty())
         return FailureCause{entry.shortcut, target->missingTarget,
@@ -250,11 +248,12 @@ std::optional<ItemLauncher::FailureCause> ItemLauncher::shortcutFault(const RunE
     return std::nullopt;
 }
 
-ItemLauncher::FailureCause ItemLauncher::causeOf(const RunEntry &entry, const QString &reason)
+ItemLauncher::FailureCause ItemLauncher::causeOf(const RunEntry &entry, const QString &reason,
+                                                 int systemError)
 {
     if (entry.shortcut.isEmpty())
-        return {entry.path, {}, reason};
-    return {entry.shortcut, entry.path, reason};
+        return {entry.path, {}, reason, systemError};
+    return {entry.shortcut, entry.path, reason, systemError};
 }
 
 void ItemLauncher::launchFailed(const RunEntry &entry, std::optional<LaunchRoute> route,
@@ -271,8 +270,10 @@ void ItemLauncher::launchFailed(const RunEntry &entry, std::optional<LaunchRoute
     report(event);
     const QString what =
         cause.target.isEmpty() ? cause.path : cause.path + QStringLiteral(" → ") + cause.target;
+    // The log keeps the English; the box says it in its own language where it can.
     const QString message =
-        failureText(viaShortcut ? CannotStart : text, what, cause.reason);
+        failureText(viaShortcut ? CannotStart : text, what,
+                    cause.systemError ? shownErrorText(cause.systemError) : cause.reason);
     const auto next = [this, done = std::move(done)] { later(0, [done] { done(false); }); };
     if (m_flags.unattended) {
         m_messages.notify(message);
@@ -309,7 +310,7 @@ void ItemLauncher::launchDirectly(const RunEntry &entry, LaunchDone done)
     const ProcessStart start = m_runner->run(entry.path, m_lastChosenShow);
     if (!start.started()) {
         launchFailed(entry, LaunchRoute::Direct, QStringLiteral("Error"),
-                     causeOf(entry, start.error), std::move(done));
+                     causeOf(entry, start.error, start.systemError), std::move(done));
         return;
     }
     m_flags.programRunning = true;
@@ -330,7 +331,7 @@ void ItemLauncher::openThroughShell(const RunEntry &entry, ShowMode show, Launch
     switch (opened.outcome) {
     case ShellLaunch::Failed:
         launchFailed(entry, LaunchRoute::Shell, CannotStart,
-                     causeOf(entry, opened.error), std::move(done));
+                     causeOf(entry, opened.error, opened.systemError), std::move(done));
         return;
     case ShellLaunch::StartedWithoutProcess: {
         // Nothing of ours to wait for (the desktop handed the file to a running

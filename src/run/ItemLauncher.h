@@ -52,12 +52,14 @@ public:
 
 private:
     // What a failed launch names on its second line: what failed (the entry, or
-    // the shortcut it came from), the target a shortcut looked for, and why.
+    // the shortcut it came from), the target a shortcut looked for, and why: in
+    // English, and the system's error number behind it, if any, for the box.
     struct FailureCause
     {
         QString path;
         QString target;
         QString reason;
+        int systemError = 0;
     };
     // The shortcut resolved last, and what it gave (nothing when it could not be read).
     struct ResolvedShortcut
@@ -73,7 +75,7 @@ private:
     // file, or names one of another machine that is not here.
     std::optional<FailureCause> shortcutFault(const RunEntry &entry);
     // What a launch of `entry` that failed for `reason` names.
-    static FailureCause causeOf(const RunEntry &entry, const QString &reason);
+    static FailureCause causeOf(const RunEntry &entry, const QString &reason, int systemError);
     // Tells the observer, then shows the fixed text and below it what failed and
     // why. Every failure of a shortcut entry reads alike, whatever the route.
     void launchFailed(const RunEntry &entry, std::optional<LaunchRoute> route, const QString &text,

@@ -1,6 +1,7 @@
 #include "FakeRunParts.h"
 #include "platform/ProcessRunner.h"
 #include "platform/ProcessTree_linux.h"
+#include "platform/SystemError.h"
 #include "run/ItemLauncher.h"
 #include "run/RunFlags.h"
 #include "run/RunLog.h"
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 
 using namespace std::chrono_literals;
@@ -192,32 +194,41 @@ void TestItemLauncher::stopTakesEffectAtCheckpointAndLeavesProgramRunning()
 void TestItemLauncher::failedLaunchesShowTheirMessage_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("message"); // %1: the folder of the files
+    QTest::addColumn<QString>("text");   // the fixed first line
+    QTest::addColumn<int>("error");      // the system's error number; 0: a reason of our own
+    QTest::addColumn<QString>("reason"); // as the run log keeps it
     const QString tooLong = QString(300, u'n');
     QTest::newRow("missing program") << "missing.exe"
-                                     << "Error\n%1/missing.exe: No such file or directory";
+                                     << "Error" << ENOENT << "No such file or directory";
     QTest::newRow("program without execute permission") << "plain.exe"
-                                                        << "Error\n%1/plain.exe: Permission denied";
+                                                        << "Error" << EACCES << "Permission denied";
     QTest::newRow("program path too long") << tooLong + ".exe"
-                                           << "Error\n%1/" + tooLong + ".exe: File name too long";
-    QTest::newRow("missing file") << "missing.mp4"
-                                  << ShellFailed + "\n%1/missing.mp4: No such file or directory";
+                                           << "Error" << ENAMETOOLONG << "File name too long";
+    QTest::newRow("missing file") << "missing.mp4" << ShellFailed << ENOENT
+                                  << "No such file or directory";
     QTest::newRow("document path too long")
-        << tooLong + ".mp4" << ShellFailed + "\n%1/" + tooLong + ".mp4: File name too long";
-    QTest::newRow("unknown type") << "data.zzqq"
-                                  << ShellFailed +
-                                         "\n%1/data.zzqq: no application is set to open this type";
+        << tooLong + ".mp4" << ShellFailed << ENAMETOOLONG << "File name too long";
+    QTest::newRow("unknown type") << "data.zzqq" << ShellFailed << 0
+                                  << "no application is set to open this type";
 }
 
+// The box gives the system's reason in its own language where the system has
+// it; the run log keeps the English words.
 void TestItemLauncher::failedLaunchesShowTheirMessage()
 {
     QFETCH(QString, name);
-    QFETCH(QString, message);
+    QFETCH(QString, text);
+    QFETCH(int, error);
+    QFETCH(QString, reason);
     writeUnstartableFiles();
+    const QString path = m_dir.filePath(name);
 
-    QVERIFY(launchAndWait(*makeLauncher(10), {0, m_dir.filePath(name)}));
+    QVERIFY(launchAndWait(*makeLauncher(10), {0, path}));
 
-    QCOMPARE(m_messages.shown, QStringList{QString(message).replace("%1", m_dir.path())});
+    const QString shown = error ? shownErrorText(error) : reason;
+    QCOMPARE(m_messages.shown, QStringList{text + "\n" + path + ": " + shown});
+    QCOMPARE(m_observer.events.size(), 1);
+    QCOMPARE(m_observer.events[0].reason, reason);
     QVERIFY(!m_flags.programRunning);
 }
 
@@ -226,31 +237,33 @@ void TestItemLauncher::shortcutFailuresReadAlike_data()
     // A shortcut's content (none: no such file); it is resolved as the run resolves it.
     QTest::addColumn<QByteArray>("link");
     QTest::addColumn<QString>("target"); // empty: none read
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("error");      // the system's error number; 0: a reason of our own
+    QTest::addColumn<QString>("reason"); // as the run log keeps it
     QTest::newRow("shortcut that is gone")
-        << QByteArray() << QString() << "No such file or directory";
+        << QByteArray() << QString() << ENOENT << "No such file or directory";
     QTest::newRow("file that is no shortcut")
-        << QByteArray("not a shortcut") << QString() << "the shortcut cannot be read";
+        << QByteArray("not a shortcut") << QString() << 0 << "the shortcut cannot be read";
     QTest::newRow("shortcut that names no file")
-        << TestLink{}.bytes() << QString() << "the shortcut names no file";
+        << TestLink{}.bytes() << QString() << 0 << "the shortcut names no file";
     QTest::newRow("program of another machine")
-        << TestLink{.localPath = "C:\\Apps\\Viewer.exe"}.bytes() << "C:\\Apps\\Viewer.exe"
+        << TestLink{.localPath = "C:\\Apps\\Viewer.exe"}.bytes() << "C:\\Apps\\Viewer.exe" << 0
         << "not on this machine";
     QTest::newRow("only a relative path, not here")
         << TestLink{.relativePath = ".\\migwiz\\migwiz.exe",
                     .environmentTarget = "%windir%\\system32\\migwiz\\migwiz.exe"}
                .bytes()
-        << "%windir%\\system32\\migwiz\\migwiz.exe"
-        << "not on this machine";
+        << "%windir%\\system32\\migwiz\\migwiz.exe" << 0 << "not on this machine";
     QTest::newRow("missing file of this machine")
-        << TestLink{.localPath = "/nowhere/clip.mp4"}.bytes() << "/nowhere/clip.mp4"
+        << TestLink{.localPath = "/nowhere/clip.mp4"}.bytes() << "/nowhere/clip.mp4" << ENOENT
         << "No such file or directory";
     const QString program = m_dir.filePath("plain.exe");
     QTest::newRow("program that cannot be started")
-        << TestLink{.localPath = program.toUtf8()}.bytes() << program << "Permission denied";
+        << TestLink{.localPath = program.toUtf8()}.bytes() << program << EACCES
+        << "Permission denied";
     const QString data = m_dir.filePath("data.zzqq");
-    QTest::newRow("file no application opens") << TestLink{.localPath = data.toUtf8()}.bytes()
-                                               << data << "no application is set to open this type";
+    QTest::newRow("file no application opens")
+        << TestLink{.localPath = data.toUtf8()}.bytes() << data << 0
+        << "no application is set to open this type";
 }
 
 // Whatever stops a shortcut entry, the box names the shortcut and the target it
@@ -260,6 +273,7 @@ void TestItemLauncher::shortcutFailuresReadAlike()
 {
     QFETCH(QByteArray, link);
     QFETCH(QString, target);
+    QFETCH(int, error);
     QFETCH(QString, reason);
     writeUnstartableFiles();
     const QString shortcut = m_dir.filePath("entry.lnk");
@@ -272,7 +286,8 @@ void TestItemLauncher::shortcutFailuresReadAlike()
     QVERIFY(launchAndWait(*launcher, {3, resolved, 0s, shortcut}));
 
     const QString named = target.isEmpty() ? shortcut : shortcut + " → " + target;
-    QCOMPARE(m_messages.shown, QStringList{ShellFailed + "\n" + named + ": " + reason});
+    const QString shown = error ? shownErrorText(error) : reason;
+    QCOMPARE(m_messages.shown, QStringList{ShellFailed + "\n" + named + ": " + shown});
     QCOMPARE(m_observer.events.size(), 1);
     const QList<QByteArray> fields = RunLog::line(m_observer.events[0]).split('\t');
     const QString detail = target.isEmpty() ? reason : target + ": " + reason;
@@ -503,8 +518,8 @@ void TestItemLauncher::unattendedFailureIsANotice()
     m_flags.unattended = true;
     QCOMPARE(launchAndWait(*makeLauncher(10), {0, m_dir.filePath("missing.exe")}), false);
     QVERIFY(m_messages.shown.isEmpty());
-    QCOMPARE(m_messages.notified, QStringList{"Error\n" + m_dir.filePath("missing.exe") +
-                                              ": No such file or directory"});
+    QCOMPARE(m_messages.notified, QStringList{"Error\n" + m_dir.filePath("missing.exe") + ": " +
+                                              shownErrorText(ENOENT)});
 }
 
 QTEST_GUILESS_MAIN(TestItemLauncher)
