@@ -95,7 +95,7 @@ private:
     std::chrono::milliseconds m_closeGrace{5000};
     // The entry being waited for, while there is one with a process of ours.
     std::unique_ptr<Wait> m_wait;
-    // So that a failed launch of its target can say why.
+    // So that the launch of its entry knows what the shortcut gave without reading it again.
     ResolvedShortcut m_lastShortcut;
     // Cuts the callbacks still due when the launcher goes.
     QObject m_callbacks;

@@ -45,8 +45,8 @@ void RunSequence::advance()
                 }
                 // Read when the run gets there: the list may have been edited meanwhile.
                 const QString text = m_list.text(m_position);
-                // A shortcut that cannot be read leaves nothing to launch; the
-                // launch then fails and names the shortcut.
+                // A shortcut goes with its target, so that a launch that fails
+                // names both; one that cannot be read leaves nothing to launch.
                 const bool isShortcut = classifyEntry(text) == EntryKind::Shortcut;
                 const QString target =
                     isShortcut ? m_launcher.resolveShortcut(text).value_or(QString()) : text;
