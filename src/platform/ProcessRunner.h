@@ -13,6 +13,8 @@ struct ProcessStart
 {
     qint64 pid = -1;
     QString error;
+    // The system's error number behind `error`; 0 for a reason of the program's own.
+    int systemError = 0;
 
     bool started() const { return pid > 0; }
 };

@@ -35,7 +35,7 @@ ProcessStart spawnInOwnSession(const QString &program)
     const int error = posix_spawn(&pid, path.constData(), nullptr, &attributes, argv, environ);
     posix_spawnattr_destroy(&attributes);
     if (error != 0)
-        return {-1, systemErrorText(error)};
+        return {-1, systemErrorText(error), error};
     return {qint64(pid), {}};
 }
 

@@ -16,8 +16,8 @@ namespace {
 // folder, no inherited handles, and `show` for its first window. With `job`,
 // the program is put in a new job object before it runs (*job: nullptr when
 // the system refuses one), so everything it starts is in the job too.
-// Returns the process handle, or null with the system's reason in *error.
-HANDLE createProcess(const QString &program, ShowMode show, QString *error, HANDLE *job = nullptr)
+// Returns the process handle, or null with the system's error number in *error.
+HANDLE createProcess(const QString &program, ShowMode show, int *error, HANDLE *job = nullptr)
 {
     // CreateProcessW may write to the command line: it gets a buffer of its own.
     std::wstring commandLine = L'"' + QDir::toNativeSeparators(program).toStdWString() + L'"';
@@ -30,7 +30,7 @@ HANDLE createProcess(const QString &program, ShowMode show, QString *error, HAND
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
                         NORMAL_PRIORITY_CLASS | CREATE_UNICODE_ENVIRONMENT | suspended, nullptr,
                         nullptr, &startup, &process)) {
-        *error = systemErrorText(int(GetLastError()));
+        *error = int(GetLastError());
         return nullptr;
     }
     if (job) {
@@ -44,10 +44,10 @@ HANDLE createProcess(const QString &program, ShowMode show, QString *error, HAND
 
 ProcessStart spawnInOwnSession(const QString &program)
 {
-    QString error;
+    int error = 0;
     const HANDLE process = createProcess(program, ShowMode::Normal, &error);
     if (!process)
-        return {-1, error};
+        return {-1, systemErrorText(error), error};
     const qint64 pid = GetProcessId(process);
     CloseHandle(process);
     return {pid, {}};
@@ -67,11 +67,11 @@ ProcessStart ProcessRunner::run(const QString &program, ShowMode show)
 {
     if (m_watch)
         return {-1, QStringLiteral("the previous program is still running")};
-    QString error;
+    int error = 0;
     HANDLE job = nullptr;
     const HANDLE process = createProcess(program, show, &error, &job);
     if (!process)
-        return {-1, error};
+        return {-1, systemErrorText(error), error};
     const qint64 pid = GetProcessId(process);
     keepProcessHandle(process, job);
     m_watch = new LaunchWatch(pid, this);

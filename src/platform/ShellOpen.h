@@ -16,6 +16,8 @@ struct ShellLaunch
     Outcome outcome = Failed;
     qint64 pid = -1;
     QString error; // why it failed, for the user
+    // The system's error number behind `error`; 0 for a reason of the program's own.
+    int systemError = 0;
 };
 
 // Opens a file or folder as the desktop would on a double click: an executable

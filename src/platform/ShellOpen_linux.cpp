@@ -32,12 +32,14 @@ ShellLaunch noApplication()
 
 // Why a file could not be looked at: the system's own short reason where it
 // has one, else GIO's message.
-QString fileError(const QByteArray &localPath, const GError *error)
+ShellLaunch fileError(const QByteArray &localPath, const GError *error)
 {
     struct stat status = {};
-    if (::stat(localPath.constData(), &status) != 0)
-        return systemErrorText(errno);
-    return QString::fromUtf8(error->message);
+    if (::stat(localPath.constData(), &status) != 0) {
+        const int reason = errno;
+        return {ShellLaunch::Failed, -1, systemErrorText(reason), reason};
+    }
+    return failed(error);
 }
 
 // Runs in the launched child between fork and exec, so only async-signal-safe
@@ -111,7 +113,7 @@ ShellLaunch shellOpen(const QString &path, ShowMode /*show*/)
                                                          "," G_FILE_ATTRIBUTE_ACCESS_CAN_EXECUTE,
                           G_FILE_QUERY_INFO_NONE, nullptr, &error);
     if (!info)
-        return failed(fileError(localPath, error));
+        return fileError(localPath, error);
     const char *contentType = g_file_info_get_content_type(info);
     if (!contentType)
         return noApplication();

@@ -26,7 +26,8 @@ ShellLaunch shellOpen(const QString &path, ShowMode show)
     request.nShow = showCommandOf(show);
     if (!ShellExecuteExW(&request)) {
         ShellLaunch failed;
-        failed.error = systemErrorText(int(GetLastError()));
+        failed.systemError = int(GetLastError());
+        failed.error = systemErrorText(failed.systemError);
         return failed;
     }
     // A document handed to a program that is already running, a folder shown in

@@ -7,5 +7,14 @@
 // program's error texts give on their second line.
 QString systemErrorText(int error);
 
-// Why the file at `path` cannot be read, in those words; empty when it can.
+// The same description as the program's boxes show it: in Japanese, the
+// language of their texts, where the system has it in Japanese (on Linux the C
+// library's Japanese messages, Debian's libc-l10n; on Windows its Japanese
+// language); else in the English of systemErrorText(). The run log and scripts
+// keep the English.
+QString shownErrorText(int error);
+
+// The error number of why the file at `path` cannot be read; 0 when it can.
+int readErrorNumber(const QString &path);
+// Why the file at `path` cannot be read, in the English words; empty when it can.
 QString readErrorOf(const QString &path);

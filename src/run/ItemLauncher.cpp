@@ -6,6 +6,7 @@
 #include "platform/ProcessRunner.h"
 #include "platform/ShellOpen.h"
 #include "platform/ShortcutReader.h"
+#include "platform/SystemError.h"
 #include "platform/WindowPlacer.h"
 #include "run/EntryKind.h"
 #include "run/RunFlags.h"
@@ -20,7 +21,10 @@
 #include <utility>
 
 namespace {
-RunEvent entryEvent(RunEvent::Type type, const RunEntry &entry, LaunchRoute route, qint64 pid = -1)
+const QString CannotStart = QStringLiteral("プログラムが起動できませんでした");
+
+RunEvent entryEvent(RunEvent::Type type, const RunEntry &entry, std::optional<LaunchRoute> route,
+                    qint64 pid = -1)
 {
     RunEvent event;
     event.type = type;
@@ -42,7 +46,8 @@ RunEvent endEvent(const RunEvent &launched, std::optional<ProcessExit> exit, qin
     return event;
 }
 
-RunEvent failureEvent(const RunEntry &entry, LaunchRoute route, const QString &reason)
+RunEvent failureEvent(const RunEntry &entry, std::optional<LaunchRoute> route,
+                      const QString &reason)
 {
     RunEvent event = entryEvent(RunEvent::Type::Failure, entry, route);
     event.reason = reason;
@@ -222,32 +227,53 @@ std::optional<QString> ItemLauncher::resolveShortcut(const QString &path)
     return m_lastShortcut.target->path;
 }
 
-// When `path` is what the shortcut resolved last gave and the shortcut is why a
-// launch of it fails: the shortcut cannot be read, or its target is on another
-// machine. That cause then takes the place of the system's reason.
-std::optional<ItemLauncher::FailureCause> ItemLauncher::takeShortcutCause(const QString &path)
+std::optional<ItemLauncher::FailureCause> ItemLauncher::shortcutFault(const RunEntry &entry)
 {
-    const ResolvedShortcut shortcut = std::exchange(m_lastShortcut, {});
-    if (shortcut.link.isEmpty())
+    const ResolvedShortcut last = std::exchange(m_lastShortcut, {});
+    if (entry.shortcut.isEmpty())
         return std::nullopt;
-    if (!shortcut.target) {
-        if (!path.isEmpty())
-            return std::nullopt;
-        return FailureCause{shortcut.link, QStringLiteral("the shortcut cannot be read")};
+    const std::optional<ShortcutTarget> target =
+        last.link == entry.shortcut ? last.target : readShortcut(entry.shortcut);
+    if (!target) {
+        // A file that is gone says so; one that is there is no shortcut.
+        if (const int error = readErrorNumber(entry.shortcut))
+            return FailureCause{entry.shortcut, {}, systemErrorText(error), error};
+        return FailureCause{entry.shortcut, {}, QStringLiteral("the shortcut cannot be read")};
     }
-    if (shortcut.target->missingTarget.isEmpty() || shortcut.target->path != path)
-        return std::nullopt;
-    return FailureCause{shortcut.target->missingTarget, QStringLiteral("not on this machine")};
+    if (!target->missingTarget.isEmpty())
+        return FailureCause{entry.shortcut, target->missingTarget,
+                            QStringLiteral("not on this machine")};
+    if (target->path.isEmpty())
+        return FailureCause{entry.shortcut, {}, QStringLiteral("the shortcut names no file")};
+    return std::nullopt;
 }
 
-void ItemLauncher::launchFailed(const RunEntry &entry, LaunchRoute route, const QString &text,
-                                const FailureCause &cause, LaunchDone done)
+ItemLauncher::FailureCause ItemLauncher::causeOf(const RunEntry &entry, const QString &reason,
+                                                 int systemError)
 {
-    // The log names the entry already; a shortcut's cause names its own path.
-    report(failureEvent(
-        entry, route,
-        cause.path == entry.path ? cause.reason : cause.path + QLatin1String(": ") + cause.reason));
-    const QString message = failureText(text, cause.path, cause.reason);
+    if (entry.shortcut.isEmpty())
+        return {entry.path, {}, reason, systemError};
+    return {entry.shortcut, entry.path, reason, systemError};
+}
+
+void ItemLauncher::launchFailed(const RunEntry &entry, std::optional<LaunchRoute> route,
+                                const QString &text, const FailureCause &cause, LaunchDone done)
+{
+    // A shortcut's failure names the shortcut, with the target it looked for
+    // ahead of the reason, whichever way the target went or did not go.
+    const bool viaShortcut = !entry.shortcut.isEmpty();
+    const QString targetPrefix =
+        cause.target.isEmpty() ? QString() : cause.target + QLatin1String(": ");
+    RunEvent event =
+        failureEvent(entry, viaShortcut ? std::nullopt : route, targetPrefix + cause.reason);
+    event.path = cause.path;
+    report(event);
+    const QString what =
+        cause.target.isEmpty() ? cause.path : cause.path + QStringLiteral(" → ") + cause.target;
+    // The log keeps the English; the box says it in its own language where it can.
+    const QString message =
+        failureText(viaShortcut ? CannotStart : text, what,
+                    cause.systemError ? shownErrorText(cause.systemError) : cause.reason);
     const auto next = [this, done = std::move(done)] { later(0, [done] { done(false); }); };
     if (m_flags.unattended) {
         m_messages.notify(message);
@@ -264,26 +290,27 @@ bool ItemLauncher::endCurrentEntry()
 
 void ItemLauncher::launch(const RunEntry &entry, LaunchDone done)
 {
-    const std::optional<FailureCause> shortcutCause = takeShortcutCause(entry.path);
+    if (const std::optional<FailureCause> fault = shortcutFault(entry)) {
+        launchFailed(entry, std::nullopt, CannotStart, *fault, std::move(done));
+        return;
+    }
     const ShowMode chosen = m_flags.showMode;
     if (chosen != ShowMode::NotChosen)
         m_lastChosenShow = chosen;
     if (classifyEntry(entry.path) == EntryKind::Program)
-        launchDirectly(entry, shortcutCause, std::move(done));
+        launchDirectly(entry, std::move(done));
     else
-        openThroughShell(entry, chosen, shortcutCause, std::move(done));
+        openThroughShell(entry, chosen, std::move(done));
 }
 
-void ItemLauncher::launchDirectly(const RunEntry &entry,
-                                  const std::optional<FailureCause> &shortcutCause, LaunchDone done)
+void ItemLauncher::launchDirectly(const RunEntry &entry, LaunchDone done)
 {
     QElapsedTimer since;
     since.start();
     const ProcessStart start = m_runner->run(entry.path, m_lastChosenShow);
     if (!start.started()) {
         launchFailed(entry, LaunchRoute::Direct, QStringLiteral("Error"),
-                     shortcutCause.value_or(FailureCause{entry.path, start.error}),
-                     std::move(done));
+                     causeOf(entry, start.error, start.systemError), std::move(done));
         return;
     }
     m_flags.programRunning = true;
@@ -296,18 +323,15 @@ void ItemLauncher::launchDirectly(const RunEntry &entry,
     m_wait->start(m_runner, &ProcessRunner::terminated, entry.timeLimit);
 }
 
-void ItemLauncher::openThroughShell(const RunEntry &entry, ShowMode show,
-                                    const std::optional<FailureCause> &shortcutCause,
-                                    LaunchDone done)
+void ItemLauncher::openThroughShell(const RunEntry &entry, ShowMode show, LaunchDone done)
 {
     QElapsedTimer since;
     since.start();
     const ShellLaunch opened = shellOpen(entry.path, show);
     switch (opened.outcome) {
     case ShellLaunch::Failed:
-        launchFailed(entry, LaunchRoute::Shell, QStringLiteral("プログラムが起動できませんでした"),
-                     shortcutCause.value_or(FailureCause{entry.path, opened.error}),
-                     std::move(done));
+        launchFailed(entry, LaunchRoute::Shell, CannotStart,
+                     causeOf(entry, opened.error, opened.systemError), std::move(done));
         return;
     case ShellLaunch::StartedWithoutProcess: {
         // Nothing of ours to wait for (the desktop handed the file to a running

@@ -51,11 +51,15 @@ public:
     ShowMode lastChosenShow() const { return m_lastChosenShow; }
 
 private:
-    // What a failed launch names on its second line: a path and why it failed.
+    // What a failed launch names on its second line: what failed (the entry, or
+    // the shortcut it came from), the target a shortcut looked for, and why: in
+    // English, and the system's error number behind it, if any, for the box.
     struct FailureCause
     {
         QString path;
+        QString target;
         QString reason;
+        int systemError = 0;
     };
     // The shortcut resolved last, and what it gave (nothing when it could not be read).
     struct ResolvedShortcut
@@ -65,13 +69,16 @@ private:
     };
     class Wait;
 
-    void launchDirectly(const RunEntry &entry, const std::optional<FailureCause> &shortcutCause,
-                        LaunchDone done);
-    void openThroughShell(const RunEntry &entry, ShowMode show,
-                          const std::optional<FailureCause> &shortcutCause, LaunchDone done);
-    std::optional<FailureCause> takeShortcutCause(const QString &path);
-    // Tells the observer, then shows the fixed text and below it what failed and why.
-    void launchFailed(const RunEntry &entry, LaunchRoute route, const QString &text,
+    void launchDirectly(const RunEntry &entry, LaunchDone done);
+    void openThroughShell(const RunEntry &entry, ShowMode show, LaunchDone done);
+    // Why a shortcut entry leaves nothing to launch: it cannot be read, names no
+    // file, or names one of another machine that is not here.
+    std::optional<FailureCause> shortcutFault(const RunEntry &entry);
+    // What a launch of `entry` that failed for `reason` names.
+    static FailureCause causeOf(const RunEntry &entry, const QString &reason, int systemError);
+    // Tells the observer, then shows the fixed text and below it what failed and
+    // why. Every failure of a shortcut entry reads alike, whatever the route.
+    void launchFailed(const RunEntry &entry, std::optional<LaunchRoute> route, const QString &text,
                       const FailureCause &cause, LaunchDone done);
     // The wait for the entry is over: it goes, and the run hears of it.
     void waitOver(LaunchDone done);
@@ -88,7 +95,7 @@ private:
     std::chrono::milliseconds m_closeGrace{5000};
     // The entry being waited for, while there is one with a process of ours.
     std::unique_ptr<Wait> m_wait;
-    // So that a failed launch of its target can say why.
+    // So that the launch of its entry knows what the shortcut gave without reading it again.
     ResolvedShortcut m_lastShortcut;
     // Cuts the callbacks still due when the launcher goes.
     QObject m_callbacks;

@@ -15,6 +15,8 @@ struct RunEntry
     QString path;   // a shortcut's target in place of the shortcut
     // How long it may run before it is ended; zero: until it ends by itself.
     std::chrono::seconds timeLimit{0};
+    // The shortcut file `path` came from; empty for an entry that is none.
+    QString shortcut = {};
 };
 
 // Launching one entry and waiting for it, as the run sequence needs it. Every

@@ -44,14 +44,16 @@ void RunSequence::advance()
                     return;
                 }
                 // Read when the run gets there: the list may have been edited meanwhile.
-                QString text = m_list.text(m_position);
-                // A shortcut that cannot be read leaves nothing to launch; the
-                // launch then fails and names the shortcut.
-                if (classifyEntry(text) == EntryKind::Shortcut)
-                    text = m_launcher.resolveShortcut(text).value_or(QString());
+                const QString text = m_list.text(m_position);
+                // A shortcut goes with its target, so that a launch that fails
+                // names both; one that cannot be read leaves nothing to launch.
+                const bool isShortcut = classifyEntry(text) == EntryKind::Shortcut;
+                const QString target =
+                    isShortcut ? m_launcher.resolveShortcut(text).value_or(QString()) : text;
                 if (m_list.isTicked(m_position)) {
                     m_sinceLaunch.start();
-                    m_launcher.launch({m_position, text, m_list.timeLimit(m_position)},
+                    m_launcher.launch({m_position, target, m_list.timeLimit(m_position),
+                                       isShortcut ? text : QString()},
                                       [this](bool started) { entryDone(started); });
                     return;
                 }

@@ -1,5 +1,6 @@
 #include "platform/ProcessTree_linux.h"
 #include "TestFiles.h"
+#include "TestLinkFile.h"
 #include "X11Desktop.h"
 
 #include <QDeadlineTimer>
@@ -28,6 +29,7 @@ class TestEndToEnd : public QObject
 
 private Q_SLOTS:
     void runsTickedProgramsInOrderAndWritesSettingsBack();
+    void shortcutFailuresNameTheShortcutInTheRunLog();
     void backdropLiesBeneathTheRunAndGoesWithIt();
     void noBackdropWithoutWindowManager();
     void storedBoundsFitTheScreen_data();
@@ -210,6 +212,45 @@ void TestEndToEnd::runsTickedProgramsInOrderAndWritesSettingsBack()
 // The launched program's window stays above the backdrop, and so does the
 // program's own window; the backdrop never takes the focus and goes when the
 // run ends.
+// A show going on by itself past shortcuts that lead nowhere: each failure's
+// line names the shortcut, no route, and the target it looked for.
+void TestEndToEnd::shortcutFailuresNameTheShortcutInTheRunLog()
+{
+    QTemporaryDir home;
+    const QString log = home.filePath(QStringLiteral("programs.log"));
+    const QString gone = home.filePath(QStringLiteral("gone.lnk"));
+    const QString clip = home.filePath(QStringLiteral("clip.lnk"));
+    const QString missing = home.filePath(QStringLiteral("missing.mp4"));
+    writeTestFile(clip, TestLink{.localPath = missing.toUtf8()}.bytes());
+    const QString last = home.filePath(QStringLiteral("last.exe"));
+    writeTestScript(last, "echo last >> '" + log.toUtf8() + "'\n");
+    writeSettings(home,
+                  "[WBCondition]\r\nUnattended=1\r\nItemNum=3\r\n"
+                  "PrgPath0=1\r\nPrgPath1=1\r\nPrgPath2=1\r\n",
+                  {gone, clip, last});
+
+    QProcess lantora;
+    startLantora(lantora, home);
+    const QString window = pressStart();
+    QVERIFY2(!window.isEmpty(), "the window did not show");
+    QTRY_COMPARE_WITH_TIMEOUT(readTestFile(log), QByteArray("last\n"), 30000);
+
+    QList<QList<QByteArray>> failures;
+    const QByteArray runLog =
+        readTestFile(home.filePath(QStringLiteral("state/Pelmora/Lantora/run.log")));
+    for (const QByteArray &line : runLog.split('\n')) {
+        const QList<QByteArray> columns = line.split('\t');
+        if (columns.value(1) == "failure")
+            failures << columns.mid(2);
+    }
+    QCOMPARE(failures,
+             (QList<QList<QByteArray>>{
+                 {"0", gone.toUtf8(), "", "", "No such file or directory"},
+                 {"1", clip.toUtf8(), "", "", missing.toUtf8() + ": No such file or directory"}}));
+
+    closeLantora(lantora, window);
+}
+
 void TestEndToEnd::backdropLiesBeneathTheRunAndGoesWithIt()
 {
     QTemporaryDir home;

@@ -47,6 +47,7 @@ class FakeLauncher : public Launcher
 public:
     QStringList launched;
     QList<std::chrono::seconds> timeLimits; // of each launch
+    QStringList shortcuts;                  // of each launch, empty for none
     QStringList resolved;
     QStringList failing;
     int pauses = 0;
@@ -64,6 +65,7 @@ public:
     {
         launched << entry.path;
         timeLimits << entry.timeLimit;
+        shortcuts << entry.shortcut;
         const bool started = !failing.contains(entry.path);
         RunEvent event;
         event.type = started ? RunEvent::Type::Launch : RunEvent::Type::Failure;

@@ -1,8 +1,10 @@
 #include "FakeRunParts.h"
 #include "platform/ProcessRunner.h"
 #include "platform/ProcessTree_linux.h"
+#include "platform/SystemError.h"
 #include "run/ItemLauncher.h"
 #include "run/RunFlags.h"
+#include "run/RunLog.h"
 #include "TestFiles.h"
 #include "TestLinkFile.h"
 
@@ -12,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 
 using namespace std::chrono_literals;
@@ -39,6 +42,8 @@ private Q_SLOTS:
     void stopTakesEffectAtCheckpointAndLeavesProgramRunning();
     void failedLaunchesShowTheirMessage_data();
     void failedLaunchesShowTheirMessage();
+    void shortcutFailuresReadAlike_data();
+    void shortcutFailuresReadAlike();
     void launchesAndTheirEndsAreTold_data();
     void launchesAndTheirEndsAreTold();
     void closingEndsTheWait_data();
@@ -51,6 +56,12 @@ private Q_SLOTS:
     void unattendedFailureIsANotice();
 
 private:
+    // A program without execute permission and a file of a type nothing opens.
+    void writeUnstartableFiles()
+    {
+        writeTestFile(m_dir.filePath("plain.exe"), "#!/bin/sh\nexit 0\n");
+        writeTestFile(m_dir.filePath("data.zzqq"), QByteArray(64, '\x01'));
+    }
     QString script(const QString &name, const QByteArray &body)
     {
         const QString path = m_dir.filePath(name);
@@ -183,59 +194,105 @@ void TestItemLauncher::stopTakesEffectAtCheckpointAndLeavesProgramRunning()
 void TestItemLauncher::failedLaunchesShowTheirMessage_data()
 {
     QTest::addColumn<QString>("name");
-    // The content of a shortcut `name`, which is resolved before its launch.
-    QTest::addColumn<QByteArray>("link");
-    QTest::addColumn<QString>("message"); // %1: the folder of the files
+    QTest::addColumn<QString>("text");   // the fixed first line
+    QTest::addColumn<int>("error");      // the system's error number; 0: a reason of our own
+    QTest::addColumn<QString>("reason"); // as the run log keeps it
     const QString tooLong = QString(300, u'n');
-    QTest::newRow("missing program")
-        << "missing.exe" << QByteArray() << "Error\n%1/missing.exe: No such file or directory";
-    QTest::newRow("program without execute permission")
-        << "plain.exe" << QByteArray() << "Error\n%1/plain.exe: Permission denied";
-    QTest::newRow("program path too long")
-        << tooLong + ".exe" << QByteArray() << "Error\n%1/" + tooLong + ".exe: File name too long";
-    QTest::newRow("missing file") << "missing.mp4" << QByteArray()
-                                  << ShellFailed + "\n%1/missing.mp4: No such file or directory";
+    QTest::newRow("missing program") << "missing.exe"
+                                     << "Error" << ENOENT << "No such file or directory";
+    QTest::newRow("program without execute permission") << "plain.exe"
+                                                        << "Error" << EACCES << "Permission denied";
+    QTest::newRow("program path too long") << tooLong + ".exe"
+                                           << "Error" << ENAMETOOLONG << "File name too long";
+    QTest::newRow("missing file") << "missing.mp4" << ShellFailed << ENOENT
+                                  << "No such file or directory";
     QTest::newRow("document path too long")
-        << tooLong + ".mp4" << QByteArray()
-        << ShellFailed + "\n%1/" + tooLong + ".mp4: File name too long";
-    QTest::newRow("unknown type") << "data.zzqq" << QByteArray()
-                                  << ShellFailed +
-                                         "\n%1/data.zzqq: no application is set to open this type";
-    QTest::newRow("shortcut that cannot be read")
-        << "broken.lnk" << QByteArray("not a shortcut")
-        << ShellFailed + "\n%1/broken.lnk: the shortcut cannot be read";
-    QTest::newRow("shortcut to a program of another machine")
-        << "viewer.lnk" << TestLink{.localPath = "C:\\Apps\\Viewer.exe"}.bytes()
-        << "Error\nC:\\Apps\\Viewer.exe: not on this machine";
-    QTest::newRow("shortcut with only a relative path")
-        << "migwiz.lnk"
-        << TestLink{.relativePath = ".\\migwiz\\migwiz.exe",
-                    .environmentTarget = "%windir%\\system32\\migwiz\\migwiz.exe"}
-               .bytes()
-        << ShellFailed + "\n%windir%\\system32\\migwiz\\migwiz.exe: not on this machine";
-    QTest::newRow("shortcut to a missing file of this machine")
-        << "clip.lnk" << TestLink{.localPath = "/nowhere/clip.mp4"}.bytes()
-        << ShellFailed + "\n/nowhere/clip.mp4: No such file or directory";
+        << tooLong + ".mp4" << ShellFailed << ENAMETOOLONG << "File name too long";
+    QTest::newRow("unknown type") << "data.zzqq" << ShellFailed << 0
+                                  << "no application is set to open this type";
 }
 
+// The box gives the system's reason in its own language where the system has
+// it; the run log keeps the English words.
 void TestItemLauncher::failedLaunchesShowTheirMessage()
 {
     QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(int, error);
+    QFETCH(QString, reason);
+    writeUnstartableFiles();
+    const QString path = m_dir.filePath(name);
+
+    QVERIFY(launchAndWait(*makeLauncher(10), {0, path}));
+
+    const QString shown = error ? shownErrorText(error) : reason;
+    QCOMPARE(m_messages.shown, QStringList{text + "\n" + path + ": " + shown});
+    QCOMPARE(m_observer.events.size(), 1);
+    QCOMPARE(m_observer.events[0].reason, reason);
+    QVERIFY(!m_flags.programRunning);
+}
+
+void TestItemLauncher::shortcutFailuresReadAlike_data()
+{
+    // A shortcut's content (none: no such file); it is resolved as the run resolves it.
+    QTest::addColumn<QByteArray>("link");
+    QTest::addColumn<QString>("target"); // empty: none read
+    QTest::addColumn<int>("error");      // the system's error number; 0: a reason of our own
+    QTest::addColumn<QString>("reason"); // as the run log keeps it
+    QTest::newRow("shortcut that is gone")
+        << QByteArray() << QString() << ENOENT << "No such file or directory";
+    QTest::newRow("file that is no shortcut")
+        << QByteArray("not a shortcut") << QString() << 0 << "the shortcut cannot be read";
+    QTest::newRow("shortcut that names no file")
+        << TestLink{}.bytes() << QString() << 0 << "the shortcut names no file";
+    QTest::newRow("program of another machine")
+        << TestLink{.localPath = "C:\\Apps\\Viewer.exe"}.bytes() << "C:\\Apps\\Viewer.exe" << 0
+        << "not on this machine";
+    QTest::newRow("only a relative path, not here")
+        << TestLink{.relativePath = ".\\migwiz\\migwiz.exe",
+                    .environmentTarget = "%windir%\\system32\\migwiz\\migwiz.exe"}
+               .bytes()
+        << "%windir%\\system32\\migwiz\\migwiz.exe" << 0 << "not on this machine";
+    QTest::newRow("missing file of this machine")
+        << TestLink{.localPath = "/nowhere/clip.mp4"}.bytes() << "/nowhere/clip.mp4" << ENOENT
+        << "No such file or directory";
+    const QString program = m_dir.filePath("plain.exe");
+    QTest::newRow("program that cannot be started")
+        << TestLink{.localPath = program.toUtf8()}.bytes() << program << EACCES
+        << "Permission denied";
+    const QString data = m_dir.filePath("data.zzqq");
+    QTest::newRow("file no application opens")
+        << TestLink{.localPath = data.toUtf8()}.bytes() << data << 0
+        << "no application is set to open this type";
+}
+
+// Whatever stops a shortcut entry, the box names the shortcut and the target it
+// looked for under one fixed line, and the run log's line has one form: the
+// shortcut as its path, no route, and the target ahead of the reason.
+void TestItemLauncher::shortcutFailuresReadAlike()
+{
     QFETCH(QByteArray, link);
-    QFETCH(QString, message);
-    writeTestFile(m_dir.filePath("plain.exe"), "#!/bin/sh\nexit 0\n");
-    writeTestFile(m_dir.filePath("data.zzqq"), QByteArray(64, '\x01'));
+    QFETCH(QString, target);
+    QFETCH(int, error);
+    QFETCH(QString, reason);
+    writeUnstartableFiles();
+    const QString shortcut = m_dir.filePath("entry.lnk");
+    QFile::remove(shortcut);
+    if (!link.isNull())
+        writeTestFile(shortcut, link);
 
     ItemLauncher *launcher = makeLauncher(10);
-    QString path = m_dir.filePath(name);
-    if (!link.isEmpty()) {
-        writeTestFile(path, link);
-        path = launcher->resolveShortcut(path).value_or(QString());
-    }
-    QVERIFY(launchAndWait(*launcher, {0, path}));
+    const QString resolved = launcher->resolveShortcut(shortcut).value_or(QString());
+    QVERIFY(launchAndWait(*launcher, {3, resolved, 0s, shortcut}));
 
-    QCOMPARE(m_messages.shown, QStringList{QString(message).replace("%1", m_dir.path())});
-    QVERIFY(!m_flags.programRunning);
+    const QString named = target.isEmpty() ? shortcut : shortcut + " → " + target;
+    const QString shown = error ? shownErrorText(error) : reason;
+    QCOMPARE(m_messages.shown, QStringList{ShellFailed + "\n" + named + ": " + shown});
+    QCOMPARE(m_observer.events.size(), 1);
+    const QList<QByteArray> fields = RunLog::line(m_observer.events[0]).split('\t');
+    const QString detail = target.isEmpty() ? reason : target + ": " + reason;
+    QCOMPARE(fields.mid(1), (QList<QByteArray>{"failure", "3", shortcut.toUtf8(), "", "",
+                                               escapedText(detail).toUtf8()}));
 }
 
 void TestItemLauncher::launchesAndTheirEndsAreTold_data()
@@ -461,8 +518,8 @@ void TestItemLauncher::unattendedFailureIsANotice()
     m_flags.unattended = true;
     QCOMPARE(launchAndWait(*makeLauncher(10), {0, m_dir.filePath("missing.exe")}), false);
     QVERIFY(m_messages.shown.isEmpty());
-    QCOMPARE(m_messages.notified, QStringList{"Error\n" + m_dir.filePath("missing.exe") +
-                                              ": No such file or directory"});
+    QCOMPARE(m_messages.notified, QStringList{"Error\n" + m_dir.filePath("missing.exe") + ": " +
+                                              shownErrorText(ENOENT)});
 }
 
 QTEST_GUILESS_MAIN(TestItemLauncher)

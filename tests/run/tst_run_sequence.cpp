@@ -113,6 +113,11 @@ void TestRunSequence::passLaunchesTickedEntriesInOrder()
 
     QCOMPARE(m_launcher->launched, launched);
     QCOMPARE(m_launcher->resolved, resolved);
+    // A shortcut's target is launched with the shortcut it came from.
+    for (qsizetype i = 0; i < launched.size(); ++i) {
+        const bool target = launched[i].endsWith("->target");
+        QCOMPARE(m_launcher->shortcuts[i], target ? launched[i].chopped(8) : QString());
+    }
     QCOMPARE(m_launcher->pauses, 0);
     QVERIFY(!startEnabledDuringRun || launched.isEmpty());
     QVERIFY(m_run->isStartEnabled());
