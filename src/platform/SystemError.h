@@ -14,6 +14,10 @@ QString systemErrorText(int error);
 // keep the English.
 QString shownErrorText(int error);
 
+// A reason in the English of systemErrorText() as a box shows it; any other
+// text as it is.
+QString shownReason(const QString &reason);
+
 // The error number of why the file at `path` cannot be read; 0 when it can.
 int readErrorNumber(const QString &path);
 // Why the file at `path` cannot be read, in the English words; empty when it can.

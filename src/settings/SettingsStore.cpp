@@ -229,8 +229,10 @@ ScheduleTexts SettingsStore::readSchedule(const PrivateProfile &profile)
     return texts;
 }
 
-AppError SettingsStore::failure(Failure failure, const QString &reason) const
+AppError SettingsStore::failure(Failure failure, const QString &systemReason) const
 {
+    // Told in a box: in Japanese where the system has the words.
+    const QString reason = shownReason(systemReason);
     const QString &iniFile = m_location.iniFilePath;
     const QString listFile = QFileInfo(m_location.listFilePath).absoluteFilePath();
     switch (failure) {

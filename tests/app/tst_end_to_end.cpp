@@ -1,4 +1,5 @@
 #include "platform/ProcessTree_linux.h"
+#include "platform/SystemError.h"
 #include "TestFiles.h"
 #include "TestLinkFile.h"
 #include "X11Desktop.h"
@@ -533,8 +534,9 @@ void TestEndToEnd::fileSizeLimitActsAsAFullDisk()
 
     endSession(lantora);
     errors += lantora.readAllStandardError();
-    QVERIFY2(errors.contains(iniFile.toUtf8() + " に書き込めません\n" + iniFile.toUtf8() +
-                             ": File too large"),
+    // Told as a box would tell it, the reason in Japanese where the system has it.
+    QVERIFY2(errors.contains(iniFile.toUtf8() + " に書き込めません\n" + iniFile.toUtf8() + ": " +
+                             shownErrorText(EFBIG).toUtf8()),
              errors.constData());
     QCOMPARE(readTestFile(iniFile), storedIni);
     QCOMPARE(readTestFile(listFile), storedList);

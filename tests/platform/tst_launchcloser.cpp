@@ -200,7 +200,9 @@ void TestLaunchCloser::endsMoreProcessesThanDescriptors()
     QTRY_VERIFY_WITH_TIMEOUT(sessionProcesses(launch.pid()).size() > Processes, Timeout);
     LaunchCloser closer;
     QSignalSpy finished(&closer, &LaunchCloser::finished);
-    closer.close(launch.pid(), Short);
+    // Time enough for 1,500 killed processes to end and be reaped on a busy
+    // machine; the close ends as soon as they have.
+    closer.close(launch.pid(), 5s);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Timeout);
     QCOMPARE(finished.at(0).at(0).value<CloseStep>(), CloseStep::Killed);
     QCOMPARE(finished.at(0).at(1).toInt(), 0);

@@ -1,4 +1,5 @@
 #include "platform/AppError.h"
+#include "platform/SystemError.h"
 #include "settings/FileSizeLimit.h"
 #include "settings/SettingsLocation.h"
 #include "settings/SettingsStore.h"
@@ -597,8 +598,9 @@ void TestSettingsStore::failedCloseChangesNothing()
         const QString failed = listFails ? listFile : iniFile;
         const QString text = listFails ? QStringLiteral("ファイル \"%1\" を作成できません。")
                                        : QStringLiteral("%1 に書き込めません");
+        // The system's reason as a box gives it: in Japanese where the system has it.
         QCOMPARE(error.message(),
-                 text.arg(failed) + u'\n' + failed + QStringLiteral(": ") + reason);
+                 text.arg(failed) + u'\n' + failed + QStringLiteral(": ") + shownReason(reason));
     }
     if (kind == QLatin1String("no folder")) {
         QVERIFY(!QFileInfo::exists(folder));

@@ -1,6 +1,7 @@
 #include "housekeeping/TempSwfCleanup.h"
 #include "ModalAnswer.h"
 #include "platform/AppError.h"
+#include "platform/SystemError.h"
 #include "RecordingApplication.h"
 #include "schedule/OpeningHours.h"
 #include "settings/FileSizeLimit.h"
@@ -694,7 +695,8 @@ void TestMainWindow::failedWriteAsksWhetherToQuitWithoutSaving()
         }
     }
 
-    const QString reason = folderInPlace ? "Is a directory" : "File too large";
+    // As the box gives it: in Japanese where the system has the words.
+    const QString reason = shownErrorText(folderInPlace ? EISDIR : EFBIG);
     QCOMPARE(question, QStringLiteral("%1 に書き込めません\n%1: %2\n\n保存せずに終了しますか?")
                            .arg(m_home.iniFile(), reason));
     buttons.sort();
