@@ -13,7 +13,7 @@
 // and the ratio of the crowded run to the quiet one, then the min/median/max
 // of the ratios.
 //   bench_launch_cost [ROUNDS] [CYCLES]
-#include "PrintedMessages.h"
+#include "LaunchBench.h"
 #include "run/ItemLauncher.h"
 #include "run/RunFlags.h"
 
@@ -70,16 +70,6 @@ void spin(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-bool writeScript(const QString &path, const QByteArray &body)
-{
-    QFile script(path);
-    if (!script.open(QIODevice::WriteOnly))
-        return false;
-    script.write(body);
-    script.close();
-    return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // `size` sleeping processes for as long as it lives.

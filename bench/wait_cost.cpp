@@ -3,7 +3,7 @@
 // the wait beyond the documented pause. Then, with "next at once" on, the time
 // from a program's exit to the next entry's start, and how often a looping run
 // launches an entry that exits at once.
-#include "PrintedMessages.h"
+#include "LaunchBench.h"
 #include "run/EntryList.h"
 #include "run/ItemLauncher.h"
 #include "run/RunFlags.h"
@@ -46,16 +46,6 @@ qint64 nowUs()
     return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
-}
-
-bool writeScript(const QString &path, const QByteArray &body)
-{
-    QFile script(path);
-    if (!script.open(QIODevice::WriteOnly))
-        return false;
-    script.write(body);
-    script.close();
-    return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // bash's clock in microseconds, written without starting another program.
