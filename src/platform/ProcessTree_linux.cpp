@@ -115,11 +115,6 @@ std::optional<ProcessSet> scanSession(qint64 session)
     return members;
 }
 
-QList<qint64> sessionProcesses(qint64 session)
-{
-    return scanSession(session).value_or(ProcessSet{}).processes;
-}
-
 bool isInSession(qint64 pid, qint64 session)
 {
     const auto status = readProcessStatus(pid);

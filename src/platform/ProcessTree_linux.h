@@ -42,8 +42,6 @@ struct ProcessSet
 // machine: the reference for checks from outside, and what is left where the
 // children lists cannot be read. Nothing when /proc cannot be read.
 std::optional<ProcessSet> scanSession(qint64 session);
-// scanSession()'s processes; none when /proc cannot be read.
-QList<qint64> sessionProcesses(qint64 session);
 bool isInSession(qint64 pid, qint64 session);
 
 // The children of every thread of `pid`, from /proc/<pid>/task/*/children;

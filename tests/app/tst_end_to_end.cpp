@@ -1,5 +1,5 @@
-#include "platform/ProcessTree_linux.h"
 #include "platform/SystemError.h"
+#include "SessionProcesses.h"
 #include "TestFiles.h"
 #include "TestLinkFile.h"
 #include "X11Desktop.h"

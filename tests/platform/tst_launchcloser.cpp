@@ -1,6 +1,6 @@
 #include "platform/LaunchCloser.h"
 #include "platform/ProcessRunner.h"
-#include "platform/ProcessTree_linux.h"
+#include "SessionProcesses.h"
 #include "TestFiles.h"
 #include "X11Desktop.h"
 

@@ -1,10 +1,10 @@
 #include "FakeRunParts.h"
 #include "platform/ProcessRunner.h"
-#include "platform/ProcessTree_linux.h"
 #include "platform/SystemError.h"
 #include "run/ItemLauncher.h"
 #include "run/RunFlags.h"
 #include "run/RunLog.h"
+#include "SessionProcesses.h"
 #include "TestFiles.h"
 #include "TestLinkFile.h"
 
