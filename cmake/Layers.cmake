@@ -10,7 +10,7 @@ macro(lantora_layer name)
     set(LANTORA_LAYER_USES_${name} ${ARGN})
 endmacro()
 
-lantora_layer(platform     Qt6::Core Qt6::Network)
+lantora_layer(platform     Qt6::Core Qt6::Network Qt6::DBus)
 lantora_layer(schedule     platform Qt6::Core)
 lantora_layer(settings     schedule platform Qt6::Core)
 lantora_layer(run          schedule platform Qt6::Core)

@@ -40,10 +40,10 @@ QString stateName(RunState state)
     return {};
 }
 
-// A script splits the line at spaces: a path that holds one, a quote or
-// anything escaped is quoted, and the status stays one line that drives no
-// terminal.
-QString pathValue(const QString &path)
+// A script splits the line at spaces: a value (a path, a reason) that holds
+// one, a quote or anything escaped is quoted, and the status stays one line
+// that drives no terminal.
+QString quotedValue(const QString &path)
 {
     const QString escaped = escapedText(path);
     const bool plain = escaped == path && std::none_of(path.begin(), path.end(), [](QChar c) {
@@ -85,11 +85,23 @@ QByteArray statusLine(const RunStatus &status)
     if (!status.path.isEmpty()) {
         if (status.entry >= 0)
             fields << QStringLiteral("entry=%1").arg(status.entry);
-        fields << QStringLiteral("path=") + pathValue(status.path)
+        fields << QStringLiteral("path=") + quotedValue(status.path)
                << QStringLiteral("since=") + isoTime(status.since);
     }
     fields << (status.loop ? QStringLiteral("loop=on") : QStringLiteral("loop=off"));
     if (!status.schedule.isEmpty())
         fields << status.schedule;
+    if (!status.awakeRoutes.isEmpty())
+        fields << QStringLiteral("awake=") + status.awakeRoutes.join(QLatin1Char(','));
+    else if (!status.awakeReason.isEmpty())
+        fields << QStringLiteral("awake=none reason=") + quotedValue(status.awakeReason);
+    if (!status.display.isEmpty()) {
+        fields << QStringLiteral("display=") + status.display;
+        if (!status.displayRoute.isEmpty())
+            fields << QStringLiteral("display-route=") + status.displayRoute;
+        else
+            fields << QStringLiteral("display-route=none display-reason=") +
+                          quotedValue(status.displayReason);
+    }
     return fields.join(QLatin1Char(' ')).toUtf8();
 }

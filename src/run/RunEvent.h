@@ -29,6 +29,10 @@ struct RunEvent
         Stop,    // a stop took effect after this entry
         NewPass, // Loop began pass number `pass`
         Quit,    // the program is ending
+        Awake,   // a run's hold of the screen: reason has the routes that took
+                 // ("screensaver,dpms"), or "none reason=" and why
+        Display, // the display was switched: reason has "off route=dpms", or
+                 // "unknown route=none reason=" and why
         Backdrop // the backdrop's picture cannot be shown: path, reason
     };
 

@@ -29,6 +29,10 @@ QString eventName(RunEvent::Type type)
         return QStringLiteral("quit");
     case RunEvent::Type::Backdrop:
         return QStringLiteral("backdrop");
+    case RunEvent::Type::Awake:
+        return QStringLiteral("awake");
+    case RunEvent::Type::Display:
+        return QStringLiteral("display");
     }
     return {};
 }
@@ -78,6 +82,8 @@ QString detail(const RunEvent &event)
                QStringLiteral("ran=%1s").arg(double(event.ranMs) / 1000, 0, 'f', 3);
     case RunEvent::Type::Failure:
     case RunEvent::Type::Backdrop:
+    case RunEvent::Type::Awake:
+    case RunEvent::Type::Display:
         return event.reason;
     case RunEvent::Type::Limit:
     case RunEvent::Type::Skip:

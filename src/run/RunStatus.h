@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 enum class RunState
 {
@@ -22,4 +23,14 @@ struct RunStatus
     bool loop = false;
     // The opening hours' own words ("schedule=off", "schedule=on next=… start").
     QString schedule;
+    // The screen's awake hold while a run is active: the routes that took, or
+    // none and why ("off", "asking", or what the routes said); neither while
+    // no run is.
+    QStringList awakeRoutes;
+    QString awakeReason;
+    // The display as the opening hours last switched it ("on", "off",
+    // "unknown"; empty before any switch), with the route or why there is none.
+    QString display;
+    QString displayRoute;
+    QString displayReason;
 };

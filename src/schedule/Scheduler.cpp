@@ -60,6 +60,7 @@ void Scheduler::reconsider()
 
 void Scheduler::startBoundary()
 {
+    Q_EMIT opened();
     if (m_isShowRunning())
         return;
     // The show started here is the schedule's, whoever started the one before.

@@ -61,6 +61,9 @@ public:
 Q_SIGNALS:
     // Start the run as the Start action does; only when none is going.
     void startShow();
+    // An opening has begun (also when new hours find one under way), whether
+    // or not the show is started then.
+    void opened();
     // End the show now: the running entry too, and nothing more starts.
     void endShow();
     // What nextChange() tells may have changed.

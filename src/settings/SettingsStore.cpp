@@ -30,6 +30,8 @@ const QString Enabled = QStringLiteral("Enabled");
 const QString Backdrop = QStringLiteral("Backdrop");
 const QString BackdropImage = QStringLiteral("BackdropImage");
 const QString Seamless = QStringLiteral("Seamless");
+const QString KeepAwake = QStringLiteral("KeepAwake");
+const QString DisplayOff = QStringLiteral("DisplayOff");
 
 // `prefix` and the position in decimal, built in one piece: there are such
 // keys for every entry of the list.
@@ -78,11 +80,11 @@ FileContent readFile(const QString &path)
     return {{}, file.errorString()};
 }
 
-// The options that came later are written once they have been on: an INI file
-// of a user who never chose them stays exactly as it was.
-void writeOption(PrivateProfile &profile, const QString &key, bool value)
+// The options that came later are written once they have left their default:
+// an INI file of a user who never chose them stays exactly as it was.
+void writeOption(PrivateProfile &profile, const QString &key, bool value, bool byDefault = false)
 {
-    if (value || profile.contains(WBCondition, key))
+    if (value != byDefault || profile.contains(WBCondition, key))
         profile.writeBool(WBCondition, key, value);
 }
 
@@ -177,6 +179,11 @@ bool SettingsStore::unattended() const
     return m_profile.readBool(WBCondition, Unattended, false);
 }
 
+bool SettingsStore::keepAwake() const
+{
+    return m_profile.readBool(WBCondition, KeepAwake, true);
+}
+
 qsizetype SettingsStore::storedEntryCount(qsizetype entryCount) const
 {
     return qMin<qsizetype>(m_profile.readInteger(WBCondition, ItemNum, 0), entryCount);
@@ -218,6 +225,11 @@ qint64 SettingsStore::runLogSize() const
 ScheduleTexts SettingsStore::schedule() const
 {
     return readSchedule(m_profile);
+}
+
+bool SettingsStore::displayOff() const
+{
+    return m_profile.readBool(Schedule, DisplayOff, false);
 }
 
 ScheduleTexts SettingsStore::readSchedule(const PrivateProfile &profile)
@@ -269,6 +281,7 @@ void SettingsStore::save(StoredSettings settings, StartUp startUp) const
         settings.backdrop = backdrop();
         settings.seamless = seamless();
         settings.unattended = unattended();
+        settings.keepAwake = keepAwake();
     }
     const FileContent stored = readFile(m_location.iniFilePath);
     if (!stored.error.isEmpty())
@@ -284,6 +297,7 @@ void SettingsStore::save(StoredSettings settings, StartUp startUp) const
     writeOption(profile, Backdrop, settings.backdrop);
     writeOption(profile, Seamless, settings.seamless);
     writeOption(profile, Unattended, settings.unattended);
+    writeOption(profile, KeepAwake, settings.keepAwake, true);
     if (replaceList) {
         profile.writeInteger(WBCondition, ItemNum, int(settings.entries.size()));
         for (qsizetype i = 0; i < settings.entries.size(); ++i)

@@ -22,6 +22,7 @@ struct StoredSettings
     bool backdrop = false;
     bool seamless = false;
     bool unattended = false; // launch failures do not hold the run up
+    bool keepAwake = true;   // the screen is held awake while a run is active
     QStringList entries;
     QList<bool> checkMarks;                 // one per entry; a missing one counts as unchecked
     QList<std::chrono::seconds> timeLimits; // one per entry; a missing one is none
@@ -87,6 +88,8 @@ public:
     // Whether the next entry follows as soon as a program ends; off by default.
     bool seamless() const;
     bool unattended() const;
+    // Whether a run holds the screen awake; on by default.
+    bool keepAwake() const;
     // One check mark per entry: those stored for the first entries, up to the
     // number stored; the others unchecked.
     QList<bool> checkMarks(qsizetype entryCount) const;
@@ -103,14 +106,18 @@ public:
     qint64 runLogSize() const;
     // The opening hours' switch and weekday texts, as stored; off and empty by default.
     ScheduleTexts schedule() const;
+    // Whether the display is switched off when the opening hours end the show,
+    // and on at the next opening; off by default. Only read: the user sets it
+    // in the INI file.
+    bool displayOff() const;
 
     // Close: reads the INI file again, so that keys no longer written stay,
     // writes the settings into it and saves it, then saves the list file. Each
     // file is replaced atomically. After a failed start-up the list file, the
-    // check marks, the time limits, Loop and the backdrop, "next at once" and
-    // Unattended options stay as stored. Throws AppError when a file cannot be
-    // written, or when the INI file cannot be read (writing over it would drop
-    // the keys it holds); then neither file changes.
+    // check marks, the time limits, Loop and the backdrop, "next at once",
+    // Unattended and Keep awake options stay as stored. Throws AppError when a
+    // file cannot be written, or when the INI file cannot be read (writing over
+    // it would drop the keys it holds); then neither file changes.
     void save(StoredSettings settings, StartUp startUp) const;
 
 private:

@@ -1,11 +1,14 @@
 #include "show/ShowController.h"
 
+#include "platform/DisplayPower.h"
+#include "platform/ScreenAwake.h"
 #include "platform/WallClock.h"
 #include "run/ItemLauncher.h"
 #include "run/RunLog.h"
 #include "run/RunSequence.h"
 #include "settings/SettingsStore.h"
 #include "show/Playlist.h"
+#include "show/ScreenKeeper.h"
 
 ShowController::Parts ShowController::Parts::system()
 {
@@ -14,6 +17,8 @@ ShowController::Parts ShowController::Parts::system()
         return std::make_unique<ItemLauncher>(flags, messages);
     };
     parts.clock = [] { return std::make_unique<SystemWallClock>(); };
+    parts.screenAwake = [] { return std::make_unique<SystemScreenAwake>(); };
+    parts.displayPower = [] { return std::make_unique<SystemDisplayPower>(); };
     parts.runLogPath = RunLog::defaultPath();
     return parts;
 }
@@ -24,7 +29,8 @@ ShowController::ShowController(UserMessages &messages, const Parts &parts, QObje
                                         SettingsStore::DefaultRunLogSize * SettingsStore::MiB)),
       m_launcher(parts.launcher(m_flags, messages)),
       m_run(std::make_unique<RunSequence>(*m_playlist, *m_launcher, m_flags)),
-      m_clock(parts.clock())
+      m_clock(parts.clock()),
+      m_screen(std::make_unique<ScreenKeeper>(parts.screenAwake(), parts.displayPower()))
 {
     // From start-up on, a run may go on.
     m_flags.runEnabled = true;
@@ -39,10 +45,18 @@ ShowController::ShowController(UserMessages &messages, const Parts &parts, QObje
         m_scheduler.get(), &Scheduler::startShow, this, [this] { start(By::Schedule); },
         Qt::QueuedConnection);
     connect(
-        m_scheduler.get(), &Scheduler::endShow, this, [this] { stop(By::Schedule); },
+        m_scheduler.get(), &Scheduler::endShow, this,
+        [this] {
+            stop(By::Schedule);
+            m_screen->hoursEnded(isRunning());
+        },
         Qt::QueuedConnection);
+    // At once: the display is on before the opening's start comes round.
+    connect(m_scheduler.get(), &Scheduler::opened, this,
+            [this] { m_screen->hoursOpened(isRunning()); });
     connect(m_scheduler.get(), &Scheduler::changed, this, &ShowController::statusChanged);
     connect(m_run.get(), &RunSequence::runningChanged, this, [this](bool running) {
+        m_screen->runningChanged(running);
         Q_EMIT runningChanged(running);
         Q_EMIT statusChanged();
     });
@@ -52,6 +66,10 @@ ShowController::ShowController(UserMessages &messages, const Parts &parts, QObje
     });
     connect(m_run.get(), &RunSequence::failed, this, &ShowController::runFailed);
     connect(m_playlist, &Playlist::edited, this, &ShowController::settingsChanged);
+    // Nothing of the run changes: to the run log alone.
+    connect(m_screen.get(), &ScreenKeeper::happened, this,
+            [this](const RunEvent &event) { m_runLog->runEvent(event); });
+    connect(m_screen.get(), &ScreenKeeper::statusChanged, this, &ShowController::statusChanged);
     connect(this, &ShowController::optionsChanged, this, &ShowController::settingsChanged);
 }
 
@@ -127,6 +145,20 @@ void ShowController::setUnattended(bool on)
     Q_EMIT optionsChanged();
 }
 
+void ShowController::setKeepAwake(bool on)
+{
+    if (m_screen->keepAwake() == on)
+        return;
+    m_screen->setKeepAwake(on);
+    Q_EMIT optionsChanged();
+    Q_EMIT statusChanged();
+}
+
+bool ShowController::keepAwake() const
+{
+    return m_screen->keepAwake();
+}
+
 void ShowController::setSchedule(const ScheduleTexts &texts)
 {
     m_schedule = texts;
@@ -183,6 +215,7 @@ RunStatus ShowController::status() const
     status.state = m_run->state();
     status.loop = m_flags.loop;
     status.schedule = m_scheduler->statusText();
+    m_screen->describe(status);
     if (m_nowPlaying) {
         status.entry = m_playlist->playingEntry();
         status.path = m_nowPlaying->path;
@@ -205,6 +238,8 @@ void ShowController::load(const SettingsStore &store)
     setLoop(store.loop());
     setNextAtOnce(store.seamless());
     setUnattended(store.unattended());
+    setKeepAwake(store.keepAwake());
+    m_screen->setDisplayOff(store.displayOff());
     const QList<bool> checkMarks = store.checkMarks(m_playlist->count());
     for (int i = 0; i < checkMarks.size(); ++i)
         m_playlist->setTicked(i, checkMarks.at(i));
@@ -219,6 +254,7 @@ void ShowController::store(StoredSettings &settings) const
     settings.loop = m_flags.loop;
     settings.seamless = m_flags.seamless;
     settings.unattended = m_flags.unattended;
+    settings.keepAwake = m_screen->keepAwake();
     settings.entries = m_playlist->texts();
     for (int i = 0; i < m_playlist->count(); ++i) {
         settings.checkMarks << m_playlist->isTicked(i);

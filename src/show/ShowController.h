@@ -14,8 +14,11 @@
 #include <memory>
 #include <optional>
 
+class DisplayPower;
 class Launcher;
 class Playlist;
+class ScreenAwake;
+class ScreenKeeper;
 class RunLog;
 class RunSequence;
 class SettingsStore;
@@ -48,9 +51,12 @@ public:
     {
         std::function<std::unique_ptr<Launcher>(RunFlags &, UserMessages &)> launcher;
         std::function<std::unique_ptr<WallClock>()> clock;
+        std::function<std::unique_ptr<ScreenAwake>()> screenAwake;
+        std::function<std::unique_ptr<DisplayPower>()> displayPower;
         QString runLogPath;
 
-        // The launcher of programs and files, the system's clock, the user's run log.
+        // The launcher of programs and files, the system's clock, its screen
+        // and display, the user's run log.
         static Parts system();
     };
 
@@ -82,6 +88,9 @@ public:
     bool nextAtOnce() const { return m_flags.seamless; }
     void setUnattended(bool on);
     bool unattended() const { return m_flags.unattended; }
+    // Hold the screen awake while a run is active.
+    void setKeepAwake(bool on);
+    bool keepAwake() const;
     // New opening hours, followed at once: inside them the show starts.
     void setSchedule(const ScheduleTexts &texts);
     const ScheduleTexts &schedule() const { return m_schedule; }
@@ -106,8 +115,9 @@ public:
     std::optional<Scheduler::NextChange> nextChange() const;
 
     // The show's part of the settings: the entries with their ticks and time
-    // limits, Loop, "next at once", Unattended, the opening hours (not yet
-    // followed), the close's grace and the run log's room. Throws AppError when the list cannot be
+    // limits, Loop, "next at once", Unattended, Keep awake, the opening hours
+    // (not yet followed) with their display switch, the close's grace and the
+    // run log's room. Throws AppError when the list cannot be
     // read; what comes after it is then left as it was.
     void load(const SettingsStore &store);
     void store(StoredSettings &settings) const;
@@ -117,7 +127,7 @@ Q_SIGNALS:
     void runEventLogged(const RunEvent &event);
     void runningChanged(bool running);
     void startEnabledChanged(bool enabled);
-    // Loop, "next at once" or Unattended changed.
+    // Loop, "next at once", Unattended or Keep awake changed.
     void optionsChanged();
     // Something the settings store changed: the list, an option, the hours.
     void settingsChanged();
@@ -138,4 +148,5 @@ private:
     std::unique_ptr<RunSequence> m_run;
     std::unique_ptr<WallClock> m_clock;
     std::unique_ptr<Scheduler> m_scheduler;
+    std::unique_ptr<ScreenKeeper> m_screen;
 };

@@ -49,6 +49,8 @@ TrayMenu::TrayMenu(ShowController &show, Backdrop &backdrop, const Commands &com
         addCheckItem("NextAtOnce", QStringLiteral("すぐに次へ"), &TrayMenu::applyNextAtOnce);
     m_unattended = addCheckItem("Unattended", QStringLiteral("エラーで停止しない"),
                                 &TrayMenu::applyUnattended);
+    m_keepAwake =
+        addCheckItem("KeepAwake", QStringLiteral("画面を消さない"), &TrayMenu::applyKeepAwake);
     m_autostart = addCheckItem("Autostart", QStringLiteral("ログオン時に自動開始"),
                                &TrayMenu::applyAutostart);
     addCommand("Schedule1", QStringLiteral("スケジュール..."), commands.schedule);
@@ -92,6 +94,7 @@ void TrayMenu::showOptions()
     m_showBackdrop->setChecked(m_backdrop.isEnabled());
     m_nextAtOnce->setChecked(m_show.nextAtOnce());
     m_unattended->setChecked(m_show.unattended());
+    m_keepAwake->setChecked(m_show.keepAwake());
 }
 
 void TrayMenu::showAutostart()
@@ -117,6 +120,11 @@ void TrayMenu::applyNextAtOnce()
 void TrayMenu::applyUnattended()
 {
     m_show.setUnattended(m_unattended->isChecked());
+}
+
+void TrayMenu::applyKeepAwake()
+{
+    m_show.setKeepAwake(m_keepAwake->isChecked());
 }
 
 void TrayMenu::applyAutostart()

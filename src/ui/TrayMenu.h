@@ -50,6 +50,7 @@ private:
     void applyBackdrop();
     void applyNextAtOnce();
     void applyUnattended();
+    void applyKeepAwake();
     void applyAutostart();
     // ログを開く: the run log in the desktop's application for it.
     void openRunLog();
@@ -61,6 +62,7 @@ private:
     QAction *m_showBackdrop;
     QAction *m_nextAtOnce;
     QAction *m_unattended;
+    QAction *m_keepAwake;
     QAction *m_autostart;
     QSystemTrayIcon *m_icon;
 };
