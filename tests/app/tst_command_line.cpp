@@ -152,6 +152,31 @@ void TestCommandLine::statusLine_data()
         << status(RunState::Idle, -1, {}, true,
                   QStringLiteral("schedule=on next=2026-12-18T09:00:00+01:00 start"))
         << QByteArray("state=idle loop=on schedule=on next=2026-12-18T09:00:00+01:00 start");
+    RunStatus held = status(RunState::Running, 0, demo, false);
+    held.awakeRoutes = QStringList{"screensaver", "dpms", "portal"};
+    QTest::newRow("screen held")
+        << held
+        << QByteArray("state=running entry=0 path=/srv/demo/b.mp4 "
+                      "since=2026-12-17T10:04:05+01:00 loop=off awake=screensaver,dpms,portal");
+    RunStatus notHeld = status(RunState::Running, 0, demo, false);
+    notHeld.awakeReason = QStringLiteral("x11: no X11 display; portal: \"none\"");
+    QTest::newRow("screen not held, and why")
+        << notHeld
+        << QByteArray("state=running entry=0 path=/srv/demo/b.mp4 "
+                      "since=2026-12-17T10:04:05+01:00 loop=off "
+                      R"(awake=none reason="x11: no X11 display; portal: \"none\"")");
+    RunStatus displayOff;
+    displayOff.display = QStringLiteral("off");
+    displayOff.displayRoute = QStringLiteral("dpms");
+    QTest::newRow("display switched off")
+        << displayOff << QByteArray("state=idle loop=off display=off display-route=dpms");
+    RunStatus noDisplayRoute;
+    noDisplayRoute.display = QStringLiteral("unknown");
+    noDisplayRoute.displayReason = QStringLiteral("no X11 display");
+    QTest::newRow("display without a route")
+        << noDisplayRoute
+        << QByteArray("state=idle loop=off display=unknown display-route=none "
+                      R"(display-reason="no X11 display")");
 }
 
 void TestCommandLine::statusLine()
@@ -205,7 +230,7 @@ void TestCommandLine::commandsReachRunningInstance()
     QCOMPARE(command({"--start"}), 0);
     const QRegularExpression running(
         QStringLiteral("^state=running entry=0 path=%1 since=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:"
-                       "\\d\\d[+-]\\d\\d:\\d\\d loop=off schedule=off\\n$")
+                       "\\d\\d[+-]\\d\\d:\\d\\d loop=off schedule=off awake=[^\\n]+\\n$")
             .arg(QRegularExpression::escape(show)));
     QTRY_VERIFY_WITH_TIMEOUT(
         (command({"--status"}, &status), running.match(QString::fromUtf8(status)).hasMatch()),
@@ -274,7 +299,9 @@ void TestCommandLine::unattendedShowGoesOnPastFailure()
 
     // A box would hold the show at the missing program.
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_pidFiles.first()), 20000);
-    const QList<QByteArray> lines = readTestFile(runLog()).split('\n');
+    QList<QByteArray> lines = readTestFile(runLog()).split('\n');
+    // The screen's awake hold has a line of its own, whenever its answers come.
+    lines.removeIf([](const QByteArray &line) { return line.contains("\tawake\t"); });
     QVERIFY(lines.size() >= 2);
     QVERIFY2(lines[0].contains("\tfailure\t0\t" + missing.toUtf8() + "\tdirect\t\t"),
              lines[0].constData());

@@ -46,6 +46,8 @@ private Q_SLOTS:
     void listWrittenBackWithMarkAndCrLf();
     void showOptions_data();
     void showOptions();
+    void keepAwakeWrittenOnceChanged_data();
+    void keepAwakeWrittenOnceChanged();
     void failedCloseChangesNothing_data();
     void failedCloseChangesNothing();
     void failedStartUpKeepsStoredList_data();
@@ -511,6 +513,42 @@ void TestSettingsStore::showOptions()
     QCOMPARE(next.backdropImage(), image);
 }
 
+// On by default, so written once it has been off.
+void TestSettingsStore::keepAwakeWrittenOnceChanged_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<bool>("chosen");
+    QTest::addColumn<QByteArray>("written"); // empty: no KeepAwake key
+    QTest::newRow("never changed: the file stays as before")
+        << QByteArray() << true << true << QByteArray();
+    QTest::newRow("turned off") << QByteArray() << true << false << QByteArray("KeepAwake=0\r\n");
+    QTest::newRow("off before, now on") << QByteArray("[WBCondition]\r\nKeepAwake=0\r\n") << false
+                                        << true << QByteArray("KeepAwake=1\r\n");
+}
+
+void TestSettingsStore::keepAwakeWrittenOnceChanged()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, stored);
+    QFETCH(bool, chosen);
+    QFETCH(QByteArray, written);
+    const SettingsLocation location = storedFiles(ini, QByteArray());
+    SettingsStore store(location);
+    store.readIniFile();
+    StoredSettings settings = readAtStartUp(store, m_program);
+    QCOMPARE(settings.keepAwake, stored);
+
+    settings.keepAwake = chosen;
+    store.save(settings, SettingsStore::StartUp::Completed);
+    const QByteArray saved = readTestFile(location.iniFilePath);
+    QVERIFY2(written.isEmpty() ? !saved.contains("KeepAwake") : saved.contains(written),
+             saved.constData());
+    SettingsStore next(location);
+    next.readIniFile();
+    QCOMPARE(next.keepAwake(), chosen);
+}
+
 void TestSettingsStore::failedCloseChangesNothing_data()
 {
     QTest::addColumn<QString>("kind");
@@ -651,8 +689,9 @@ void TestSettingsStore::failedStartUpKeepsStoredList()
                          error.message().size() > opening.size() + 2,
                      qPrintable(error.message()));
         } else {
-            QCOMPARE(error.message(), opening.trimmed() + u'\n' + location.listFilePath +
-                                          QStringLiteral(": not UTF-8 text; save the list as UTF-8"));
+            QCOMPARE(error.message(),
+                     opening.trimmed() + u'\n' + location.listFilePath +
+                         QStringLiteral(": not UTF-8 text; save the list as UTF-8"));
         }
     }
     // The start-up stops here: the window holds no list, and Loop and the
@@ -663,6 +702,7 @@ void TestSettingsStore::failedStartUpKeepsStoredList()
     settings.backdrop = true;
     settings.seamless = true;
     settings.unattended = true;
+    settings.keepAwake = false;
     store.save(settings, SettingsStore::StartUp::Failed);
 
     QCOMPARE(readTestFile(location.iniFilePath),
@@ -798,6 +838,7 @@ StoredSettings TestSettingsStore::readAtStartUp(const SettingsStore &store,
     read.backdrop = store.backdrop();
     read.seamless = store.seamless();
     read.unattended = store.unattended();
+    read.keepAwake = store.keepAwake();
     read.checkMarks = store.checkMarks(read.entries.size());
     read.timeLimits = store.timeLimits(read.entries.size());
     read.schedule = store.schedule();

@@ -1,3 +1,5 @@
+#include "platform/DisplayPower.h"
+#include "platform/ScreenAwake.h"
 #include "run/FakeRunParts.h"
 #include "run/RunLog.h"
 #include "schedule/FakeClock.h"
@@ -10,6 +12,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +20,7 @@
 using By = ShowController::By;
 
 Q_DECLARE_METATYPE(ShowController::By)
+Q_DECLARE_METATYPE(AwakeRoutes)
 
 namespace {
 QDateTime berlinTime(const char *text)
@@ -24,6 +28,46 @@ QDateTime berlinTime(const char *text)
     const QDateTime time = QDateTime::fromString(QLatin1String(text), Qt::ISODate);
     return QDateTime(time.date(), time.time(), FakeClock::Berlin);
 }
+
+// Notes each hold and release in the journal; answers at once with `routes`.
+class FakeScreenAwake : public ScreenAwake
+{
+public:
+    explicit FakeScreenAwake(QStringList &journal) : m_journal(journal) {}
+
+    AwakeRoutes routes{{QStringLiteral("screensaver"), QStringLiteral("dpms")}, {}};
+
+    void hold() override
+    {
+        m_journal << QStringLiteral("hold");
+        Q_EMIT settled(routes);
+    }
+    void release() override { m_journal << QStringLiteral("release"); }
+
+private:
+    QStringList &m_journal;
+};
+
+// Notes each switch in the journal; switches by `route`, or by none.
+class FakeDisplayPower : public DisplayPower
+{
+public:
+    explicit FakeDisplayPower(QStringList &journal) : m_journal(journal) {}
+
+    QString route = QStringLiteral("dpms");
+
+    DisplaySwitch switchTo(DisplayState wanted) override
+    {
+        const bool on = wanted == DisplayState::On;
+        m_journal << (on ? QStringLiteral("display on") : QStringLiteral("display off"));
+        if (route.isEmpty())
+            return {DisplayState::Unknown, {}, QStringLiteral("no X11 display")};
+        return {wanted, route, {}};
+    }
+
+private:
+    QStringList &m_journal;
+};
 } // namespace
 
 class TestShowController : public QObject
@@ -47,6 +91,11 @@ private Q_SLOTS:
     void storedRoomBoundsTheRunLog();
     void runStartedInADialogLeavesTheDialogItsResult();
     void runEndedByAnErrorIsTold();
+    void screenIsHeldWhileARunIsActive_data();
+    void screenIsHeldWhileARunIsActive();
+    void keepAwakeTurnedDuringARun();
+    void displayFollowsTheOpeningHours_data();
+    void displayFollowsTheOpeningHours();
 
 private:
     // Entries "A", "B", … ticked as given.
@@ -55,11 +104,27 @@ private:
     {
         return QTest::qWaitFor([this] { return !m_show->isRunning(); }, 5000);
     }
+    // The settings as an INI file with `ini` in it would give them.
+    void loadSettings(const QByteArray &ini);
+    // The detail of each run log line of `event` (one without entry, path or pid).
+    QStringList loggedDetails(const QString &event) const
+    {
+        const QString log = QString::fromUtf8(readTestFile(m_dir.filePath("run.log")));
+        const QRegularExpression line(u'\t' + event + QStringLiteral("\t\t\t\t\t([^\n]*)\n"));
+        QStringList details;
+        for (auto match = line.globalMatch(log); match.hasNext();)
+            details << match.next().captured(1);
+        return details;
+    }
 
     QTemporaryDir m_dir;
     RecordedMessages m_messages;
     FakeLauncher *m_launcher = nullptr;
     FakeClock *m_clock = nullptr;
+    // What the screen and the display were told, in order.
+    QStringList m_screenJournal;
+    FakeScreenAwake *m_awake = nullptr;
+    FakeDisplayPower *m_display = nullptr;
     std::unique_ptr<ShowController> m_show;
 };
 
@@ -76,6 +141,17 @@ void TestShowController::init()
         clock->time = berlinTime("2026-12-14T07:00:00"); // a Monday
         m_clock = clock.get();
         return clock;
+    };
+    m_screenJournal.clear();
+    parts.screenAwake = [this] {
+        auto awake = std::make_unique<FakeScreenAwake>(m_screenJournal);
+        m_awake = awake.get();
+        return awake;
+    };
+    parts.displayPower = [this] {
+        auto display = std::make_unique<FakeDisplayPower>(m_screenJournal);
+        m_display = display.get();
+        return display;
     };
     parts.runLogPath = m_dir.filePath(QStringLiteral("run.log"));
     QFile::remove(parts.runLogPath);
@@ -319,15 +395,20 @@ void TestShowController::backdropProblemGoesToTheLogAlone()
     QCOMPARE(status.size(), 0);
 }
 
-// RunLogSize= from the settings: 1 MiB, of which the log fills a tenth.
-void TestShowController::storedRoomBoundsTheRunLog()
+void TestShowController::loadSettings(const QByteArray &ini)
 {
     const SettingsLocation location{m_dir.path(), m_dir.filePath(QStringLiteral("lantora.ini")),
                                     m_dir.filePath(QStringLiteral("list.txt"))};
-    writeTestFile(location.iniFilePath, "[WBCondition]\r\nRunLogSize=1\r\n");
+    writeTestFile(location.iniFilePath, ini);
     SettingsStore store(location);
     store.readIniFile();
     m_show->load(store);
+}
+
+// RunLogSize= from the settings: 1 MiB, of which the log fills a tenth.
+void TestShowController::storedRoomBoundsTheRunLog()
+{
+    loadSettings("[WBCondition]\r\nRunLogSize=1\r\n");
 
     const QString log = m_dir.filePath(QStringLiteral("run.log"));
     // A quit line takes some 35 bytes: 10,000 would fill 350 KB.
@@ -384,6 +465,122 @@ void TestShowController::runEndedByAnErrorIsTold()
     QVERIFY(!m_show->isStartEnabled());
     m_show->stop(By::Hand);
     QVERIFY(m_show->isStartEnabled());
+}
+
+void TestShowController::screenIsHeldWhileARunIsActive_data()
+{
+    QTest::addColumn<bool>("keepAwake");
+    QTest::addColumn<AwakeRoutes>("routes");
+    QTest::addColumn<QStringList>("journal");
+    QTest::addColumn<QString>("statusDuring"); // the routes, or why none
+    QTest::addColumn<QByteArray>("logged");    // the awake line's detail; none when empty
+    const AwakeRoutes two{{"screensaver", "dpms"}, "portal: ServiceUnknown"};
+    const AwakeRoutes none{{}, "x11: no X11 display; session bus: not connected"};
+    QTest::newRow("held by the routes that took")
+        << true << two << QStringList{"hold", "A runs", "release"} << "screensaver,dpms"
+        << QByteArray("screensaver,dpms");
+    QTest::newRow("no route took: the run goes on and says why")
+        << true << none << QStringList{"hold", "A runs", "release"}
+        << "x11: no X11 display; session bus: not connected"
+        << QByteArray("none reason=x11: no X11 display; session bus: not connected");
+    QTest::newRow("Keep awake off: nothing held")
+        << false << two << QStringList{"A runs"} << "off" << QByteArray();
+}
+
+void TestShowController::screenIsHeldWhileARunIsActive()
+{
+    QFETCH(bool, keepAwake);
+    QFETCH(AwakeRoutes, routes);
+    QFETCH(QStringList, journal);
+    QFETCH(QString, statusDuring);
+    QFETCH(QByteArray, logged);
+    setEntries({true});
+    m_awake->routes = routes;
+    m_show->setKeepAwake(keepAwake);
+    RunStatus during;
+    m_launcher->whileRunning[QStringLiteral("A")] = [&] {
+        m_screenJournal << QStringLiteral("A runs");
+        during = m_show->status();
+    };
+    // Nothing is held, nor told, before the run.
+    QVERIFY(m_show->status().awakeReason.isEmpty());
+
+    m_show->start(By::Hand);
+    QVERIFY(waitForRunEnd());
+
+    QCOMPARE(m_screenJournal, journal);
+    QCOMPARE(during.awakeRoutes.isEmpty() ? during.awakeReason : during.awakeRoutes.join(u','),
+             statusDuring);
+    QCOMPARE(loggedDetails("awake"),
+             logged.isEmpty() ? QStringList() : QStringList{QString::fromUtf8(logged)});
+    QVERIFY(m_show->status().awakeReason.isEmpty());
+    QVERIFY(m_show->status().awakeRoutes.isEmpty());
+}
+
+void TestShowController::keepAwakeTurnedDuringARun()
+{
+    setEntries({true});
+    QSignalSpy options(m_show.get(), &ShowController::optionsChanged);
+    m_launcher->whileRunning[QStringLiteral("A")] = [this] {
+        m_show->setKeepAwake(false);
+        m_show->setKeepAwake(true);
+    };
+
+    m_show->start(By::Hand);
+    QVERIFY(waitForRunEnd());
+
+    QCOMPARE(m_screenJournal, (QStringList{"hold", "release", "hold", "release"}));
+    QCOMPARE(options.size(), 2);
+}
+
+void TestShowController::displayFollowsTheOpeningHours_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("route"); // none when empty
+    QTest::addColumn<QStringList>("journal");
+    QTest::addColumn<QStringList>("logged"); // the display lines' details
+    const QStringList switched{"display on",  "hold",       "release",
+                               "display off", "display on", "hold"};
+    QTest::newRow("off after the show, on before it")
+        << QByteArray("[Schedule]\r\nDisplayOff=1\r\n") << "dpms" << switched
+        << QStringList{"on route=dpms", "off route=dpms", "on route=dpms"};
+    QTest::newRow("no route: said once")
+        << QByteArray("[Schedule]\r\nDisplayOff=1\r\n") << "" << switched
+        << QStringList{"unknown route=none reason=no X11 display"};
+    QTest::newRow("not asked for: left alone")
+        << QByteArray() << "dpms" << QStringList{"hold", "release", "hold"} << QStringList();
+}
+
+// Hours 09:00-18:00 every day; 2026-12-14 is a Monday, the clock starts at 07:00.
+void TestShowController::displayFollowsTheOpeningHours()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, route);
+    QFETCH(QStringList, journal);
+    QFETCH(QStringList, logged);
+    loadSettings(ini);
+    m_display->route = route;
+    setEntries({true});
+    m_show->setLoop(true);
+    m_launcher->runMs = 20;
+    ScheduleTexts hours;
+    hours.enabled = true;
+    hours.days.fill(QStringLiteral("09:00-18:00"));
+    m_show->setSchedule(hours);
+    QCoreApplication::processEvents();
+    QVERIFY(m_screenJournal.isEmpty());
+
+    m_clock->runUntil(berlinTime("2026-12-14T09:00:00"));
+    QTRY_VERIFY(m_show->isRunning());
+    m_clock->runUntil(berlinTime("2026-12-14T18:00:00"));
+    QTRY_VERIFY(!m_show->isRunning());
+    m_clock->runUntil(berlinTime("2026-12-15T09:00:00"));
+    QTRY_VERIFY(m_show->isRunning());
+
+    QCOMPARE(m_screenJournal, journal);
+    QCOMPARE(loggedDetails("display"), logged);
+    m_show->stop(By::Hand);
+    QVERIFY(waitForRunEnd());
 }
 
 QTEST_MAIN(TestShowController)
