@@ -194,12 +194,15 @@ void TestMainWindow::trayMenu()
         items << (item->isSeparator() ? QStringLiteral("-") : item->text());
     QCOMPARE(items, (QStringList{"Lantora設定 (&C)", "-", "Start (&S)", "Stop (&P)", "次へ",
                                  "Loop (&L)", "背景を表示", "すぐに次へ", "エラーで停止しない",
-                                 "ログオン時に自動開始", "スケジュール...", "ログを開く", "-",
-                                 "バージョン情報 (&A)", "-", "終了"}));
+                                 "画面を消さない", "ログオン時に自動開始", "スケジュール...",
+                                 "ログを開く", "-", "バージョン情報 (&A)", "-", "終了"}));
     for (const char *option : {"Loop1", "ShowBackdrop", "NextAtOnce", "Unattended", "Autostart"}) {
         QVERIFY2(action(option)->isCheckable(), option);
         QVERIFY2(!action(option)->isChecked(), option);
     }
+    // A show is there to be seen.
+    QVERIFY(action("KeepAwake")->isCheckable());
+    QVERIFY(action("KeepAwake")->isChecked());
 
     // A menu item and a button of the same action always agree.
     auto *startButton = m_window->findChild<QPushButton *>(QStringLiteral("Button1"));
@@ -733,6 +736,7 @@ void TestMainWindow::setUpReachesTheDiskSoon_data()
     QTest::newRow("time limit") << "limit" << QByteArray("PrgTime0=90\r\n");
     QTest::newRow("Loop") << "Loop1" << QByteArray("Loop=1\r\n");
     QTest::newRow("an option") << "Unattended" << QByteArray("Unattended=1\r\n");
+    QTest::newRow("an option on by default") << "KeepAwake" << QByteArray("KeepAwake=0\r\n");
     QTest::newRow("backdrop") << "ShowBackdrop" << QByteArray("Backdrop=1\r\n");
     QTest::newRow("display mode") << "mode" << QByteArray("ItemIdx=1\r\n");
     QTest::newRow("opening hours") << "hours" << QByteArray("Mon=09:00-18:00\r\n");
