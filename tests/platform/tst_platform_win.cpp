@@ -5,6 +5,7 @@
 #include "platform/OsInfo_win.h"
 #include "platform/ProcessRunner.h"
 #include "platform/ProcessWatch.h"
+#include "platform/ScreenAwake.h"
 #include "platform/ShellOpen.h"
 #include "platform/ShortcutReader.h"
 #include "platform/SingleInstance.h"
@@ -59,6 +60,7 @@ private Q_SLOTS:
     void osDescription();
     void closerEndsTheLaunch_data();
     void closerEndsTheLaunch();
+    void screenHeldByTheExecutionState();
 
 private:
     // The launched programs' lines in the log, each "name|show|command line".
@@ -542,6 +544,31 @@ void TestPlatformWindows::closerEndsTheLaunch()
     QCOMPARE(finished.first().at(1).toInt(), 0); // nothing survived
     // The runner's wait is over once nothing of the launch runs.
     QVERIFY(terminated.count() == 1 || terminated.wait(20000));
+}
+
+// Wine keeps the execution state without acting on it: no display stays on or
+// goes off there. What it shows is the state each call finds, which asking
+// for it sets anew.
+void TestPlatformWindows::screenHeldByTheExecutionState()
+{
+    const EXECUTION_STATE held = ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED;
+    SetThreadExecutionState(ES_CONTINUOUS);
+    {
+        SystemScreenAwake awake;
+        QSignalSpy settled(&awake, &ScreenAwake::settled);
+        awake.hold();
+        QCOMPARE(settled.size(), 1);
+        QCOMPARE(settled.first().first().value<AwakeRoutes>().taken,
+                 QStringList{QStringLiteral("execution-state")});
+        QCOMPARE(SetThreadExecutionState(held), held);
+
+        awake.release();
+        QCOMPARE(SetThreadExecutionState(ES_CONTINUOUS), EXECUTION_STATE(ES_CONTINUOUS));
+        awake.hold();
+        QCOMPARE(SetThreadExecutionState(held), held);
+    }
+    // Let go as it goes.
+    QCOMPARE(SetThreadExecutionState(ES_CONTINUOUS), EXECUTION_STATE(ES_CONTINUOUS));
 }
 
 QTEST_GUILESS_MAIN(TestPlatformWindows)

@@ -96,6 +96,7 @@ private Q_SLOTS:
     void keepAwakeTurnedDuringARun();
     void displayFollowsTheOpeningHours_data();
     void displayFollowsTheOpeningHours();
+    void displayComesOnForAShowStartedAfterHours();
 
 private:
     // Entries "A", "B", … ticked as given.
@@ -581,6 +582,29 @@ void TestShowController::displayFollowsTheOpeningHours()
     QCOMPARE(loggedDetails("display"), logged);
     m_show->stop(By::Hand);
     QVERIFY(waitForRunEnd());
+}
+
+void TestShowController::displayComesOnForAShowStartedAfterHours()
+{
+    loadSettings("[Schedule]\r\nDisplayOff=1\r\n");
+    setEntries({true});
+    m_launcher->whileRunning[QStringLiteral("A")] = [this] {
+        m_screenJournal << QStringLiteral("A runs");
+    };
+    ScheduleTexts hours;
+    hours.enabled = true;
+    hours.days.fill(QStringLiteral("09:00-18:00"));
+    m_show->setSchedule(hours);
+    m_clock->runUntil(berlinTime("2026-12-14T18:00:00"));
+    QTRY_COMPARE(m_screenJournal.last(), QStringLiteral("display off"));
+    QVERIFY(waitForRunEnd());
+    m_screenJournal.clear();
+
+    m_clock->runUntil(berlinTime("2026-12-14T19:00:00"));
+    m_show->start(By::Hand);
+    QVERIFY(waitForRunEnd());
+
+    QCOMPARE(m_screenJournal, (QStringList{"display on", "hold", "A runs", "release"}));
 }
 
 QTEST_MAIN(TestShowController)
