@@ -68,6 +68,14 @@ std::optional<xcb_dpms_dpms_mode_t> Dpms::level() const
     return level;
 }
 
+bool Dpms::succeeded(xcb_void_cookie_t request) const
+{
+    xcb_generic_error_t *error = xcb_request_check(m_connection, request);
+    const bool done = !error;
+    free(error);
+    return done;
+}
+
 QString Dpms::notePath() const
 {
     return QDir(userStateFolder()).filePath(QStringLiteral("Pelmora/Lantora/dpms-before"));
@@ -91,21 +99,15 @@ bool Dpms::setEnabled(bool enabled)
         if (!note.commit())
             return false;
     }
-    const xcb_void_cookie_t cookie =
-        enabled ? xcb_dpms_enable_checked(m_connection) : xcb_dpms_disable_checked(m_connection);
-    xcb_generic_error_t *error = xcb_request_check(m_connection, cookie);
-    free(error);
-    return !error;
+    return succeeded(enabled ? xcb_dpms_enable_checked(m_connection)
+                             : xcb_dpms_disable_checked(m_connection));
 }
 
 bool Dpms::forceLevel(xcb_dpms_dpms_mode_t level)
 {
     if (!setEnabled(true))
         return false;
-    xcb_generic_error_t *error =
-        xcb_request_check(m_connection, xcb_dpms_force_level_checked(m_connection, level));
-    free(error);
-    return !error;
+    return succeeded(xcb_dpms_force_level_checked(m_connection, level));
 }
 
 void Dpms::putBack()
@@ -118,12 +120,11 @@ void Dpms::putBack()
     // A note of another display waits for a start on that one.
     if (lines.size() < 2 || QString::fromUtf8(lines.at(0)) != displayName())
         return;
-    if (m_missingReason.isEmpty()) {
-        const xcb_void_cookie_t cookie = lines.at(1) == "1"
-                                             ? xcb_dpms_enable_checked(m_connection)
-                                             : xcb_dpms_disable_checked(m_connection);
-        free(xcb_request_check(m_connection, cookie));
-    }
+    // A server that refuses now gets another try at the next start.
+    if (m_missingReason.isEmpty() &&
+        !succeeded(lines.at(1) == "1" ? xcb_dpms_enable_checked(m_connection)
+                                      : xcb_dpms_disable_checked(m_connection)))
+        return;
     QFile::remove(notePath());
 }
 

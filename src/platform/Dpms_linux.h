@@ -49,6 +49,8 @@ public:
 
 private:
     QString notePath() const;
+    // Waits for the server's answer to `request`.
+    bool succeeded(xcb_void_cookie_t request) const;
 
     xcb_connection_t *m_connection;
     QString m_missingReason;

@@ -92,10 +92,11 @@ bool suspendScreenSaver(xcb_connection_t *connection, QString *refusal)
     xcb_generic_error_t *error =
         canSuspend ? xcb_request_check(connection, xcb_screensaver_suspend_checked(connection, 1))
                    : nullptr;
-    if (!canSuspend || error)
-        *refusal = QStringLiteral("the X server refused to suspend its screen saver");
+    const bool suspended = canSuspend && !error;
     free(error);
-    return canSuspend && !error;
+    if (!suspended)
+        *refusal = QStringLiteral("the X server refused to suspend its screen saver");
+    return suspended;
 }
 } // namespace
 
