@@ -132,7 +132,7 @@ private:
     void prepareLongShow();
     void startShow(const QProcessEnvironment &env);
     QByteArray status();
-    // Ends the run as `end` says; true once it has.
+    // Ends the run as `end` says, and waits until it has ended.
     void endRun(RunEnd end);
     int command(const QStringList &arguments, QByteArray *printed = nullptr);
 
