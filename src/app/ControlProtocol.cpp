@@ -91,5 +91,13 @@ QByteArray statusLine(const RunStatus &status)
     fields << (status.loop ? QStringLiteral("loop=on") : QStringLiteral("loop=off"));
     if (!status.schedule.isEmpty())
         fields << status.schedule;
+    if (status.hungCount > 0)
+        fields << QStringLiteral("hung=%1").arg(status.hungCount);
+    if (!status.setAsideEntries.isEmpty()) {
+        QStringList positions;
+        for (int entry : status.setAsideEntries)
+            positions << QString::number(entry);
+        fields << QStringLiteral("set-aside=") + positions.join(QLatin1Char(','));
+    }
     return fields.join(QLatin1Char(' ')).toUtf8();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 enum class RunState
@@ -22,4 +23,8 @@ struct RunStatus
     bool loop = false;
     // The opening hours' own words ("schedule=off", "schedule=on next=… start").
     QString schedule;
+    // Entries ended as hung since start-up, and the positions of the entries
+    // that are set aside now.
+    int hungCount = 0;
+    QList<int> setAsideEntries;
 };

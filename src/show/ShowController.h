@@ -138,4 +138,6 @@ private:
     std::unique_ptr<RunSequence> m_run;
     std::unique_ptr<WallClock> m_clock;
     std::unique_ptr<Scheduler> m_scheduler;
+    // Entries ended as hung since start-up.
+    int m_hungCount = 0;
 };

@@ -152,6 +152,11 @@ void TestCommandLine::statusLine_data()
         << status(RunState::Idle, -1, {}, true,
                   QStringLiteral("schedule=on next=2026-12-18T09:00:00+01:00 start"))
         << QByteArray("state=idle loop=on schedule=on next=2026-12-18T09:00:00+01:00 start");
+    RunStatus troubled = status(RunState::Idle, -1, {}, false, QStringLiteral("schedule=off"));
+    troubled.hungCount = 2;
+    troubled.setAsideEntries = {0, 3};
+    QTest::newRow("hung and set-aside entries")
+        << troubled << QByteArray("state=idle loop=off schedule=off hung=2 set-aside=0,3");
 }
 
 void TestCommandLine::statusLine()

@@ -49,7 +49,8 @@ public:
     QList<std::chrono::seconds> timeLimits; // of each launch
     QStringList shortcuts;                  // of each launch, empty for none
     QStringList resolved;
-    QStringList failing;
+    QStringList failing;  // cannot be started
+    QStringList crashing; // end by themselves with an error
     int pauses = 0;
     int skips = 0;
     int runMs = 0;
@@ -76,13 +77,16 @@ public:
         report(event);
         if (const auto action = whileRunning.value(entry.path))
             action();
-        QTimer::singleShot(runMs, &m_callbacks, [this, done, started, event]() mutable {
-            if (started) {
+        const LaunchOutcome outcome = !started                        ? LaunchOutcome::NotStarted
+                                      : crashing.contains(entry.path) ? LaunchOutcome::Failed
+                                                                      : LaunchOutcome::Ended;
+        QTimer::singleShot(runMs, &m_callbacks, [this, done, outcome, event]() mutable {
+            if (outcome != LaunchOutcome::NotStarted) {
                 event.type = RunEvent::Type::End;
                 event.time = QDateTime::currentDateTime();
                 report(event);
             }
-            done(started);
+            done(outcome);
         });
     }
     void pause(std::function<void()> done) override
@@ -98,6 +102,7 @@ public:
         return false;
     }
     void setCloseGrace(std::chrono::milliseconds) override {}
+    void setHungAfter(std::chrono::milliseconds) override {}
 
 private:
     QObject m_callbacks;
@@ -126,18 +131,28 @@ public:
 };
 
 // Launches the entry and lets the event loop run until the launcher is done
-// with it: whether it started, or nothing when that took longer than `timeoutMs`.
-inline std::optional<bool> launchAndWait(Launcher &launcher, const RunEntry &entry,
-                                         int timeoutMs = 60000)
+// with it: how, or nothing when that took longer than `timeoutMs`.
+inline std::optional<LaunchOutcome> launchOutcome(Launcher &launcher, const RunEntry &entry,
+                                                  int timeoutMs = 60000)
 {
     QEventLoop loop;
-    auto started = std::make_shared<std::optional<bool>>();
-    launcher.launch(entry, [started, &loop](bool hasStarted) {
-        *started = hasStarted;
+    auto outcome = std::make_shared<std::optional<LaunchOutcome>>();
+    launcher.launch(entry, [outcome, &loop](LaunchOutcome done) {
+        *outcome = done;
         loop.quit();
     });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    if (!*started)
+    if (!*outcome)
         loop.exec();
-    return *started;
+    return *outcome;
+}
+
+// As launchOutcome(): whether the entry started.
+inline std::optional<bool> launchAndWait(Launcher &launcher, const RunEntry &entry,
+                                         int timeoutMs = 60000)
+{
+    const std::optional<LaunchOutcome> outcome = launchOutcome(launcher, entry, timeoutMs);
+    if (!outcome)
+        return std::nullopt;
+    return *outcome != LaunchOutcome::NotStarted;
 }
