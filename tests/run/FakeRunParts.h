@@ -51,6 +51,9 @@ public:
     QStringList resolved;
     QStringList failing;  // cannot be started
     QStringList crashing; // end by themselves with an error
+    // How each launch of a path goes, in turn; once they are used up, as the
+    // lists above say.
+    QMap<QString, QList<LaunchOutcome>> outcomes;
     int pauses = 0;
     int skips = 0;
     int runMs = 0;
@@ -67,7 +70,11 @@ public:
         launched << entry.path;
         timeLimits << entry.timeLimit;
         shortcuts << entry.shortcut;
-        const bool started = !failing.contains(entry.path);
+        const std::optional<LaunchOutcome> scripted =
+            outcomes.value(entry.path).isEmpty() ? std::nullopt
+                                                 : std::optional(outcomes[entry.path].takeFirst());
+        const bool started =
+            scripted ? *scripted != LaunchOutcome::NotStarted : !failing.contains(entry.path);
         RunEvent event;
         event.type = started ? RunEvent::Type::Launch : RunEvent::Type::Failure;
         event.entry = entry.index;
@@ -77,7 +84,8 @@ public:
         report(event);
         if (const auto action = whileRunning.value(entry.path))
             action();
-        const LaunchOutcome outcome = !started                        ? LaunchOutcome::NotStarted
+        const LaunchOutcome outcome = scripted                        ? *scripted
+                                      : !started                      ? LaunchOutcome::NotStarted
                                       : crashing.contains(entry.path) ? LaunchOutcome::Failed
                                                                       : LaunchOutcome::Ended;
         QTimer::singleShot(runMs, &m_callbacks, [this, done, outcome, event]() mutable {
