@@ -51,6 +51,7 @@ public:
     QStringList resolved;
     QStringList failing;  // cannot be started
     QStringList crashing; // end by themselves with an error
+    QStringList hanging;  // ended as hung
     // How each launch of a path goes, in turn; once they are used up, as the
     // lists above say.
     QMap<QString, QList<LaunchOutcome>> outcomes;
@@ -86,9 +87,15 @@ public:
             action();
         const LaunchOutcome outcome = scripted                        ? *scripted
                                       : !started                      ? LaunchOutcome::NotStarted
+                                      : hanging.contains(entry.path)  ? LaunchOutcome::EndedByUs
                                       : crashing.contains(entry.path) ? LaunchOutcome::Failed
                                                                       : LaunchOutcome::Ended;
         QTimer::singleShot(runMs, &m_callbacks, [this, done, outcome, event]() mutable {
+            if (outcome == LaunchOutcome::EndedByUs) {
+                event.type = RunEvent::Type::Hung;
+                event.closeStep = CloseStep::Terminated;
+                report(event);
+            }
             if (outcome != LaunchOutcome::NotStarted) {
                 event.type = RunEvent::Type::End;
                 event.time = QDateTime::currentDateTime();
