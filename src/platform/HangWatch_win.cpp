@@ -8,7 +8,12 @@
 
 #include <qt_windows.h>
 
+#include <algorithm>
+
 namespace {
+// IsHungAppWindow says so once a window has not taken its messages for this long.
+constexpr qint64 SystemJudgesAfterMs = 5000;
+
 // The visible top-level windows that a process of `owners` made.
 QList<HWND> topLevelWindows(const QSet<DWORD> &owners)
 {
@@ -32,13 +37,15 @@ QList<HWND> topLevelWindows(const QSet<DWORD> &owners)
 } // namespace
 
 // The system judges a window hung once it has not taken its messages for 5
-// seconds (IsHungAppWindow); a window it has judged so at every look for
-// `hungAfter` makes the launch hung.
+// seconds (IsHungAppWindow); a window it has judged so at every look for the
+// rest of `hungAfter` makes the launch hung, so the threshold counts from the
+// window's last answer on both systems.
 class HangWatch::Private
 {
 public:
     Private(HangWatch *owner, qint64 pid, std::chrono::milliseconds hungAfter)
-        : m_owner(owner), m_launch(DWORD(pid)), m_hungAfterMs(hungAfter.count())
+        : m_owner(owner), m_launch(DWORD(pid)),
+          m_judgedHungForMs(std::max<qint64>(0, hungAfter.count() - SystemJudgesAfterMs))
     {
         m_since.start();
         m_lookTimer.setInterval(lookInterval(hungAfter));
@@ -57,7 +64,7 @@ private:
             if (!IsHungAppWindow(window))
                 continue;
             const qint64 since = m_hungSince.value(window, now);
-            if (now - since >= m_hungAfterMs) {
+            if (now - since >= m_judgedHungForMs) {
                 m_lookTimer.stop();
                 Q_EMIT m_owner->hung();
                 return;
@@ -69,7 +76,7 @@ private:
 
     HangWatch *m_owner;
     LaunchMembers m_launch;
-    qint64 m_hungAfterMs;
+    qint64 m_judgedHungForMs;
     QElapsedTimer m_since;
     QTimer m_lookTimer;
     QHash<HWND, qint64> m_hungSince;

@@ -1,6 +1,7 @@
 #include "platform/Autostart.h"
 #include "platform/DirectoryWalk.h"
 #include "platform/FileVersion.h"
+#include "platform/HangWatch.h"
 #include "platform/LaunchCloser.h"
 #include "platform/OsInfo_win.h"
 #include "platform/ProcessRunner.h"
@@ -26,6 +27,7 @@
 
 #include <winioctl.h>
 
+#include <algorithm>
 #include <thread>
 
 Q_DECLARE_METATYPE(ShowMode)
@@ -59,6 +61,9 @@ private Q_SLOTS:
     void osDescription();
     void closerEndsTheLaunch_data();
     void closerEndsTheLaunch();
+    void crashEndsTheProgramWithoutADialog();
+    void windowThatStopsAnsweringIsHung_data();
+    void windowThatStopsAnsweringIsHung();
 
 private:
     // The launched programs' lines in the log, each "name|show|command line".
@@ -185,6 +190,8 @@ void TestPlatformWindows::init()
     qunsetenv("LANTORA_TEST_EXIT_CODE");
     qunsetenv("LANTORA_TEST_SLEEP_MS");
     qunsetenv("LANTORA_TEST_HAND_OVER_MS");
+    qunsetenv("LANTORA_TEST_CRASH");
+    qunsetenv("LANTORA_TEST_WINDOW_MS");
 }
 
 QStringList TestPlatformWindows::logLines() const
@@ -542,6 +549,85 @@ void TestPlatformWindows::closerEndsTheLaunch()
     QCOMPARE(finished.first().at(1).toInt(), 0); // nothing survived
     // The runner's wait is over once nothing of the launch runs.
     QVERIFY(terminated.count() == 1 || terminated.wait(20000));
+}
+
+namespace {
+// The visible top-level windows of processes other than this one.
+int otherVisibleWindows()
+{
+    int count = 0;
+    EnumWindows(
+        [](HWND window, LPARAM context) -> BOOL {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner != GetCurrentProcessId() && IsWindowVisible(window))
+                ++*reinterpret_cast<int *>(context);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+} // namespace
+
+// A program Lantora starts inherits an error mode without the crash dialog: it
+// ends at once with its exception code, rather than waiting behind a box.
+void TestPlatformWindows::crashEndsTheProgramWithoutADialog()
+{
+    const int windowsBefore = otherVisibleWindows();
+    qputenv("LANTORA_TEST_CRASH", "crash");
+    ProcessRunner runner;
+    QSignalSpy terminated(&runner, &ProcessRunner::terminated);
+    QVERIFY(runner.run(childProgram(QStringLiteral("crash"))).started());
+    int mostWindows = windowsBefore;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (mostWindows = std::max(mostWindows, otherVisibleWindows()), terminated.count() == 1),
+        30000);
+    QCOMPARE(terminated.first().first().value<ProcessExit>(),
+             (ProcessExit{ProcessExit::Kind::Exited, int(EXCEPTION_ACCESS_VIOLATION)}));
+    QCOMPARE(mostWindows, windowsBefore);
+    // Lantora's own error mode is as it was.
+    QCOMPARE(GetErrorMode() & SEM_NOGPFAULTERRORBOX, 0u);
+}
+
+void TestPlatformWindows::windowThatStopsAnsweringIsHung_data()
+{
+    QTest::addColumn<int>("answersMs");
+    QTest::addColumn<bool>("hung");
+    QTest::newRow("answers for a second, then stops") << 1000 << true;
+    QTest::newRow("answers all along") << 600000 << false;
+}
+
+// Counted from the window's last answer, as on X11: the system's own five
+// seconds are part of the threshold.
+void TestPlatformWindows::windowThatStopsAnsweringIsHung()
+{
+    QFETCH(int, answersMs);
+    QFETCH(bool, hung);
+    constexpr std::chrono::milliseconds HungAfter = std::chrono::seconds(7);
+    qputenv("LANTORA_TEST_WINDOW_MS", QByteArray::number(answersMs));
+    ProcessRunner runner;
+    const qint64 pid = runner.run(childProgram(QStringLiteral("window"))).pid;
+    QVERIFY(pid > 0);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    HangWatch watch(pid, HungAfter);
+    QSignalSpy told(&watch, &HangWatch::hung);
+    // Long enough for a hang to be told, from the moment it stopped answering
+    // (or from the start, for the window that never stops).
+    const qint64 waitMs = (hung ? answersMs : 0) +
+                          (HungAfter + 2 * HangWatch::lookInterval(HungAfter)).count() + 5000;
+    told.wait(int(waitMs));
+    QCOMPARE(told.count(), hung ? 1 : 0);
+    if (hung) {
+        qInfo("hung told %lld ms after the last answer", elapsed.elapsed() - answersMs);
+        QVERIFY(elapsed.elapsed() >= answersMs + HungAfter.count());
+    }
+    LaunchCloser closer;
+    QSignalSpy finished(&closer, &LaunchCloser::finished);
+    closer.close(pid, std::chrono::seconds(10), CloseStep::Terminated);
+    QVERIFY(finished.wait(20000));
+    // A hung window is not asked to close: the launch is killed at once.
+    QCOMPARE(finished.first().first().value<CloseStep>(), CloseStep::Killed);
 }
 
 QTEST_GUILESS_MAIN(TestPlatformWindows)
