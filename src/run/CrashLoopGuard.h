@@ -40,8 +40,9 @@ public:
     void setRules(const Rules &rules) { m_rules = rules; }
     const Rules &rules() const { return m_rules; }
 
-    // How the launch of `entry` went, `ran` after its launch. True when this
-    // sets the entry aside.
+    // How the launch of `entry` went, and how long it ran (from its launch to
+    // its end, not to the end of the wait for it). True when this sets the
+    // entry aside.
     bool noteOutcome(const QString &entry, LaunchOutcome outcome, std::chrono::milliseconds ran);
     bool isSetAside(const QString &entry) const;
 

@@ -198,7 +198,9 @@ private:
         // Left at a checkpoint or as Lantora quits, the program runs on: no end to tell.
         if (m_exit)
             m_launcher.report(endEvent(m_launched, m_exit, m_ranMs));
-        m_launcher.waitOver(std::exchange(m_done, nullptr), outcome());
+        const qint64 ranMs = m_exit ? m_ranMs : m_since.elapsed();
+        m_launcher.waitOver(std::exchange(m_done, nullptr), outcome(),
+                            std::chrono::milliseconds(ranMs));
     }
 
     LaunchOutcome outcome() const
@@ -298,7 +300,7 @@ void ItemLauncher::launchFailed(const RunEntry &entry, std::optional<LaunchRoute
         failureText(viaShortcut ? CannotStart : text, what,
                     cause.systemError ? shownErrorText(cause.systemError) : cause.reason);
     const auto next = [this, done = std::move(done)] {
-        later(0, [done] { done(LaunchOutcome::NotStarted); });
+        later(0, [done] { done(LaunchOutcome::NotStarted, {}); });
     };
     if (m_flags.unattended) {
         m_messages.notify(message);
@@ -366,7 +368,7 @@ void ItemLauncher::openThroughShell(const RunEntry &entry, ShowMode show, Launch
         later(int(std::max<qint64>(0, m_pauseMs - since.elapsed())),
               [this, launched, since, done = std::move(done)] {
                   report(endEvent(launched, std::nullopt, since.elapsed()));
-                  done(LaunchOutcome::Ended);
+                  done(LaunchOutcome::Ended, std::chrono::milliseconds(since.elapsed()));
               });
         return;
     }
@@ -384,11 +386,11 @@ void ItemLauncher::openThroughShell(const RunEntry &entry, ShowMode show, Launch
     m_wait->start(launch, &LaunchWatch::ended, entry.timeLimit);
 }
 
-void ItemLauncher::waitOver(LaunchDone done, LaunchOutcome outcome)
+void ItemLauncher::waitOver(LaunchDone done, LaunchOutcome outcome, std::chrono::milliseconds ran)
 {
     // Gone once the signal that ended it is over.
     m_wait.release()->deleteLater();
-    later(0, [done = std::move(done), outcome] { done(outcome); });
+    later(0, [done = std::move(done), outcome, ran] { done(outcome, ran); });
 }
 
 void ItemLauncher::pause(std::function<void()> done)

@@ -83,7 +83,7 @@ private:
     void launchFailed(const RunEntry &entry, std::optional<LaunchRoute> route, const QString &text,
                       const FailureCause &cause, LaunchDone done);
     // The wait for the entry is over: it goes, and the run hears how.
-    void waitOver(LaunchDone done, LaunchOutcome outcome);
+    void waitOver(LaunchDone done, LaunchOutcome outcome, std::chrono::milliseconds ran);
     // Calls `callback` from the event loop after `ms`.
     void later(int ms, std::function<void()> callback);
 

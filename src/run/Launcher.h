@@ -35,7 +35,9 @@ enum class LaunchOutcome
 class Launcher
 {
 public:
-    using LaunchDone = std::function<void(LaunchOutcome outcome)>;
+    // ran: how long the entry ran, from its launch to its end (to the end of
+    // the wait while it runs on; zero when it did not start).
+    using LaunchDone = std::function<void(LaunchOutcome outcome, std::chrono::milliseconds ran)>;
 
     virtual ~Launcher() = default;
 

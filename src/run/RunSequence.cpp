@@ -70,7 +70,9 @@ void RunSequence::advance()
                     m_launchedAt = m_clock();
                     m_launcher.launch({m_position, target, m_list.timeLimit(m_position),
                                        isShortcut ? text : QString()},
-                                      [this](LaunchOutcome outcome) { entryDone(outcome); });
+                                      [this](LaunchOutcome outcome, std::chrono::milliseconds ran) {
+                                          entryDone(outcome, ran);
+                                      });
                     return;
                 }
                 if (!goesOnAfter(m_position))
@@ -87,11 +89,10 @@ void RunSequence::advance()
     }
 }
 
-void RunSequence::entryDone(LaunchOutcome outcome)
+void RunSequence::entryDone(LaunchOutcome outcome, std::chrono::milliseconds ran)
 {
     const bool started = outcome != LaunchOutcome::NotStarted;
     m_startedThisPass = m_startedThisPass || started;
-    const std::chrono::milliseconds ran = m_clock() - m_launchedAt;
     if (m_guard.noteOutcome(m_launchedText, outcome, ran))
         reportSetAside(m_position, m_launchedText);
     if (!goesOnAfter(m_position))
@@ -99,7 +100,7 @@ void RunSequence::entryDone(LaunchOutcome outcome)
     // With "next at once", an entry that ends as soon as it starts (a program
     // that cannot run, a handler that hands the file on) would have the run
     // launch hundreds of programs a second: the pause keeps a floor.
-    if (started && m_flags.seamless && ran < QuickEntry) {
+    if (started && m_flags.seamless && m_clock() - m_launchedAt < QuickEntry) {
         m_launcher.pause([this] {
             // A stop chosen during the pause takes effect after this entry.
             if (goesOnAfter(m_position))

@@ -60,7 +60,7 @@ private:
     // next passes, up to the next launch, pause or end.
     void advance();
     // The launcher is done with the entry at the run's position.
-    void entryDone(LaunchOutcome outcome);
+    void entryDone(LaunchOutcome outcome, std::chrono::milliseconds ran);
     void reportSetAside(int position, const QString &text) const;
     // Goes on from the position after the run's one.
     void nextPosition();

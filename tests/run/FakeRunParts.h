@@ -55,6 +55,8 @@ public:
     // How each launch of a path goes, in turn; once they are used up, as the
     // lists above say.
     QMap<QString, QList<LaunchOutcome>> outcomes;
+    // How long each launch of a path tells it ran; runMs when not listed.
+    QMap<QString, std::chrono::milliseconds> ran;
     int pauses = 0;
     int skips = 0;
     int runMs = 0;
@@ -90,7 +92,9 @@ public:
                                       : hanging.contains(entry.path)  ? LaunchOutcome::EndedByUs
                                       : crashing.contains(entry.path) ? LaunchOutcome::Failed
                                                                       : LaunchOutcome::Ended;
-        QTimer::singleShot(runMs, &m_callbacks, [this, done, outcome, event]() mutable {
+        const std::chrono::milliseconds ranFor =
+            ran.value(entry.path, std::chrono::milliseconds(runMs));
+        QTimer::singleShot(runMs, &m_callbacks, [this, done, outcome, ranFor, event]() mutable {
             if (outcome == LaunchOutcome::EndedByUs) {
                 event.type = RunEvent::Type::Hung;
                 event.closeStep = CloseStep::Terminated;
@@ -101,7 +105,8 @@ public:
                 event.time = QDateTime::currentDateTime();
                 report(event);
             }
-            done(outcome);
+            done(outcome,
+                 outcome == LaunchOutcome::NotStarted ? std::chrono::milliseconds() : ranFor);
         });
     }
     void pause(std::function<void()> done) override
@@ -146,16 +151,21 @@ public:
 };
 
 // Launches the entry and lets the event loop run until the launcher is done
-// with it: how, or nothing when that took longer than `timeoutMs`.
+// with it: how (and in *ran how long it ran), or nothing when that took longer
+// than `timeoutMs`.
 inline std::optional<LaunchOutcome> launchOutcome(Launcher &launcher, const RunEntry &entry,
-                                                  int timeoutMs = 60000)
+                                                  int timeoutMs = 60000,
+                                                  std::chrono::milliseconds *ran = nullptr)
 {
     QEventLoop loop;
     auto outcome = std::make_shared<std::optional<LaunchOutcome>>();
-    launcher.launch(entry, [outcome, &loop](LaunchOutcome done) {
-        *outcome = done;
-        loop.quit();
-    });
+    launcher.launch(entry,
+                    [outcome, ran, &loop](LaunchOutcome done, std::chrono::milliseconds ranFor) {
+                        *outcome = done;
+                        if (ran)
+                            *ran = ranFor;
+                        loop.quit();
+                    });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     if (!*outcome)
         loop.exec();

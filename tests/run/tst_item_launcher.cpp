@@ -535,18 +535,23 @@ void TestItemLauncher::outcomeSaysHowTheEntryEnded_data()
         << "endless.exe" << QByteArray("exec sleep 60\n") << 1s << LaunchOutcome::EndedByUs;
 }
 
-// What the run's set-aside rule goes by.
+// What the run's set-aside rule goes by: how the entry ended, and how long it
+// ran up to its end, not up to the end of the pause in which that came.
 void TestItemLauncher::outcomeSaysHowTheEntryEnded()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, body);
     QFETCH(std::chrono::seconds, limit);
     QFETCH(LaunchOutcome, outcome);
+    constexpr int PauseMs = 1500;
     const QString program = body.isEmpty() ? m_dir.filePath(name) : script(name, body);
-    ItemLauncher *launcher = makeLauncher(10);
+    ItemLauncher *launcher = makeLauncher(PauseMs);
     launcher->setCloseGrace(200ms);
     m_flags.unattended = true;
-    QCOMPARE(launchOutcome(*launcher, {0, program, limit}), std::optional(outcome));
+    std::chrono::milliseconds ran{-1};
+    QCOMPARE(launchOutcome(*launcher, {0, program, limit}, 60000, &ran), std::optional(outcome));
+    if (limit == 0s)
+        QVERIFY2(ran >= 0ms && ran.count() < PauseMs / 2, qPrintable(QString::number(ran.count())));
 }
 
 // A failure on a machine nobody watches is a notice, and the run goes on at once.

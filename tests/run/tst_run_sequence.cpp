@@ -435,7 +435,7 @@ void TestRunSequence::quickFailuresInARowSetTheEntryAside()
     setEntries({{"A", true}, {"B", true}});
     m_run->setLoop(true);
     m_launcher->outcomes["A"] = outcomes;
-    m_launcher->whileRunning["A"] = [&] { m_clockAhead += std::chrono::milliseconds(runMs); };
+    m_launcher->ran["A"] = std::chrono::milliseconds(runMs);
     stopAfterLaunches("B", 6);
 
     QVERIFY(run());
