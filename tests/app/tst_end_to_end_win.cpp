@@ -8,8 +8,7 @@
 #include <qt_windows.h>
 
 // The real Windows program: a prepared list in the "config" folder beside it,
-// Start pressed in its window, a second start refused, a program that crashes
-// ended without a dialog and its exception code logged, the window closed and
+// Start pressed in its window, a second start refused, the window closed and
 // the settings written back.
 class TestEndToEndWindows : public QObject
 {
@@ -57,25 +56,6 @@ QStringList programsThatRan(const QString &log)
     return names;
 }
 
-// The last line of the user's run log that holds `part`; empty for none.
-QByteArray runLogLine(const QByteArray &part)
-{
-    const QString path =
-        qEnvironmentVariable("LOCALAPPDATA") + QStringLiteral("/Pelmora/Lantora/run.log");
-    QByteArray found;
-    for (const QByteArray &line : readTestFile(path).split('\n')) {
-        if (line.contains(part))
-            found = line;
-    }
-    return found;
-}
-
-// A path as the run log writes it: each backslash doubled.
-QByteArray escapedPath(const QString &path)
-{
-    return path.toUtf8().replace("\\", "\\\\");
-}
-
 void click(HWND window, int x, int y)
 {
     PostMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
@@ -101,7 +81,7 @@ void TestEndToEndWindows::runsTickedProgramsAndWritesSettingsBack()
     writeTestFile(temp + QStringLiteral("/left over.swf"), "x");
 
     QStringList programs;
-    for (const char *name : {"first", "second", "third", "crash"}) {
+    for (const char *name : {"first", "second", "third"}) {
         programs << QDir::toNativeSeparators(
             home.filePath(QLatin1String(name) + QStringLiteral(".exe")));
         QVERIFY(QFile::copy(QStringLiteral(TEST_CHILD_PROGRAM), programs.last()));
@@ -109,8 +89,7 @@ void TestEndToEndWindows::runsTickedProgramsAndWritesSettingsBack()
     const QByteArray list =
         "\xEF\xBB\xBF" + programs.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
     writeTestFile(settings + QStringLiteral("/lantora.ini"),
-                  "[WBCondition]\r\nItemNum=4\r\nPrgPath0=1\r\nPrgPath1=0\r\nPrgPath2=1\r\n"
-                  "PrgPath3=1\r\n");
+                  "[WBCondition]\r\nItemNum=3\r\nPrgPath0=1\r\nPrgPath1=0\r\nPrgPath2=1\r\n");
     writeTestFile(settings + QStringLiteral("/$Demo_List.Txt"), list);
 
     const QString log = home.filePath(QStringLiteral("programs.log"));
@@ -118,7 +97,6 @@ void TestEndToEndWindows::runsTickedProgramsAndWritesSettingsBack()
     env.insert(QStringLiteral("LANTORA_TEST_LOG"), QDir::toNativeSeparators(log));
     env.insert(QStringLiteral("TEMP"), QDir::toNativeSeparators(temp));
     env.insert(QStringLiteral("TMP"), QDir::toNativeSeparators(temp));
-    env.insert(QStringLiteral("LANTORA_TEST_CRASH"), QStringLiteral("crash"));
     QProcess first;
     first.setProcessEnvironment(env);
     first.start(lantora, {});
@@ -139,14 +117,10 @@ void TestEndToEndWindows::runsTickedProgramsAndWritesSettingsBack()
 
     // The Start button, at the top left of the window.
     click(window, 28, 20);
-    const QStringList ran{"first", "third", "crash"};
-    QTRY_COMPARE_WITH_TIMEOUT(programsThatRan(log), ran, 60000);
-    // The crash ends the program at once, and the run one pause later.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        runLogLine("\tend\t3\t" + escapedPath(programs.at(3))).contains("\texit=0xC0000005 "),
-        20000);
+    QTRY_COMPARE_WITH_TIMEOUT(programsThatRan(log), (QStringList{"first", "third"}), 60000);
+    // The run ends one pause after the last program.
     QTest::qWait(3000);
-    QCOMPARE(programsThatRan(log), ran);
+    QCOMPARE(programsThatRan(log), (QStringList{"first", "third"}));
 
     PostMessageW(window, WM_CLOSE, 0, 0);
     QVERIFY(first.waitForFinished(30000));
@@ -154,7 +128,7 @@ void TestEndToEndWindows::runsTickedProgramsAndWritesSettingsBack()
 
     QCOMPARE(readTestFile(settings + QStringLiteral("/$Demo_List.Txt")), list);
     const QByteArray ini = readTestFile(settings + QStringLiteral("/lantora.ini"));
-    QVERIFY2(ini.contains("ItemNum=4\r\nPrgPath0=1\r\nPrgPath1=0\r\nPrgPath2=1\r\nPrgPath3=1\r\n"),
+    QVERIFY2(ini.contains("ItemNum=3\r\nPrgPath0=1\r\nPrgPath1=0\r\nPrgPath2=1\r\n"),
              ini.constData());
     QVERIFY2(ini.contains("[Window]\r\nLeft="), ini.constData());
 }

@@ -4,9 +4,9 @@
 // "|". Then it waits LANTORA_TEST_SLEEP_MS milliseconds and ends with the exit
 // code LANTORA_TEST_EXIT_CODE (0 when unset). With LANTORA_TEST_HAND_OVER_MS it
 // hands over instead, as a launcher does: it starts a copy of itself that
-// waits that many milliseconds, and ends at once. With LANTORA_TEST_CRASH set
-// to its own name it writes through a null pointer instead of waiting. With
-// LANTORA_TEST_WINDOW_MS it shows a window that takes its messages for that
+// waits that many milliseconds, and ends at once. With
+// LANTORA_TEST_EXIT_WITH_ERROR_MODE set, its exit code is the error mode it
+// started with. With LANTORA_TEST_WINDOW_MS it shows a window that takes its messages for that
 // many milliseconds and then stops taking them, as a program that hangs.
 #include <windows.h>
 
@@ -76,11 +76,8 @@ int main()
         CloseHandle(copy.hProcess);
         return 0;
     }
-    if (environmentValue(L"LANTORA_TEST_CRASH") == ownName()) {
-        // The pointer is volatile, so the compiler cannot see the null and put a trap in its place.
-        int *volatile nowhere = nullptr;
-        *nowhere = 1;
-    }
+    if (!environmentValue(L"LANTORA_TEST_EXIT_WITH_ERROR_MODE").empty())
+        return int(GetErrorMode());
     const std::wstring windowMs = environmentValue(L"LANTORA_TEST_WINDOW_MS");
     if (!windowMs.empty()) {
         const HWND window = CreateWindowExW(0, L"STATIC", L"test window", WS_OVERLAPPEDWINDOW, 0, 0,

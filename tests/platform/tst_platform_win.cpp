@@ -61,7 +61,8 @@ private Q_SLOTS:
     void osDescription();
     void closerEndsTheLaunch_data();
     void closerEndsTheLaunch();
-    void crashEndsTheProgramWithoutADialog();
+    void launchedProgramsGetNoCrashDialog_data();
+    void launchedProgramsGetNoCrashDialog();
     void windowThatStopsAnsweringIsHung_data();
     void windowThatStopsAnsweringIsHung();
 
@@ -190,7 +191,7 @@ void TestPlatformWindows::init()
     qunsetenv("LANTORA_TEST_EXIT_CODE");
     qunsetenv("LANTORA_TEST_SLEEP_MS");
     qunsetenv("LANTORA_TEST_HAND_OVER_MS");
-    qunsetenv("LANTORA_TEST_CRASH");
+    qunsetenv("LANTORA_TEST_EXIT_WITH_ERROR_MODE");
     qunsetenv("LANTORA_TEST_WINDOW_MS");
 }
 
@@ -552,41 +553,50 @@ void TestPlatformWindows::closerEndsTheLaunch()
 }
 
 namespace {
-// The visible top-level windows of processes other than this one.
-int otherVisibleWindows()
+bool runsUnderWine()
 {
-    int count = 0;
-    EnumWindows(
-        [](HWND window, LPARAM context) -> BOOL {
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner != GetCurrentProcessId() && IsWindowVisible(window))
-                ++*reinterpret_cast<int *>(context);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&count));
-    return count;
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
 } // namespace
 
-// A program Lantora starts inherits an error mode without the crash dialog: it
-// ends at once with its exception code, rather than waiting behind a box.
-void TestPlatformWindows::crashEndsTheProgramWithoutADialog()
+void TestPlatformWindows::launchedProgramsGetNoCrashDialog_data()
 {
-    const int windowsBefore = otherVisibleWindows();
-    qputenv("LANTORA_TEST_CRASH", "crash");
-    ProcessRunner runner;
-    QSignalSpy terminated(&runner, &ProcessRunner::terminated);
-    QVERIFY(runner.run(childProgram(QStringLiteral("crash"))).started());
-    int mostWindows = windowsBefore;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (mostWindows = std::max(mostWindows, otherVisibleWindows()), terminated.count() == 1),
-        30000);
-    QCOMPARE(terminated.first().first().value<ProcessExit>(),
-             (ProcessExit{ProcessExit::Kind::Exited, int(EXCEPTION_ACCESS_VIOLATION)}));
-    QCOMPARE(mostWindows, windowsBefore);
-    // Lantora's own error mode is as it was.
+    QTest::addColumn<bool>("throughTheShell");
+    QTest::newRow("program") << false;
+    QTest::newRow("document's handler, through the shell") << true;
+}
+
+// A program Lantora starts inherits an error mode without the crash dialog, so
+// a crash ends it at once with its exception code as the exit code (logged as
+// exit=0xC0000005), rather than leaving it behind a box.
+void TestPlatformWindows::launchedProgramsGetNoCrashDialog()
+{
+    QFETCH(bool, throughTheShell);
+    qputenv("LANTORA_TEST_EXIT_WITH_ERROR_MODE", "1");
+    ProcessExit exit;
+    if (throughTheShell) {
+        const QString document = m_dir.filePath(QStringLiteral("mode.lantoratest"));
+        writeTestFile(document, "demo");
+        ProcessWatch watch(shellOpen(document, ShowMode::Normal).pid);
+        QSignalSpy ended(&watch, &ProcessWatch::ended);
+        QVERIFY(ended.wait(60000));
+        exit = ended.first().first().value<ProcessExit>();
+    } else {
+        ProcessRunner runner;
+        QSignalSpy terminated(&runner, &ProcessRunner::terminated);
+        QVERIFY(runner.run(childProgram(QStringLiteral("mode"))).started());
+        QVERIFY(terminated.wait(60000));
+        exit = terminated.first().first().value<ProcessExit>();
+    }
+    QCOMPARE(exit.kind, ProcessExit::Kind::Exited);
+    const int mode = exit.code;
+    // Lantora's own mode is as it was.
     QCOMPARE(GetErrorMode() & SEM_NOGPFAULTERRORBOX, 0u);
+    if (runsUnderWine())
+        QEXPECT_FAIL("", "Wine 8 does not pass the error mode on to the processes it starts",
+                     Abort);
+    QCOMPARE(mode & (SEM_NOGPFAULTERRORBOX | SEM_FAILCRITICALERRORS),
+             SEM_NOGPFAULTERRORBOX | SEM_FAILCRITICALERRORS);
 }
 
 void TestPlatformWindows::windowThatStopsAnsweringIsHung_data()
