@@ -7,8 +7,6 @@
 #include "run/RunEvent.h"
 #include "run/RunFlags.h"
 
-#include <QElapsedTimer>
-
 namespace {
 // An entry that ran for less than this, with "next at once", is followed after a pause.
 constexpr std::chrono::milliseconds QuickEntry{1000};
@@ -22,12 +20,8 @@ RunSequence::RunSequence(EntryList &list, Launcher &launcher, RunFlags &flags,
 
 std::chrono::milliseconds RunSequence::steadyClock()
 {
-    static QElapsedTimer since = [] {
-        QElapsedTimer timer;
-        timer.start();
-        return timer;
-    }();
-    return std::chrono::milliseconds(since.elapsed());
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
 }
 
 void RunSequence::start()
