@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -573,6 +574,10 @@ void TestPlatformWindows::launchedProgramsGetNoCrashDialog()
 {
     QFETCH(bool, throughTheShell);
     qputenv("LANTORA_TEST_EXIT_WITH_ERROR_MODE", "1");
+    // Qt Test switches the crash dialog off for itself: a mode of our own
+    // would hide whether the launch passes it on.
+    const UINT testMode = SetErrorMode(0);
+    const auto restoreMode = qScopeGuard([testMode] { SetErrorMode(testMode); });
     ProcessExit exit;
     if (throughTheShell) {
         const QString document = m_dir.filePath(QStringLiteral("mode.lantoratest"));
@@ -591,7 +596,7 @@ void TestPlatformWindows::launchedProgramsGetNoCrashDialog()
     QCOMPARE(exit.kind, ProcessExit::Kind::Exited);
     const int mode = exit.code;
     // Lantora's own mode is as it was.
-    QCOMPARE(GetErrorMode() & SEM_NOGPFAULTERRORBOX, 0u);
+    QCOMPARE(GetErrorMode(), 0u);
     if (runsUnderWine())
         QEXPECT_FAIL("", "Wine 8 does not pass the error mode on to the processes it starts",
                      Abort);
