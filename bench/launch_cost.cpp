@@ -135,7 +135,7 @@ void launchAndWait(ItemLauncher &launcher, const QString &entry, Cost *launch,
     QEventLoop loop;
     bool done = false;
     const Stopwatch stopwatch;
-    launcher.launch({0, entry}, [&](bool) {
+    launcher.launch({0, entry}, [&](LaunchOutcome, std::chrono::milliseconds) {
         done = true;
         loop.quit();
     });

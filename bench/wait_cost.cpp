@@ -103,7 +103,8 @@ int measureLongWait(const QTemporaryDir &dir)
     QEventLoop loop;
     const double cpuBefore = cpuSeconds();
     const qint64 launchedAt = nowMs();
-    launcher.launch({0, program}, [&loop](bool) { loop.quit(); });
+    launcher.launch({0, program},
+                    [&loop](LaunchOutcome, std::chrono::milliseconds) { loop.quit(); });
     loop.exec();
     const qint64 returnedAt = nowMs();
     const double cpuUsed = cpuSeconds() - cpuBefore;

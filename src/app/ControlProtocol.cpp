@@ -103,5 +103,13 @@ QByteArray statusLine(const RunStatus &status)
             fields << QStringLiteral("display-route=none display-reason=") +
                           quotedValue(status.displayReason);
     }
+    if (status.hungCount > 0)
+        fields << QStringLiteral("hung=%1").arg(status.hungCount);
+    if (!status.setAsideEntries.isEmpty()) {
+        QStringList positions;
+        for (int entry : status.setAsideEntries)
+            positions << QString::number(entry);
+        fields << QStringLiteral("set-aside=") + positions.join(QLatin1Char(','));
+    }
     return fields.join(QLatin1Char(' ')).toUtf8();
 }

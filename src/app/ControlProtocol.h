@@ -39,9 +39,11 @@ QByteArray encodeRequest(const ControlRequest &request);
 std::optional<ControlRequest> decodeRequest(const QByteArray &line);
 
 // "state=running entry=2 path=/srv/demo/b.mp4 since=2026-12-17T10:04:05+01:00
-// loop=on schedule=off awake=screensaver,dpms": entry, path and since only
-// while an entry runs; awake only while a run is ("awake=none reason=…" when
-// nothing holds the screen); "display=off display-route=dpms" once the opening
-// hours have switched the display. A value with a space, a quote or a
-// backslash in it is quoted.
+// loop=on schedule=off awake=screensaver,dpms hung=1 set-aside=0,3": entry,
+// path and since only while an entry runs; awake only while a run is
+// ("awake=none reason=…" when nothing holds the screen); "display=off
+// display-route=dpms" once the opening hours have switched the display; hung
+// (entries ended as hung since start-up) once there is one, set-aside (the
+// positions of the entries set aside now) while there are any. A value with a
+// space, a quote or a backslash in it is quoted.
 QByteArray statusLine(const RunStatus &status);

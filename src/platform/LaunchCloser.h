@@ -27,8 +27,10 @@ public:
 
     // Starts ending the launch whose program is `pid` and returns at once;
     // finished() follows, also when nothing of it runs any more. Does nothing
-    // while a close is under way.
-    void close(qint64 pid, std::chrono::milliseconds grace);
+    // while a close is under way. From CloseStep::Terminated on, the windows
+    // are not asked (a window that no longer answers cannot close): the first
+    // step tells the launch to end, on Windows kills it.
+    void close(qint64 pid, std::chrono::milliseconds grace, CloseStep from = CloseStep::Closed);
     bool isClosing() const;
 
 Q_SIGNALS:

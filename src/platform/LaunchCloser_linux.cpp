@@ -71,7 +71,7 @@ public:
 
     explicit Private(LaunchCloser *owner);
 
-    void start(qint64 session, std::chrono::milliseconds grace);
+    void start(qint64 session, std::chrono::milliseconds grace, CloseStep from);
     Stage stage() const { return m_stage; }
 
 private:
@@ -99,7 +99,7 @@ LaunchCloser::Private::Private(LaunchCloser *owner) : m_owner(owner)
     QObject::connect(&m_graceTimer, &QTimer::timeout, owner, [this] { graceOver(); });
 }
 
-void LaunchCloser::Private::start(qint64 session, std::chrono::milliseconds grace)
+void LaunchCloser::Private::start(qint64 session, std::chrono::milliseconds grace, CloseStep from)
 {
     m_grace = grace;
     m_stage = Stage::Closing;
@@ -118,8 +118,11 @@ void LaunchCloser::Private::start(qint64 session, std::chrono::milliseconds grac
     }
     noteStock();
     const QSet<qint64> owners(m_known.processes.cbegin(), m_known.processes.cend());
-    if (askWindowsToClose(owners) == 0) {
-        // Nothing to ask politely: straight to the next step.
+    if (from == CloseStep::Killed) {
+        m_stage = Stage::Killing;
+        signalForStage();
+    } else if (from == CloseStep::Terminated || askWindowsToClose(owners) == 0) {
+        // Nothing to ask politely, or no use asking: straight to the next step.
         m_stage = Stage::Terminating;
         signalForStage();
     }
@@ -196,11 +199,11 @@ LaunchCloser::LaunchCloser(QObject *parent) : QObject(parent), d(std::make_uniqu
 
 LaunchCloser::~LaunchCloser() = default;
 
-void LaunchCloser::close(qint64 pid, std::chrono::milliseconds grace)
+void LaunchCloser::close(qint64 pid, std::chrono::milliseconds grace, CloseStep from)
 {
     if (isClosing() || pid <= 0)
         return;
-    d->start(pid, grace);
+    d->start(pid, grace, from);
 }
 
 bool LaunchCloser::isClosing() const

@@ -1,6 +1,62 @@
 #include "platform/LaunchJob_win.h"
 
+#include "platform/ProcessHandles_win.h"
+
 #include <QByteArray>
+#include <QHash>
+
+#include <tlhelp32.h>
+
+namespace {
+std::optional<quint64> creationTime(DWORD pid)
+{
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process)
+        return std::nullopt;
+    FILETIME created{}, exited{}, kernel{}, user{};
+    const bool known = GetProcessTimes(process, &created, &exited, &kernel, &user);
+    CloseHandle(process);
+    if (!known)
+        return std::nullopt;
+    return (quint64(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+// The launched program and everything it started, by the parent links of a
+// process snapshot. A parent link may name an id that Windows has given to a
+// later process since: a process counts only when it started after its parent.
+QSet<DWORD> launchProcesses(DWORD root, std::optional<quint64> rootCreated)
+{
+    QHash<DWORD, QList<DWORD>> children;
+    QSet<DWORD> running;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return {};
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (bool more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry)) {
+        running.insert(entry.th32ProcessID);
+        children[entry.th32ParentProcessID].append(entry.th32ProcessID);
+    }
+    CloseHandle(snapshot);
+
+    QSet<DWORD> launch;
+    if (running.contains(root))
+        launch.insert(root);
+    QList<std::pair<DWORD, std::optional<quint64>>> parents{{root, rootCreated}};
+    while (!parents.isEmpty()) {
+        const auto [parent, parentCreated] = parents.takeLast();
+        for (DWORD child : children.value(parent)) {
+            const std::optional<quint64> created = creationTime(child);
+            if (launch.contains(child) || (created && parentCreated && *created < *parentCreated))
+                continue;
+            launch.insert(child);
+            parents.append({child, created});
+        }
+    }
+    return launch;
+}
+} // namespace
 
 HANDLE putInNewJob(HANDLE process)
 {
@@ -52,4 +108,23 @@ HANDLE openJobProcess(HANDLE job)
         CloseHandle(process);
     }
     return nullptr;
+}
+
+LaunchMembers::LaunchMembers(DWORD program)
+    : m_program(program), m_programCreated(creationTime(program)), m_job(openLaunchJob(program))
+{}
+
+LaunchMembers::~LaunchMembers()
+{
+    if (m_job)
+        CloseHandle(m_job);
+}
+
+QSet<DWORD> LaunchMembers::processes() const
+{
+    if (m_job) {
+        if (const std::optional<QList<DWORD>> processes = jobProcesses(m_job))
+            return QSet<DWORD>(processes->cbegin(), processes->cend());
+    }
+    return launchProcesses(m_program, m_programCreated);
 }

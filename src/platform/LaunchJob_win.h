@@ -7,6 +7,7 @@
 #include <qt_windows.h>
 
 #include <QList>
+#include <QSet>
 
 #include <optional>
 
@@ -21,3 +22,24 @@ std::optional<QList<DWORD>> jobProcesses(HANDLE job);
 // checked to be in it after it was opened, as an id may have passed on;
 // nullptr when none can be had.
 HANDLE openJobProcess(HANDLE job);
+
+// The processes of one launch, read anew at each call: those in its job where
+// it has one (every launch Lantora starts), else the program and what it
+// started, by the parent links.
+class LaunchMembers
+{
+public:
+    explicit LaunchMembers(DWORD program);
+    ~LaunchMembers();
+    LaunchMembers(const LaunchMembers &) = delete;
+    LaunchMembers &operator=(const LaunchMembers &) = delete;
+
+    QSet<DWORD> processes() const;
+    // The launch's job; nullptr when it has none.
+    HANDLE job() const { return m_job; }
+
+private:
+    DWORD m_program;
+    std::optional<quint64> m_programCreated;
+    HANDLE m_job;
+};

@@ -1,5 +1,6 @@
 #include "platform/ProcessRunner.h"
 
+#include "platform/CrashDialogsOff_win.h"
 #include "platform/LaunchJob_win.h"
 #include "platform/LaunchWatch.h"
 #include "platform/ProcessHandles_win.h"
@@ -13,9 +14,10 @@
 namespace {
 // Starts `program` with the quoted path as its whole command line (no
 // arguments, a path with blanks never split), our environment and current
-// folder, no inherited handles, and `show` for its first window. With `job`,
-// the program is put in a new job object before it runs (*job: nullptr when
-// the system refuses one), so everything it starts is in the job too.
+// folder, no inherited handles, no crash dialog (see CrashDialogsOff), and
+// `show` for its first window. With `job`, the program is put in a new job
+// object before it runs (*job: nullptr when the system refuses one), so
+// everything it starts is in the job too.
 // Returns the process handle, or null with the system's error number in *error.
 HANDLE createProcess(const QString &program, ShowMode show, int *error, HANDLE *job = nullptr)
 {
@@ -27,6 +29,7 @@ HANDLE createProcess(const QString &program, ShowMode show, int *error, HANDLE *
     startup.wShowWindow = WORD(showCommandOf(show));
     PROCESS_INFORMATION process = {};
     const DWORD suspended = job ? CREATE_SUSPENDED : 0;
+    const CrashDialogsOff crashDialogsOff;
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
                         NORMAL_PRIORITY_CLASS | CREATE_UNICODE_ENVIRONMENT | suspended, nullptr,
                         nullptr, &startup, &process)) {

@@ -1,6 +1,7 @@
 #include "platform/ShellOpen.h"
 
 #include "platform/ComInit_win.h"
+#include "platform/CrashDialogsOff_win.h"
 #include "platform/LaunchJob_win.h"
 #include "platform/ProcessHandles_win.h"
 #include "platform/ShowMode_win.h"
@@ -24,6 +25,8 @@ ShellLaunch shellOpen(const QString &path, ShowMode show)
     request.fMask = SEE_MASK_NOCLOSEPROCESS;
     request.lpFile = file.c_str();
     request.nShow = showCommandOf(show);
+    // The program the shell starts for the file inherits it too.
+    const CrashDialogsOff crashDialogsOff;
     if (!ShellExecuteExW(&request)) {
         ShellLaunch failed;
         failed.systemError = int(GetLastError());

@@ -1,6 +1,7 @@
 #include "run/ItemLauncher.h"
 
 #include "platform/AppError.h"
+#include "platform/HangWatch.h"
 #include "platform/LaunchCloser.h"
 #include "platform/LaunchWatch.h"
 #include "platform/ProcessRunner.h"
@@ -60,7 +61,8 @@ RunEvent failureEvent(const RunEntry &entry, std::optional<LaunchRoute> route,
 // from the launch on a monotonic clock, so that a long wait does not drift, and
 // looks at the end of each pause whether the program has ended; with
 // RunFlags::seamless it notices the end as it comes. A time limit or Skip ends
-// the entry politely, and the wait is over as soon as nothing of it runs.
+// the entry politely, a hang without asking its windows, and the wait is over
+// as soon as nothing of it runs.
 class ItemLauncher::Wait : public QObject
 {
 public:
@@ -95,17 +97,26 @@ public:
             const std::chrono::milliseconds longest(std::numeric_limits<int>::max());
             m_limit.start(std::min<std::chrono::milliseconds>(timeLimit, longest));
         }
+        if (const std::chrono::milliseconds hungAfter = m_launcher.m_hungAfter;
+            hungAfter > std::chrono::milliseconds::zero()) {
+            m_hangWatch = std::make_unique<HangWatch>(m_launched.pid, hungAfter);
+            connect(m_hangWatch.get(), &HangWatch::hung, this,
+                    [this] { end(RunEvent::Type::Hung); });
+        }
         nextPause();
     }
 
     // Starts the close; false when the program has ended or is being ended.
-    // cause: RunEvent::Type::Limit or RunEvent::Type::Skip, as it will be told.
+    // cause: RunEvent::Type::Limit, Skip or Hung, as it will be told. A hung
+    // window cannot answer a close request: a hang starts at the terminate step.
     bool end(RunEvent::Type cause)
     {
         if (m_exit || m_cause || m_leaving)
             return false;
         m_cause = cause;
-        m_launcher.m_closer->close(m_launched.pid, m_launcher.m_closeGrace);
+        m_launcher.m_closer->close(m_launched.pid, m_launcher.m_closeGrace,
+                                   cause == RunEvent::Type::Hung ? CloseStep::Terminated
+                                                                 : CloseStep::Closed);
         return true;
     }
 
@@ -159,6 +170,7 @@ private:
         m_exit = exit;
         m_ranMs = m_since.elapsed();
         m_limit.stop();
+        m_hangWatch.reset();
         if (m_leaving)
             finish();
         else if (m_launcher.m_flags.seamless)
@@ -169,6 +181,7 @@ private:
     {
         m_leaving = true;
         m_limit.stop();
+        m_hangWatch.reset();
         // The end that the close has just seen come is heard here too, so the
         // next launch finds the runner ready and the end is told with its exit.
         if (m_closed && !m_exit)
@@ -185,7 +198,18 @@ private:
         // Left at a checkpoint or as Lantora quits, the program runs on: no end to tell.
         if (m_exit)
             m_launcher.report(endEvent(m_launched, m_exit, m_ranMs));
-        m_launcher.waitOver(std::exchange(m_done, nullptr));
+        const qint64 ranMs = m_exit ? m_ranMs : m_since.elapsed();
+        m_launcher.waitOver(std::exchange(m_done, nullptr), outcome(),
+                            std::chrono::milliseconds(ranMs));
+    }
+
+    LaunchOutcome outcome() const
+    {
+        if (m_cause)
+            return LaunchOutcome::EndedByUs;
+        const bool failed = m_exit && (m_exit->kind == ProcessExit::Kind::Signalled ||
+                                       (m_exit->kind == ProcessExit::Kind::Exited && m_exit->code));
+        return failed ? LaunchOutcome::Failed : LaunchOutcome::Ended;
     }
 
     ItemLauncher &m_launcher;
@@ -193,6 +217,7 @@ private:
     QElapsedTimer m_since;
     LaunchDone m_done;
     std::unique_ptr<LaunchWatch> m_watch;
+    std::unique_ptr<HangWatch> m_hangWatch;
     bool m_checkpoints = false;
     qint64 m_nextPauseEnd;
     int m_pauses = 0;
@@ -274,7 +299,9 @@ void ItemLauncher::launchFailed(const RunEntry &entry, std::optional<LaunchRoute
     const QString message =
         failureText(viaShortcut ? CannotStart : text, what,
                     cause.systemError ? shownErrorText(cause.systemError) : cause.reason);
-    const auto next = [this, done = std::move(done)] { later(0, [done] { done(false); }); };
+    const auto next = [this, done = std::move(done)] {
+        later(0, [done] { done(LaunchOutcome::NotStarted, {}); });
+    };
     if (m_flags.unattended) {
         m_messages.notify(message);
         next();
@@ -341,7 +368,7 @@ void ItemLauncher::openThroughShell(const RunEntry &entry, ShowMode show, Launch
         later(int(std::max<qint64>(0, m_pauseMs - since.elapsed())),
               [this, launched, since, done = std::move(done)] {
                   report(endEvent(launched, std::nullopt, since.elapsed()));
-                  done(true);
+                  done(LaunchOutcome::Ended, std::chrono::milliseconds(since.elapsed()));
               });
         return;
     }
@@ -359,11 +386,11 @@ void ItemLauncher::openThroughShell(const RunEntry &entry, ShowMode show, Launch
     m_wait->start(launch, &LaunchWatch::ended, entry.timeLimit);
 }
 
-void ItemLauncher::waitOver(LaunchDone done)
+void ItemLauncher::waitOver(LaunchDone done, LaunchOutcome outcome, std::chrono::milliseconds ran)
 {
     // Gone once the signal that ended it is over.
     m_wait.release()->deleteLater();
-    later(0, [done = std::move(done)] { done(true); });
+    later(0, [done = std::move(done), outcome, ran] { done(outcome, ran); });
 }
 
 void ItemLauncher::pause(std::function<void()> done)

@@ -23,9 +23,10 @@ struct RunFlags;
 // the program it handed over to included. The wait notices the end at the end
 // of the pause in which it came, or at once while RunFlags::seamless is set. An entry that runs
 // past its time limit, or that Skip ends, is closed politely (see LaunchCloser) and the wait ends
-// as soon as nothing of it runs any more. Tells its observer of each launch, end and failure, and
-// of each entry that its limit or Skip ended, with the step of the close that ended it. The display
-// mode is RunFlags::showMode at the moment of each launch.
+// as soon as nothing of it runs any more; one whose window stops answering (see HangWatch) is ended
+// the same way from the terminate step on. Tells its observer of each launch, end and failure, and
+// of each entry that its limit, Skip or a hang ended, with the step of the close that ended it. The
+// display mode is RunFlags::showMode at the moment of each launch.
 class ItemLauncher : public QObject, public Launcher
 {
     Q_OBJECT
@@ -44,6 +45,7 @@ public:
     void pause(std::function<void()> done) override;
     bool endCurrentEntry() override;
     void setCloseGrace(std::chrono::milliseconds grace) override { m_closeGrace = grace; }
+    void setHungAfter(std::chrono::milliseconds hungAfter) override { m_hungAfter = hungAfter; }
 
     ProcessRunner &runner() { return *m_runner; }
     // The mode chosen at the last launch that had one (normal before any): what a
@@ -80,8 +82,8 @@ private:
     // why. Every failure of a shortcut entry reads alike, whatever the route.
     void launchFailed(const RunEntry &entry, std::optional<LaunchRoute> route, const QString &text,
                       const FailureCause &cause, LaunchDone done);
-    // The wait for the entry is over: it goes, and the run hears of it.
-    void waitOver(LaunchDone done);
+    // The wait for the entry is over: it goes, and the run hears how.
+    void waitOver(LaunchDone done, LaunchOutcome outcome, std::chrono::milliseconds ran);
     // Calls `callback` from the event loop after `ms`.
     void later(int ms, std::function<void()> callback);
 
@@ -93,6 +95,8 @@ private:
     WindowPlacer *m_windowPlacer;
     LaunchCloser *m_closer;
     std::chrono::milliseconds m_closeGrace{5000};
+    // Zero: a hang is never judged.
+    std::chrono::milliseconds m_hungAfter{0};
     // The entry being waited for, while there is one with a process of ours.
     std::unique_ptr<Wait> m_wait;
     // So that the launch of its entry knows what the shortcut gave without reading it again.

@@ -19,14 +19,25 @@ struct RunEntry
     QString shortcut = {};
 };
 
+// How the launcher was done with an entry.
+enum class LaunchOutcome
+{
+    NotStarted, // the launch failed
+    Ended,      // it ended by itself, well or in a way not known; or the wait
+                // was left while it runs
+    Failed,     // it ended by itself with an exit code other than 0, or a signal
+    EndedByUs   // its time limit, Skip or a hang ended it
+};
+
 // Launching one entry and waiting for it, as the run sequence needs it. Every
 // wait runs on the event loop: a call starts it and returns at once, and its
 // callback comes later from the event loop, never from inside the call.
 class Launcher
 {
 public:
-    // started: false when nothing started.
-    using LaunchDone = std::function<void(bool started)>;
+    // ran: how long the entry ran, from its launch to its end (to the end of
+    // the wait while it runs on; zero when it did not start).
+    using LaunchDone = std::function<void(LaunchOutcome outcome, std::chrono::milliseconds ran)>;
 
     virtual ~Launcher() = default;
 
@@ -35,8 +46,8 @@ public:
     // The target of a shortcut file (see classifyEntry()); nothing when it cannot be read.
     virtual std::optional<QString> resolveShortcut(const QString &path) = 0;
     // Launches the entry; `done` follows once it has ended (also when its time
-    // limit or Skip ended it), the launch failed, or a stop was found at a
-    // checkpoint of the wait.
+    // limit, Skip or a hang ended it), the launch failed, or a stop was found
+    // at a checkpoint of the wait.
     virtual void launch(const RunEntry &entry, LaunchDone done) = 0;
     // One pause between two passes; `done` follows at its end.
     virtual void pause(std::function<void()> done) = 0;
@@ -45,6 +56,9 @@ public:
     virtual bool endCurrentEntry() = 0;
     // How long each step of ending an entry waits for it before the next one.
     virtual void setCloseGrace(std::chrono::milliseconds grace) = 0;
+    // How long a window of the entry may go without answering before the entry
+    // counts as hung and is ended; zero: never.
+    virtual void setHungAfter(std::chrono::milliseconds hungAfter) = 0;
 
 protected:
     void report(const RunEvent &event) const

@@ -21,19 +21,22 @@ struct RunEvent
 {
     enum class Type
     {
-        Launch,  // an entry was started: entry, path, route, pid (-1 when none of ours)
-        End,     // it ended: as Launch, with exit (when known) and ranMs
-        Failure, // it could not be started: entry, path, route, reason
-        Limit,   // its time limit ended it: as Launch, with closeStep and survivors
-        Skip,    // Skip ended it: as Launch, with closeStep and survivors
-        Stop,    // a stop took effect after this entry
-        NewPass, // Loop began pass number `pass`
-        Quit,    // the program is ending
-        Awake,   // a run's hold of the screen: reason has the routes that took
-                 // ("screensaver,dpms"), or "none reason=" and why
-        Display, // the display was switched: reason has "off route=dpms", or
-                 // "unknown route=none reason=" and why
-        Backdrop // the backdrop's picture cannot be shown: path, reason
+        Launch,   // an entry was started: entry, path, route, pid (-1 when none of ours)
+        End,      // it ended: as Launch, with exit (when known) and ranMs
+        Failure,  // it could not be started: entry, path, route, reason
+        Limit,    // its time limit ended it: as Launch, with closeStep and survivors
+        Skip,     // Skip ended it: as Launch, with closeStep and survivors
+        Hung,     // its window stopped answering and it was ended: as Skip
+        Stop,     // a stop took effect after this entry
+        NewPass,  // Loop began pass number `pass`
+        Quit,     // the program is ending
+        Awake,    // a run's hold of the screen: reason has the routes that took
+                  // ("screensaver,dpms"), or "none reason=" and why
+        Display,  // the display was switched: reason has "off route=dpms", or
+                  // "unknown route=none reason=" and why
+        Backdrop, // the backdrop's picture cannot be shown: path, reason
+        SetAside  // it failed at once too often and is skipped for a while: entry,
+                  // path (as in the list), reason
     };
 
     Type type = Type::Launch;
@@ -45,7 +48,7 @@ struct RunEvent
     std::optional<ProcessExit> exit;
     qint64 ranMs = -1;
     QString reason;
-    // How far the close of an entry that its limit or Skip ended had to go,
+    // How far the close of an entry that its limit, Skip or a hang ended had to go,
     // and how many of its processes even the kill left running.
     std::optional<CloseStep> closeStep;
     int survivors = 0;

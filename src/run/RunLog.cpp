@@ -21,6 +21,8 @@ QString eventName(RunEvent::Type type)
         return QStringLiteral("limit");
     case RunEvent::Type::Skip:
         return QStringLiteral("skip");
+    case RunEvent::Type::Hung:
+        return QStringLiteral("hung");
     case RunEvent::Type::Stop:
         return QStringLiteral("stop");
     case RunEvent::Type::NewPass:
@@ -33,6 +35,8 @@ QString eventName(RunEvent::Type type)
         return QStringLiteral("awake");
     case RunEvent::Type::Display:
         return QStringLiteral("display");
+    case RunEvent::Type::SetAside:
+        return QStringLiteral("set-aside");
     }
     return {};
 }
@@ -50,6 +54,10 @@ QString exitText(const std::optional<ProcessExit> &exit)
         return {};
     switch (exit->kind) {
     case ProcessExit::Kind::Exited:
+        // A Windows exception or status code (0xC0000005) reads as one only in hex.
+        if (exit->code < 0)
+            return QStringLiteral("exit=0x%1 ")
+                .arg(QString::number(quint32(exit->code), 16).toUpper());
         return QStringLiteral("exit=%1 ").arg(exit->code);
     case ProcessExit::Kind::Signalled:
         return QStringLiteral("signal=%1 ").arg(exit->code);
@@ -84,9 +92,11 @@ QString detail(const RunEvent &event)
     case RunEvent::Type::Backdrop:
     case RunEvent::Type::Awake:
     case RunEvent::Type::Display:
+    case RunEvent::Type::SetAside:
         return event.reason;
     case RunEvent::Type::Limit:
     case RunEvent::Type::Skip:
+    case RunEvent::Type::Hung:
         // "killed" only when nothing of the entry is left.
         return event.survivors > 0 ? QStringLiteral("survived=%1").arg(event.survivors)
                                    : closeStepName(event.closeStep);

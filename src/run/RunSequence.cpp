@@ -9,12 +9,20 @@
 
 namespace {
 // An entry that ran for less than this, with "next at once", is followed after a pause.
-constexpr qint64 QuickEntryMs = 1000;
+constexpr std::chrono::milliseconds QuickEntry{1000};
 } // namespace
 
-RunSequence::RunSequence(EntryList &list, Launcher &launcher, RunFlags &flags, QObject *parent)
-    : QObject(parent), m_list(list), m_launcher(launcher), m_flags(flags)
+RunSequence::RunSequence(EntryList &list, Launcher &launcher, RunFlags &flags,
+                         CrashLoopGuard::Clock clock, QObject *parent)
+    : QObject(parent), m_list(list), m_launcher(launcher), m_flags(flags), m_clock(clock),
+      m_guard(std::move(clock))
 {}
+
+std::chrono::milliseconds RunSequence::steadyClock()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
 
 void RunSequence::start()
 {
@@ -50,11 +58,15 @@ void RunSequence::advance()
                 const bool isShortcut = classifyEntry(text) == EntryKind::Shortcut;
                 const QString target =
                     isShortcut ? m_launcher.resolveShortcut(text).value_or(QString()) : text;
-                if (m_list.isTicked(m_position)) {
-                    m_sinceLaunch.start();
+                // One that is set aside is passed over as if it were not ticked.
+                if (m_list.isTicked(m_position) && !m_guard.isSetAside(text)) {
+                    m_launchedText = text;
+                    m_launchedAt = m_clock();
                     m_launcher.launch({m_position, target, m_list.timeLimit(m_position),
                                        isShortcut ? text : QString()},
-                                      [this](bool started) { entryDone(started); });
+                                      [this](LaunchOutcome outcome, std::chrono::milliseconds ran) {
+                                          entryDone(outcome, ran);
+                                      });
                     return;
                 }
                 if (!goesOnAfter(m_position))
@@ -71,15 +83,18 @@ void RunSequence::advance()
     }
 }
 
-void RunSequence::entryDone(bool started)
+void RunSequence::entryDone(LaunchOutcome outcome, std::chrono::milliseconds ran)
 {
+    const bool started = outcome != LaunchOutcome::NotStarted;
     m_startedThisPass = m_startedThisPass || started;
+    if (m_guard.noteOutcome(m_launchedText, outcome, ran))
+        reportSetAside(m_position, m_launchedText);
     if (!goesOnAfter(m_position))
         return;
     // With "next at once", an entry that ends as soon as it starts (a program
     // that cannot run, a handler that hands the file on) would have the run
     // launch hundreds of programs a second: the pause keeps a floor.
-    if (started && m_flags.seamless && m_sinceLaunch.elapsed() < QuickEntryMs) {
+    if (started && m_flags.seamless && m_clock() - m_launchedAt < QuickEntry) {
         m_launcher.pause([this] {
             // A stop chosen during the pause takes effect after this entry.
             if (goesOnAfter(m_position))
@@ -150,6 +165,34 @@ void RunSequence::reportStop(int position) const
     event.type = RunEvent::Type::Stop;
     event.entry = position;
     report(event);
+}
+
+void RunSequence::reportSetAside(int position, const QString &text) const
+{
+    const CrashLoopGuard::Rules &rules = m_guard.rules();
+    RunEvent event;
+    event.type = RunEvent::Type::SetAside;
+    event.entry = position;
+    event.path = text;
+    const auto seconds = [](std::chrono::milliseconds time) {
+        return QString::number(double(time.count()) / 1000, 'g', 6);
+    };
+    event.reason =
+        QStringLiteral("failed within %1 s of its start %2 times in a row; next try after %3")
+            .arg(seconds(rules.quickFail))
+            .arg(rules.runs)
+            .arg(isoTime(event.time.addMSecs(rules.setAside.count())));
+    report(event);
+}
+
+QList<int> RunSequence::setAsideEntries() const
+{
+    QList<int> positions;
+    for (int position = 0; position < m_list.count(); ++position) {
+        if (m_guard.isSetAside(m_list.text(position)))
+            positions << position;
+    }
+    return positions;
 }
 
 void RunSequence::report(const RunEvent &event) const

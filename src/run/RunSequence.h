@@ -1,9 +1,11 @@
 #pragma once
 
+#include "run/CrashLoopGuard.h"
 #include "run/RunStatus.h"
 
-#include <QElapsedTimer>
 #include <QObject>
+
+#include <chrono>
 
 class EntryList;
 class Launcher;
@@ -14,20 +16,32 @@ struct RunFlags;
 // The run over the list: every ticked entry is launched and waited for, in list
 // order; Loop starts again at the top; Stop ends the run after the current
 // program. The run goes on from the event loop, a step each time the launcher
-// is done with an entry: start() launches the first entry and returns. Tells
-// its observer when a stop takes effect and when a new pass begins.
+// is done with an entry: start() launches the first entry and returns. An
+// entry that fails at once again and again is set aside for a while (see
+// CrashLoopGuard): the run passes over it as over an unticked one. Tells its
+// observer when a stop takes effect, when a new pass begins and when an entry
+// is set aside.
 class RunSequence : public QObject
 {
     Q_OBJECT
 
 public:
-    RunSequence(EntryList &list, Launcher &launcher, RunFlags &flags, QObject *parent = nullptr);
+    // `clock` measures how long entries ran and how long they stay set aside.
+    RunSequence(EntryList &list, Launcher &launcher, RunFlags &flags,
+                CrashLoopGuard::Clock clock = steadyClock, QObject *parent = nullptr);
+
+    // The system's monotonic clock.
+    static std::chrono::milliseconds steadyClock();
 
     void setObserver(RunObserver *observer) { m_observer = observer; }
 
     void start();
     void stop();
     void setLoop(bool on);
+
+    void setCrashLoopRules(const CrashLoopGuard::Rules &rules) { m_guard.setRules(rules); }
+    // The positions of the entries that are set aside now.
+    QList<int> setAsideEntries() const;
 
     bool isStartEnabled() const { return m_startEnabled; }
     bool isRunning() const { return m_running; }
@@ -46,7 +60,8 @@ private:
     // next passes, up to the next launch, pause or end.
     void advance();
     // The launcher is done with the entry at the run's position.
-    void entryDone(bool started);
+    void entryDone(LaunchOutcome outcome, std::chrono::milliseconds ran);
+    void reportSetAside(int position, const QString &text) const;
     // Goes on from the position after the run's one.
     void nextPosition();
     // After each position: false when a stop took effect there.
@@ -74,6 +89,9 @@ private:
     int m_position = 0;
     int m_count = 0;
     bool m_startedThisPass = false;
-    // Since the launch of the entry at the run's position.
-    QElapsedTimer m_sinceLaunch;
+    CrashLoopGuard::Clock m_clock;
+    CrashLoopGuard m_guard;
+    // The entry at the run's position as it was launched: its text and when.
+    QString m_launchedText;
+    std::chrono::milliseconds m_launchedAt{0};
 };

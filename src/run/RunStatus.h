@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -33,4 +34,8 @@ struct RunStatus
     QString display;
     QString displayRoute;
     QString displayReason;
+    // Entries ended as hung since start-up, and the positions of the entries
+    // that are set aside now.
+    int hungCount = 0;
+    QList<int> setAsideEntries;
 };

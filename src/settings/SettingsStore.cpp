@@ -25,6 +25,10 @@ const QString Unattended = QStringLiteral("Unattended");
 const QString ItemNum = QStringLiteral("ItemNum");
 const QString CloseGrace = QStringLiteral("CloseGrace");
 const QString RunLogSize = QStringLiteral("RunLogSize");
+const QString HungAfter = QStringLiteral("HungAfter");
+const QString QuickFail = QStringLiteral("QuickFail");
+const QString QuickFailRuns = QStringLiteral("QuickFailRuns");
+const QString SetAside = QStringLiteral("SetAside");
 const QString Schedule = QStringLiteral("Schedule");
 const QString Enabled = QStringLiteral("Enabled");
 const QString Backdrop = QStringLiteral("Backdrop");
@@ -220,6 +224,34 @@ qint64 SettingsStore::runLogSize() const
 {
     const int size = m_profile.readInteger(WBCondition, RunLogSize, DefaultRunLogSize);
     return std::clamp(size, MinRunLogSize, MaxRunLogSize) * MiB;
+}
+
+int SettingsStore::readLimited(const QString &key, int fallback, int low, int high) const
+{
+    return std::clamp(m_profile.readInteger(WBCondition, key, fallback), low, high);
+}
+
+std::chrono::seconds SettingsStore::hungAfter() const
+{
+    return std::chrono::seconds(
+        readLimited(HungAfter, int(DefaultHungAfter.count()), 0, int(MaxHungAfter.count())));
+}
+
+std::chrono::seconds SettingsStore::quickFail() const
+{
+    return std::chrono::seconds(
+        readLimited(QuickFail, int(DefaultQuickFail.count()), 0, int(MaxQuickFail.count())));
+}
+
+int SettingsStore::quickFailRuns() const
+{
+    return readLimited(QuickFailRuns, DefaultQuickFailRuns, 1, MaxQuickFailRuns);
+}
+
+std::chrono::minutes SettingsStore::setAside() const
+{
+    return std::chrono::minutes(
+        readLimited(SetAside, int(DefaultSetAside.count()), 1, int(MaxSetAside.count())));
 }
 
 ScheduleTexts SettingsStore::schedule() const

@@ -47,6 +47,17 @@ public:
     static constexpr int MinRunLogSize = 1;
     static constexpr int MaxRunLogSize = 65536;
     static constexpr qint64 MiB = 1024 * 1024;
+    // Hung and crashing entries: how long a window may go without answering
+    // (0: never judged), and the row of quick failures that sets an entry
+    // aside (a QuickFail of 0: never) and for how long.
+    static constexpr std::chrono::seconds DefaultHungAfter{30};
+    static constexpr std::chrono::seconds MaxHungAfter = std::chrono::hours(1);
+    static constexpr std::chrono::seconds DefaultQuickFail{2};
+    static constexpr std::chrono::seconds MaxQuickFail = std::chrono::hours(1);
+    static constexpr int DefaultQuickFailRuns = 3;
+    static constexpr int MaxQuickFailRuns = 100;
+    static constexpr std::chrono::minutes DefaultSetAside{10};
+    static constexpr std::chrono::minutes MaxSetAside = std::chrono::hours(24);
 
     // How far the start-up got. One that failed (the list file could not be
     // read, or the start-up stopped part-way) left the window without the
@@ -104,6 +115,14 @@ public:
     // MiB when none is stored, kept between MinRunLogSize and MaxRunLogSize
     // MiB. Only read: the user sets it in the INI file.
     qint64 runLogSize() const;
+    // "HungAfter", "QuickFail", "QuickFailRuns" and "SetAside": the defaults
+    // above when none is stored, kept between 0 (1 for the runs and the
+    // set-aside) and the largest above. Only read: the user sets them in the
+    // INI file.
+    std::chrono::seconds hungAfter() const;
+    std::chrono::seconds quickFail() const;
+    int quickFailRuns() const;
+    std::chrono::minutes setAside() const;
     // The opening hours' switch and weekday texts, as stored; off and empty by default.
     ScheduleTexts schedule() const;
     // Whether the display is switched off when the opening hours end the show,
@@ -130,6 +149,9 @@ private:
         ListNotWritten
     };
     AppError failure(Failure failure, const QString &reason) const;
+    // The integer under `key` in "WBCondition", `fallback` when none is stored,
+    // kept between `low` and `high`.
+    int readLimited(const QString &key, int fallback, int low, int high) const;
     // How many of the first entries have stored values: "ItemNum", at most entryCount.
     qsizetype storedEntryCount(qsizetype entryCount) const;
     static ScheduleTexts readSchedule(const PrivateProfile &profile);

@@ -23,6 +23,8 @@ QVariant Playlist::data(const QModelIndex &index, int role) const
         return shown.playing;
     case FailureRole:
         return shown.failure;
+    case SetAsideRole:
+        return shown.setAside;
     case TimeLimitRole:
         return qint64(shown.timeLimit.count());
     default:
@@ -163,6 +165,14 @@ void Playlist::setFailure(int index, const QString &reason)
         return;
     m_entries[index].failure = reason;
     changed(index, {FailureRole});
+}
+
+void Playlist::setSetAside(int index, const QString &reason)
+{
+    if (index < 0 || index >= count() || m_entries.at(index).setAside == reason)
+        return;
+    m_entries[index].setAside = reason;
+    changed(index, {SetAsideRole});
 }
 
 int Playlist::playingEntry() const

@@ -25,6 +25,8 @@ public:
     static constexpr int PlayingRole = Qt::UserRole + 1;
     // Why the entry last failed to start; empty once it starts again.
     static constexpr int FailureRole = Qt::UserRole + 2;
+    // Why the run set the entry aside; empty once it is tried again.
+    static constexpr int SetAsideRole = Qt::UserRole + 3;
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -59,6 +61,9 @@ public:
     // Marks the entry at `index` as failed for `reason` (none: empty). Not
     // stored; a position that no longer exists is let go.
     void setFailure(int index, const QString &reason);
+    // Marks the entry at `index` as set aside for `reason` (none: empty), as
+    // setFailure() does.
+    void setSetAside(int index, const QString &reason);
 
 Q_SIGNALS:
     // What is stored of the list changed: its texts, ticks or limits (the
@@ -72,6 +77,7 @@ private:
         bool ticked = false;
         bool playing = false;
         QString failure;
+        QString setAside;
         std::chrono::seconds timeLimit{0}; // none
     };
 

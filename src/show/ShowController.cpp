@@ -216,6 +216,8 @@ RunStatus ShowController::status() const
     status.loop = m_flags.loop;
     status.schedule = m_scheduler->statusText();
     m_screen->describe(status);
+    status.hungCount = m_hungCount;
+    status.setAsideEntries = m_run->setAsideEntries();
     if (m_nowPlaying) {
         status.entry = m_playlist->playingEntry();
         status.path = m_nowPlaying->path;
@@ -247,6 +249,8 @@ void ShowController::load(const SettingsStore &store)
     for (int i = 0; i < timeLimits.size(); ++i)
         m_playlist->setTimeLimit(i, timeLimits.at(i));
     m_launcher->setCloseGrace(store.closeGrace());
+    m_launcher->setHungAfter(store.hungAfter());
+    m_run->setCrashLoopRules({store.quickFail(), store.quickFailRuns(), store.setAside()});
 }
 
 void ShowController::store(StoredSettings &settings) const
@@ -272,11 +276,18 @@ void ShowController::runEvent(const RunEvent &event)
     else
         m_nowPlaying.reset();
     m_playlist->setPlaying(m_nowPlaying ? event.entry : -1);
-    // A failed entry stays marked until it next starts.
+    // A failed entry stays marked until it next starts, a set-aside one until
+    // it is tried again.
     if (event.type == RunEvent::Type::Launch)
         m_playlist->setFailure(event.entry, {});
     else if (event.type == RunEvent::Type::Failure)
         m_playlist->setFailure(event.entry, event.reason);
+    if (event.type == RunEvent::Type::Launch || event.type == RunEvent::Type::Failure)
+        m_playlist->setSetAside(event.entry, {});
+    else if (event.type == RunEvent::Type::SetAside)
+        m_playlist->setSetAside(event.entry, event.reason);
+    if (event.type == RunEvent::Type::Hung)
+        ++m_hungCount;
     Q_EMIT runEventLogged(event);
     Q_EMIT statusChanged();
 }

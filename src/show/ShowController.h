@@ -149,4 +149,6 @@ private:
     std::unique_ptr<WallClock> m_clock;
     std::unique_ptr<Scheduler> m_scheduler;
     std::unique_ptr<ScreenKeeper> m_screen;
+    // Entries ended as hung since start-up.
+    int m_hungCount = 0;
 };

@@ -100,6 +100,8 @@ bool CheckListBoxDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
         tip << shown.text;
     if (const QString failure = index.data(Playlist::FailureRole).toString(); !failure.isEmpty())
         tip << QStringLiteral("起動できませんでした: ") + failure;
+    if (const QString setAside = index.data(Playlist::SetAsideRole).toString(); !setAside.isEmpty())
+        tip << QStringLiteral("休止中: ") + setAside;
     if (tip.isEmpty())
         QToolTip::hideText();
     else
@@ -111,9 +113,11 @@ void CheckListBoxDelegate::initStyleOption(QStyleOptionViewItem *option,
                                            const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
-    // Marked until it next starts, with the reason as its tooltip.
+    // Marked until it next starts (or is tried again), with the reason as its tooltip.
     if (!index.data(Playlist::FailureRole).toString().isEmpty())
         option->text.prepend(QStringLiteral("⚠ "));
+    if (!index.data(Playlist::SetAsideRole).toString().isEmpty())
+        option->text.prepend(QStringLiteral("⏸ "));
     if (index.data(Playlist::PlayingRole).toBool()) {
         option->text.prepend(QStringLiteral("▶ "));
         option->font.setBold(true);

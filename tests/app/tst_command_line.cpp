@@ -177,6 +177,11 @@ void TestCommandLine::statusLine_data()
         << noDisplayRoute
         << QByteArray("state=idle loop=off display=unknown display-route=none "
                       R"(display-reason="no X11 display")");
+    RunStatus troubled = status(RunState::Idle, -1, {}, false, QStringLiteral("schedule=off"));
+    troubled.hungCount = 2;
+    troubled.setAsideEntries = {0, 3};
+    QTest::newRow("hung and set-aside entries")
+        << troubled << QByteArray("state=idle loop=off schedule=off hung=2 set-aside=0,3");
 }
 
 void TestCommandLine::statusLine()

@@ -38,6 +38,7 @@ private Q_SLOTS:
     void failedStartupShowsWindowAfterItsError();
     void addDialogHasItsOwnJapaneseCaption();
     void timeLimitsCarryALoopingShowThrough();
+    void hungAndCrashingEntriesDoNotHoldTheShow();
     void fileSizeLimitActsAsAFullDisk();
 
 private:
@@ -492,6 +493,64 @@ void TestEndToEnd::timeLimitsCarryALoopingShowThrough()
 // the show goes on while the run log can take no more, the log keeps whole
 // lines, and a close whose files would pass the limit says so on standard
 // error and leaves the stored files as they were.
+// A looping show without time limits: an entry whose window stops answering is
+// ended as hung every pass, one that exits with an error at once is set aside
+// after three passes, and the entry between them runs every pass.
+void TestEndToEnd::hungAndCrashingEntriesDoNotHoldTheShow()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString log = home.filePath(QStringLiteral("programs.log"));
+    const QList<std::pair<const char *, QByteArray>> bodies{
+        {"hangs", "exec " TEST_WINDOW_PROGRAM " --net-wm-pid --ping --stop-answering-after=500\n"},
+        {"crashes", "exit 1\n"},
+        {"runs", "sleep 0.1\n"},
+    };
+    QStringList programs;
+    for (const auto &[name, body] : bodies) {
+        programs << home.filePath(QLatin1String(name) + QStringLiteral(".exe"));
+        writeTestScript(programs.last(),
+                        "echo " + QByteArray(name) + " $$ >> '" + log.toUtf8() + "'\n" + body);
+    }
+    writeSettings(home,
+                  "[WBCondition]\r\nLoop=1\r\nHungAfter=2\r\nItemNum=3\r\n"
+                  "PrgPath0=1\r\nPrgPath1=1\r\nPrgPath2=1\r\n",
+                  programs);
+    const auto launchesOf = [&log](const QByteArray &name) {
+        return readTestFile(log).count(name + ' ');
+    };
+    // Whatever runs when the test ends, passed or not, goes with it.
+    const auto endAll = qScopeGuard([&] {
+        for (const QString &launch :
+             QString::fromLocal8Bit(readTestFile(log)).split(u'\n', Qt::SkipEmptyParts)) {
+            if (const int pid = launch.section(u' ', 1).toInt(); pid > 0) {
+                for (pid_t each : sessionProcesses(pid))
+                    ::kill(each, SIGKILL);
+            }
+        }
+    });
+
+    QProcess lantora;
+    startLantora(lantora, home);
+    const QString lantoraWindow = pressStart();
+    QVERIFY2(!lantoraWindow.isEmpty(), "the window did not show");
+
+    QTRY_VERIFY_WITH_TIMEOUT(launchesOf("runs") >= 5, 120000);
+    QCOMPARE(launchesOf("crashes"), 3);
+    QVERIFY(launchesOf("hangs") >= 5);
+    QStringList told;
+    for (const QByteArray &line :
+         readTestFile(home.filePath(QStringLiteral("state/Pelmora/Lantora/run.log"))).split('\n')) {
+        const QList<QByteArray> columns = line.split('\t');
+        if (columns.value(1) == "hung" || columns.value(1) == "set-aside")
+            told << QString::fromUtf8(columns.value(1) + ' ' + columns.value(2));
+    }
+    QCOMPARE(told.count(QStringLiteral("set-aside 1")), 1);
+    QVERIFY(told.count(QStringLiteral("hung 0")) >= 4);
+
+    closeLantora(lantora, lantoraWindow);
+}
+
 void TestEndToEnd::fileSizeLimitActsAsAFullDisk()
 {
     QTemporaryDir home;

@@ -4,7 +4,10 @@
 // "|". Then it waits LANTORA_TEST_SLEEP_MS milliseconds and ends with the exit
 // code LANTORA_TEST_EXIT_CODE (0 when unset). With LANTORA_TEST_HAND_OVER_MS it
 // hands over instead, as a launcher does: it starts a copy of itself that
-// waits that many milliseconds, and ends at once.
+// waits that many milliseconds, and ends at once. With
+// LANTORA_TEST_EXIT_WITH_ERROR_MODE set, its exit code is the error mode it
+// started with. With LANTORA_TEST_WINDOW_MS it shows a window that takes its messages for that
+// many milliseconds and then stops taking them, as a program that hangs.
 #include <windows.h>
 
 #include <string>
@@ -72,6 +75,22 @@ int main()
         CloseHandle(copy.hThread);
         CloseHandle(copy.hProcess);
         return 0;
+    }
+    if (!environmentValue(L"LANTORA_TEST_EXIT_WITH_ERROR_MODE").empty())
+        return int(GetErrorMode());
+    const std::wstring windowMs = environmentValue(L"LANTORA_TEST_WINDOW_MS");
+    if (!windowMs.empty()) {
+        const HWND window = CreateWindowExW(0, L"STATIC", L"test window", WS_OVERLAPPEDWINDOW, 0, 0,
+                                            320, 240, nullptr, nullptr, nullptr, nullptr);
+        ShowWindow(window, SW_SHOWNORMAL);
+        const ULONGLONG until = GetTickCount64() + std::stoul(windowMs);
+        while (GetTickCount64() < until) {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&message);
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        }
+        Sleep(INFINITE);
     }
     const std::wstring sleepMs = environmentValue(L"LANTORA_TEST_SLEEP_MS");
     if (!sleepMs.empty())

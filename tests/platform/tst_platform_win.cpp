@@ -1,6 +1,7 @@
 #include "platform/Autostart.h"
 #include "platform/DirectoryWalk.h"
 #include "platform/FileVersion.h"
+#include "platform/HangWatch.h"
 #include "platform/LaunchCloser.h"
 #include "platform/OsInfo_win.h"
 #include "platform/ProcessRunner.h"
@@ -17,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -27,6 +29,7 @@
 
 #include <winioctl.h>
 
+#include <algorithm>
 #include <thread>
 
 Q_DECLARE_METATYPE(ShowMode)
@@ -61,6 +64,10 @@ private Q_SLOTS:
     void closerEndsTheLaunch_data();
     void closerEndsTheLaunch();
     void screenHeldByTheExecutionState();
+    void launchedProgramsGetNoCrashDialog_data();
+    void launchedProgramsGetNoCrashDialog();
+    void windowThatStopsAnsweringIsHung_data();
+    void windowThatStopsAnsweringIsHung();
 
 private:
     // The launched programs' lines in the log, each "name|show|command line".
@@ -187,6 +194,8 @@ void TestPlatformWindows::init()
     qunsetenv("LANTORA_TEST_EXIT_CODE");
     qunsetenv("LANTORA_TEST_SLEEP_MS");
     qunsetenv("LANTORA_TEST_HAND_OVER_MS");
+    qunsetenv("LANTORA_TEST_EXIT_WITH_ERROR_MODE");
+    qunsetenv("LANTORA_TEST_WINDOW_MS");
 }
 
 QStringList TestPlatformWindows::logLines() const
@@ -569,6 +578,98 @@ void TestPlatformWindows::screenHeldByTheExecutionState()
     }
     // Let go as it goes.
     QCOMPARE(SetThreadExecutionState(ES_CONTINUOUS), EXECUTION_STATE(ES_CONTINUOUS));
+}
+
+namespace {
+bool runsUnderWine()
+{
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+} // namespace
+
+void TestPlatformWindows::launchedProgramsGetNoCrashDialog_data()
+{
+    QTest::addColumn<bool>("throughTheShell");
+    QTest::newRow("program") << false;
+    QTest::newRow("document's handler, through the shell") << true;
+}
+
+// A program Lantora starts inherits an error mode without the crash dialog, so
+// a crash ends it at once with its exception code as the exit code (logged as
+// exit=0xC0000005), rather than leaving it behind a box.
+void TestPlatformWindows::launchedProgramsGetNoCrashDialog()
+{
+    QFETCH(bool, throughTheShell);
+    qputenv("LANTORA_TEST_EXIT_WITH_ERROR_MODE", "1");
+    // Qt Test switches the crash dialog off for itself: a mode of our own
+    // would hide whether the launch passes it on.
+    const UINT testMode = SetErrorMode(0);
+    const auto restoreMode = qScopeGuard([testMode] { SetErrorMode(testMode); });
+    ProcessExit exit;
+    if (throughTheShell) {
+        const QString document = m_dir.filePath(QStringLiteral("mode.lantoratest"));
+        writeTestFile(document, "demo");
+        ProcessWatch watch(shellOpen(document, ShowMode::Normal).pid);
+        QSignalSpy ended(&watch, &ProcessWatch::ended);
+        QVERIFY(ended.wait(60000));
+        exit = ended.first().first().value<ProcessExit>();
+    } else {
+        ProcessRunner runner;
+        QSignalSpy terminated(&runner, &ProcessRunner::terminated);
+        QVERIFY(runner.run(childProgram(QStringLiteral("mode"))).started());
+        QVERIFY(terminated.wait(60000));
+        exit = terminated.first().first().value<ProcessExit>();
+    }
+    QCOMPARE(exit.kind, ProcessExit::Kind::Exited);
+    const int mode = exit.code;
+    // Lantora's own mode is as it was.
+    QCOMPARE(GetErrorMode(), 0u);
+    if (runsUnderWine())
+        QEXPECT_FAIL("", "Wine 8 does not pass the error mode on to the processes it starts",
+                     Abort);
+    QCOMPARE(mode & (SEM_NOGPFAULTERRORBOX | SEM_FAILCRITICALERRORS),
+             SEM_NOGPFAULTERRORBOX | SEM_FAILCRITICALERRORS);
+}
+
+void TestPlatformWindows::windowThatStopsAnsweringIsHung_data()
+{
+    QTest::addColumn<int>("answersMs");
+    QTest::addColumn<bool>("hung");
+    QTest::newRow("answers for a second, then stops") << 1000 << true;
+    QTest::newRow("answers all along") << 600000 << false;
+}
+
+// Counted from the window's last answer, as on X11: the system's own five
+// seconds are part of the threshold.
+void TestPlatformWindows::windowThatStopsAnsweringIsHung()
+{
+    QFETCH(int, answersMs);
+    QFETCH(bool, hung);
+    constexpr std::chrono::milliseconds HungAfter = std::chrono::seconds(7);
+    qputenv("LANTORA_TEST_WINDOW_MS", QByteArray::number(answersMs));
+    ProcessRunner runner;
+    const qint64 pid = runner.run(childProgram(QStringLiteral("window"))).pid;
+    QVERIFY(pid > 0);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    HangWatch watch(pid, HungAfter);
+    QSignalSpy told(&watch, &HangWatch::hung);
+    // Long enough for a hang to be told, from the moment it stopped answering
+    // (or from the start, for the window that never stops).
+    const qint64 waitMs = (hung ? answersMs : 0) +
+                          (HungAfter + 2 * HangWatch::lookInterval(HungAfter)).count() + 5000;
+    told.wait(int(waitMs));
+    QCOMPARE(told.count(), hung ? 1 : 0);
+    if (hung) {
+        qInfo("hung told %lld ms after the last answer", elapsed.elapsed() - answersMs);
+        QVERIFY(elapsed.elapsed() >= answersMs + HungAfter.count());
+    }
+    LaunchCloser closer;
+    QSignalSpy finished(&closer, &LaunchCloser::finished);
+    closer.close(pid, std::chrono::seconds(10), CloseStep::Terminated);
+    QVERIFY(finished.wait(20000));
+    // A hung window is not asked to close: the launch is killed at once.
+    QCOMPARE(finished.first().first().value<CloseStep>(), CloseStep::Killed);
 }
 
 QTEST_GUILESS_MAIN(TestPlatformWindows)

@@ -49,7 +49,14 @@ public:
     QList<std::chrono::seconds> timeLimits; // of each launch
     QStringList shortcuts;                  // of each launch, empty for none
     QStringList resolved;
-    QStringList failing;
+    QStringList failing;  // cannot be started
+    QStringList crashing; // end by themselves with an error
+    QStringList hanging;  // ended as hung
+    // How each launch of a path goes, in turn; once they are used up, as the
+    // lists above say.
+    QMap<QString, QList<LaunchOutcome>> outcomes;
+    // How long each launch of a path tells it ran; runMs when not listed.
+    QMap<QString, std::chrono::milliseconds> ran;
     int pauses = 0;
     int skips = 0;
     int runMs = 0;
@@ -66,7 +73,11 @@ public:
         launched << entry.path;
         timeLimits << entry.timeLimit;
         shortcuts << entry.shortcut;
-        const bool started = !failing.contains(entry.path);
+        const std::optional<LaunchOutcome> scripted =
+            outcomes.value(entry.path).isEmpty() ? std::nullopt
+                                                 : std::optional(outcomes[entry.path].takeFirst());
+        const bool started =
+            scripted ? *scripted != LaunchOutcome::NotStarted : !failing.contains(entry.path);
         RunEvent event;
         event.type = started ? RunEvent::Type::Launch : RunEvent::Type::Failure;
         event.entry = entry.index;
@@ -76,13 +87,26 @@ public:
         report(event);
         if (const auto action = whileRunning.value(entry.path))
             action();
-        QTimer::singleShot(runMs, &m_callbacks, [this, done, started, event]() mutable {
-            if (started) {
+        const LaunchOutcome outcome = scripted                        ? *scripted
+                                      : !started                      ? LaunchOutcome::NotStarted
+                                      : hanging.contains(entry.path)  ? LaunchOutcome::EndedByUs
+                                      : crashing.contains(entry.path) ? LaunchOutcome::Failed
+                                                                      : LaunchOutcome::Ended;
+        const std::chrono::milliseconds ranFor =
+            ran.value(entry.path, std::chrono::milliseconds(runMs));
+        QTimer::singleShot(runMs, &m_callbacks, [this, done, outcome, ranFor, event]() mutable {
+            if (outcome == LaunchOutcome::EndedByUs) {
+                event.type = RunEvent::Type::Hung;
+                event.closeStep = CloseStep::Terminated;
+                report(event);
+            }
+            if (outcome != LaunchOutcome::NotStarted) {
                 event.type = RunEvent::Type::End;
                 event.time = QDateTime::currentDateTime();
                 report(event);
             }
-            done(started);
+            done(outcome,
+                 outcome == LaunchOutcome::NotStarted ? std::chrono::milliseconds() : ranFor);
         });
     }
     void pause(std::function<void()> done) override
@@ -98,6 +122,7 @@ public:
         return false;
     }
     void setCloseGrace(std::chrono::milliseconds) override {}
+    void setHungAfter(std::chrono::milliseconds) override {}
 
 private:
     QObject m_callbacks;
@@ -126,18 +151,33 @@ public:
 };
 
 // Launches the entry and lets the event loop run until the launcher is done
-// with it: whether it started, or nothing when that took longer than `timeoutMs`.
+// with it: how (and in *ran how long it ran), or nothing when that took longer
+// than `timeoutMs`.
+inline std::optional<LaunchOutcome> launchOutcome(Launcher &launcher, const RunEntry &entry,
+                                                  int timeoutMs = 60000,
+                                                  std::chrono::milliseconds *ran = nullptr)
+{
+    QEventLoop loop;
+    auto outcome = std::make_shared<std::optional<LaunchOutcome>>();
+    launcher.launch(entry,
+                    [outcome, ran, &loop](LaunchOutcome done, std::chrono::milliseconds ranFor) {
+                        *outcome = done;
+                        if (ran)
+                            *ran = ranFor;
+                        loop.quit();
+                    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    if (!*outcome)
+        loop.exec();
+    return *outcome;
+}
+
+// As launchOutcome(): whether the entry started.
 inline std::optional<bool> launchAndWait(Launcher &launcher, const RunEntry &entry,
                                          int timeoutMs = 60000)
 {
-    QEventLoop loop;
-    auto started = std::make_shared<std::optional<bool>>();
-    launcher.launch(entry, [started, &loop](bool hasStarted) {
-        *started = hasStarted;
-        loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    if (!*started)
-        loop.exec();
-    return *started;
+    const std::optional<LaunchOutcome> outcome = launchOutcome(launcher, entry, timeoutMs);
+    if (!outcome)
+        return std::nullopt;
+    return *outcome != LaunchOutcome::NotStarted;
 }

@@ -21,6 +21,7 @@ using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(std::chrono::seconds)
 Q_DECLARE_METATYPE(std::optional<CloseStep>)
+Q_DECLARE_METATYPE(LaunchOutcome)
 
 namespace {
 const QString ShellFailed = QStringLiteral("プログラムが起動できませんでした");
@@ -53,6 +54,8 @@ private Q_SLOTS:
     void timeLimitEndsTheEntry_data();
     void timeLimitEndsTheEntry();
     void skipEndsTheRunningEntry();
+    void outcomeSaysHowTheEntryEnded_data();
+    void outcomeSaysHowTheEntryEnded();
     void unattendedFailureIsANotice();
 
 private:
@@ -510,6 +513,45 @@ void TestItemLauncher::skipEndsTheRunningEntry()
     // Ended by the SIGTERM of the close.
     QCOMPARE(m_observer.events.at(2).exit, (ProcessExit{ProcessExit::Kind::Signalled, SIGTERM}));
     QVERIFY(!launcher->endCurrentEntry());
+}
+
+void TestItemLauncher::outcomeSaysHowTheEntryEnded_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("body"); // none: no such file
+    QTest::addColumn<std::chrono::seconds>("limit");
+    QTest::addColumn<LaunchOutcome>("outcome");
+    QTest::newRow("exit code 0") << "well.exe" << QByteArray("exit 0\n") << 0s
+                                 << LaunchOutcome::Ended;
+    QTest::newRow("exit code 1") << "error.exe" << QByteArray("exit 1\n") << 0s
+                                 << LaunchOutcome::Failed;
+    QTest::newRow("through the desktop, exit code 1")
+        << "error" << QByteArray("exit 1\n") << 0s << LaunchOutcome::Failed;
+    QTest::newRow("a signal") << "crash.exe" << QByteArray("kill -SEGV $$\n") << 0s
+                              << LaunchOutcome::Failed;
+    QTest::newRow("not there") << "missing.exe" << QByteArray() << 0s << LaunchOutcome::NotStarted;
+    // Ended by the SIGTERM of the close, yet that is no failure of its own.
+    QTest::newRow("its time limit")
+        << "endless.exe" << QByteArray("exec sleep 60\n") << 1s << LaunchOutcome::EndedByUs;
+}
+
+// What the run's set-aside rule goes by: how the entry ended, and how long it
+// ran up to its end, not up to the end of the pause in which that came.
+void TestItemLauncher::outcomeSaysHowTheEntryEnded()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, body);
+    QFETCH(std::chrono::seconds, limit);
+    QFETCH(LaunchOutcome, outcome);
+    constexpr int PauseMs = 1500;
+    const QString program = body.isEmpty() ? m_dir.filePath(name) : script(name, body);
+    ItemLauncher *launcher = makeLauncher(PauseMs);
+    launcher->setCloseGrace(200ms);
+    m_flags.unattended = true;
+    std::chrono::milliseconds ran{-1};
+    QCOMPARE(launchOutcome(*launcher, {0, program, limit}, 60000, &ran), std::optional(outcome));
+    if (limit == 0s)
+        QVERIFY2(ran >= 0ms && ran.count() < PauseMs / 2, qPrintable(QString::number(ran.count())));
 }
 
 // A failure on a machine nobody watches is a notice, and the run goes on at once.

@@ -128,6 +128,27 @@ void TestRunLog::lineKeepsItsColumns_data()
     QTest::newRow("processes that survived the kill")
         << skip << QByteArray("skip\t0\t/opt/demo.exe\tdirect\t90\tsurvived=3");
 
+    RunEvent hung = makeEvent(RunEvent::Type::Hung, 2, QStringLiteral("/opt/frozen.exe"));
+    hung.route = LaunchRoute::Direct;
+    hung.pid = 77;
+    hung.closeStep = CloseStep::Terminated;
+    QTest::newRow("hung") << hung << QByteArray("hung\t2\t/opt/frozen.exe\tdirect\t77\tterminated");
+    // A Windows exception code, as Windows itself writes it.
+    RunEvent crash = makeEvent(RunEvent::Type::End, 2, QStringLiteral("C:\\show\\crash.exe"));
+    crash.route = LaunchRoute::Direct;
+    crash.pid = 77;
+    crash.exit = ProcessExit{ProcessExit::Kind::Exited, int(0xC0000005u)};
+    crash.ranMs = 40;
+    QTest::newRow("end by an exception")
+        << crash
+        << QByteArray("end\t2\tC:\\\\show\\\\crash.exe\tdirect\t77\texit=0xC0000005 ran=0.040s");
+    RunEvent setAside = makeEvent(RunEvent::Type::SetAside, 4, QStringLiteral("/opt/crash.exe"));
+    setAside.reason = QStringLiteral("failed within 2 s of its start 3 times in a row");
+    QTest::newRow("set aside")
+        << setAside
+        << QByteArray(
+               "set-aside\t4\t/opt/crash.exe\t\t\tfailed within 2 s of its start 3 times in a row");
+
     RunEvent pass = makeEvent(RunEvent::Type::NewPass);
     pass.pass = 3;
     QTest::newRow("new pass") << pass << QByteArray("pass\t\t\t\t\tpass=3");

@@ -30,6 +30,9 @@ private Q_SLOTS:
     void runningIsToldAtBeginAndEnd();
     void passesAndStopsAreTold_data();
     void passesAndStopsAreTold();
+    void quickFailuresInARowSetTheEntryAside_data();
+    void quickFailuresInARowSetTheEntryAside();
+    void setAsideEntryIsTriedAgainAfterItsTime();
 
 private:
     void setEntries(const QList<FakeEntryList::Entry> &entries) { m_list->entries = entries; }
@@ -40,11 +43,32 @@ private:
         return QTest::qWaitFor([this] { return !m_run->isRunning(); }, 5000);
     }
 
+    // The events of one type, as "entry path".
+    QStringList eventsOf(RunEvent::Type type) const
+    {
+        QStringList told;
+        for (const RunEvent &event : m_observer.events) {
+            if (event.type == type)
+                told << QStringLiteral("%1 %2").arg(event.entry).arg(event.path);
+        }
+        return told;
+    }
+    // Ends a looping run once `entry` has been launched `times` times.
+    void stopAfterLaunches(const QString &entry, int times)
+    {
+        m_launcher->whileRunning[entry] = [=, this] {
+            if (m_launcher->launched.count(entry) == times)
+                m_run->stop();
+        };
+    }
+
     FakeEntryList *m_list = nullptr;
     FakeLauncher *m_launcher = nullptr;
     RecordingObserver m_observer;
     RunFlags m_flags;
     RunSequence *m_run = nullptr;
+    // The run's clock goes with the system's, and on by this much when a test moves it.
+    std::chrono::milliseconds m_clockAhead{0};
 };
 
 void TestRunSequence::init()
@@ -53,7 +77,9 @@ void TestRunSequence::init()
     m_launcher = new FakeLauncher;
     m_flags = RunFlags{};
     m_flags.runEnabled = true;
-    m_run = new RunSequence(*m_list, *m_launcher, m_flags);
+    m_clockAhead = {};
+    m_run = new RunSequence(*m_list, *m_launcher, m_flags,
+                            [this] { return RunSequence::steadyClock() + m_clockAhead; });
     m_run->setObserver(&m_observer);
     m_observer.events.clear();
 }
@@ -380,6 +406,75 @@ void TestRunSequence::passesAndStopsAreTold()
                        : QStringLiteral("stop %1").arg(event.entry));
     }
     QCOMPARE(events, told);
+}
+
+void TestRunSequence::quickFailuresInARowSetTheEntryAside_data()
+{
+    using enum LaunchOutcome;
+    QTest::addColumn<QList<LaunchOutcome>>("outcomes"); // of A's launches in turn
+    QTest::addColumn<int>("runMs");                     // how long each of them ran
+    QTest::addColumn<int>("launchesOfA");               // in six passes
+    QTest::newRow("exits with an error at once") << QList<LaunchOutcome>(6, Failed) << 0 << 3;
+    QTest::newRow("cannot be started") << QList<LaunchOutcome>(6, NotStarted) << 0 << 3;
+    QTest::newRow("either kind of failure") << QList{NotStarted, Failed, NotStarted} << 0 << 3;
+    QTest::newRow("ends well at once, as a script does")
+        << QList<LaunchOutcome>(6, Ended) << 0 << 6;
+    QTest::newRow("ended by Lantora at once") << QList<LaunchOutcome>(6, EndedByUs) << 0 << 6;
+    QTest::newRow("fails after running longer") << QList<LaunchOutcome>(6, Failed) << 2500 << 6;
+    QTest::newRow("a good run breaks the row")
+        << QList{Failed, Failed, Ended, Failed, Failed, Ended} << 0 << 6;
+}
+
+// Three quick failures in a row (the default) set A aside: it is passed over,
+// and said once. B, which runs well, is never touched.
+void TestRunSequence::quickFailuresInARowSetTheEntryAside()
+{
+    QFETCH(QList<LaunchOutcome>, outcomes);
+    QFETCH(int, runMs);
+    QFETCH(int, launchesOfA);
+    setEntries({{"A", true}, {"B", true}});
+    m_run->setLoop(true);
+    m_launcher->outcomes["A"] = outcomes;
+    m_launcher->ran["A"] = std::chrono::milliseconds(runMs);
+    stopAfterLaunches("B", 6);
+
+    QVERIFY(run());
+
+    QCOMPARE(m_launcher->launched.count("A"), launchesOfA);
+    const bool setAside = launchesOfA < 6;
+    QCOMPARE(eventsOf(RunEvent::Type::SetAside), setAside ? QStringList{"0 A"} : QStringList());
+    QCOMPARE(m_run->setAsideEntries(), setAside ? QList{0} : QList<int>());
+}
+
+// After its time a set-aside entry is launched again; as the row of failures
+// goes on, one more quick failure sets it aside again at once.
+void TestRunSequence::setAsideEntryIsTriedAgainAfterItsTime()
+{
+    setEntries({{"A", true}, {"B", true}});
+    m_run->setLoop(true);
+    m_launcher->crashing << "A";
+    m_launcher->whileRunning["B"] = [this] {
+        const qsizetype passes = m_launcher->launched.count("B");
+        if (passes == 4) {
+            QCOMPARE(m_run->setAsideEntries(), QList{0});
+            m_clockAhead += std::chrono::minutes(10);
+            QCOMPARE(m_run->setAsideEntries(), QList<int>());
+        } else if (passes == 6) {
+            m_run->stop();
+        }
+    };
+
+    QVERIFY(run());
+
+    // Passes 1 to 3, then pass 5.
+    QCOMPARE(m_launcher->launched.count("A"), 4);
+    QCOMPARE(eventsOf(RunEvent::Type::SetAside), (QStringList{"0 A", "0 A"}));
+    const RunEvent &told =
+        *std::find_if(m_observer.events.cbegin(), m_observer.events.cend(),
+                      [](const RunEvent &event) { return event.type == RunEvent::Type::SetAside; });
+    QVERIFY2(told.reason.startsWith("failed within 2 s of its start 3 times in a row; next try "
+                                    "after "),
+             qPrintable(told.reason));
 }
 
 QTEST_GUILESS_MAIN(TestRunSequence)

@@ -43,6 +43,8 @@ private Q_SLOTS:
     void timeLimitsRead();
     void userSetNumbers_data();
     void userSetNumbers();
+    void hungAndCrashLoopNumbers_data();
+    void hungAndCrashLoopNumbers();
     void listWrittenBackWithMarkAndCrLf();
     void showOptions_data();
     void showOptions();
@@ -443,6 +445,36 @@ void TestSettingsStore::userSetNumbers()
     const QByteArray written = readTestFile(location.iniFilePath);
     QCOMPARE(written.contains("CloseGrace"), !ini.isEmpty());
     QCOMPARE(written.contains("RunLogSize"), !ini.isEmpty());
+}
+
+void TestSettingsStore::hungAndCrashLoopNumbers_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QList<int>>("numbers"); // HungAfter, QuickFail, QuickFailRuns, SetAside
+    QTest::newRow("none stored") << QByteArray() << QList{30, 2, 3, 10};
+    QTest::newRow("stored, hangs never judged, nothing set aside")
+        << QByteArray("[WBCondition]\r\nHungAfter=0\r\nQuickFail=0\r\nQuickFailRuns=1\r\n"
+                      "SetAside=60\r\n")
+        << QList{0, 0, 1, 60};
+    QTest::newRow("too small")
+        << QByteArray("[WBCondition]\r\nHungAfter=-1\r\nQuickFail=-1\r\nQuickFailRuns=0\r\n"
+                      "SetAside=0\r\n")
+        << QList{0, 0, 1, 1};
+    QTest::newRow("too large") << QByteArray(
+                                      "[WBCondition]\r\nHungAfter=99999\r\nQuickFail=99999\r\n"
+                                      "QuickFailRuns=1000\r\nSetAside=99999\r\n")
+                               << QList{3600, 3600, 100, 1440};
+}
+
+void TestSettingsStore::hungAndCrashLoopNumbers()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QList<int>, numbers);
+    SettingsStore store(storedFiles(ini, QByteArray()));
+    store.readIniFile();
+    QCOMPARE((QList<int>{int(store.hungAfter().count()), int(store.quickFail().count()),
+                         store.quickFailRuns(), int(store.setAside().count())}),
+             numbers);
 }
 
 void TestSettingsStore::listWrittenBackWithMarkAndCrLf()

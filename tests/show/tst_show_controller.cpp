@@ -87,6 +87,7 @@ private Q_SLOTS:
     void statusFollowsTheRun();
     void eventsReachTheLogBeforeTheViews();
     void failedEntryIsMarkedUntilItStarts();
+    void hungAndSetAsideEntriesAreInTheStatus();
     void backdropProblemGoesToTheLogAlone();
     void storedRoomBoundsTheRunLog();
     void runStartedInADialogLeavesTheDialogItsResult();
@@ -381,6 +382,34 @@ void TestShowController::failedEntryIsMarkedUntilItStarts()
     m_show->start(By::Hand);
     QVERIFY(waitForRunEnd());
     QVERIFY(failure(0).isEmpty());
+}
+
+// A crash loop's entry is set aside (three quick failures by default),
+// marked with the reason and listed by the status; hangs are counted.
+void TestShowController::hungAndSetAsideEntriesAreInTheStatus()
+{
+    setEntries({true, true, true});
+    m_show->setLoop(true);
+    m_launcher->crashing << QStringLiteral("A");
+    m_launcher->hanging << QStringLiteral("C");
+    m_launcher->whileRunning[QStringLiteral("B")] = [this] {
+        if (m_launcher->launched.count(QStringLiteral("B")) == 4)
+            m_show->stop(By::Hand);
+    };
+
+    m_show->start(By::Hand);
+    QVERIFY(waitForRunEnd());
+
+    QCOMPARE(m_launcher->launched.count(QStringLiteral("A")), 3);
+    const RunStatus status = m_show->status();
+    QCOMPARE(status.setAsideEntries, QList{0});
+    QCOMPARE(status.hungCount, 3); // C's fourth run lies after the stop
+    const QString mark = m_show->playlist().index(0).data(Playlist::SetAsideRole).toString();
+    QVERIFY2(mark.contains(QStringLiteral("3 times in a row")), qPrintable(mark));
+    QVERIFY(m_show->playlist().index(1).data(Playlist::SetAsideRole).toString().isEmpty());
+    const QByteArray log = readTestFile(m_show->runLogPath());
+    QCOMPARE(log.count("\tset-aside\t0\tA\t"), 1);
+    QCOMPARE(log.count("\thung\t2\tC\t"), 3);
 }
 
 void TestShowController::backdropProblemGoesToTheLogAlone()
