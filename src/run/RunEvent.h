@@ -21,15 +21,19 @@ struct RunEvent
 {
     enum class Type
     {
-        Launch,  // an entry was started: entry, path, route, pid (-1 when none of ours)
-        End,     // it ended: as Launch, with exit (when known) and ranMs
-        Failure, // it could not be started: entry, path, route, reason
-        Limit,   // its time limit ended it: as Launch, with closeStep and survivors
-        Skip,    // Skip ended it: as Launch, with closeStep and survivors
-        Stop,    // a stop took effect after this entry
-        NewPass, // Loop began pass number `pass`
-        Quit,    // the program is ending
-        Backdrop // the backdrop's picture cannot be shown: path, reason
+        Launch,   // an entry was started: entry, path, route, pid (-1 when none of ours)
+        End,      // it ended: as Launch, with exit (when known) and ranMs
+        Failure,  // it could not be started: entry, path, route, reason
+        Limit,    // its time limit ended it: as Launch, with closeStep and survivors
+        Skip,     // Skip ended it: as Launch, with closeStep and survivors
+        Stop,     // a stop took effect after this entry
+        NewPass,  // Loop began pass number `pass`
+        Quit,     // the program is ending
+        Backdrop, // the backdrop's picture cannot be shown: path, reason
+        Adopt,    // an entry that an earlier Lantora launched and that still runs is
+                  // waited for again: as Launch, with ranMs since its real start
+        Resume    // the show goes on where an earlier Lantora left it: entry, pass;
+                  // the reason when it starts from the top instead
     };
 
     Type type = Type::Launch;

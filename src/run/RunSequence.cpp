@@ -34,6 +34,23 @@ void RunSequence::start()
     advance();
 }
 
+void RunSequence::resume(int pass, int position, const std::optional<AdoptedLaunch> &adopted)
+{
+    setStartEnabled(false);
+    m_count = m_list.count();
+    m_pass = pass;
+    m_position = position;
+    m_startedThisPass = adopted.has_value();
+    setRunning(true);
+    if (!adopted) {
+        advance();
+        return;
+    }
+    m_sinceLaunch.start();
+    m_launcher.adopt({position, adopted->path, m_list.timeLimit(position)}, *adopted,
+                     [this](bool started) { entryDone(started); });
+}
+
 void RunSequence::advance()
 {
     try {

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "run/Launcher.h"
 #include "run/RunStatus.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 
+#include <optional>
+
 class EntryList;
-class Launcher;
 class RunObserver;
 struct RunEvent;
 struct RunFlags;
@@ -26,12 +28,19 @@ public:
     void setObserver(RunObserver *observer) { m_observer = observer; }
 
     void start();
+    // Goes on where an earlier run was cut off: in pass `pass` at `position`.
+    // `adopted`, the entry there, still runs from before: it is waited for
+    // rather than launched again.
+    void resume(int pass, int position, const std::optional<AdoptedLaunch> &adopted);
     void stop();
     void setLoop(bool on);
 
     bool isStartEnabled() const { return m_startEnabled; }
     bool isRunning() const { return m_running; }
     RunState state() const;
+    // Where the run is: its pass (from 1) and position in the list.
+    int pass() const { return m_pass; }
+    int position() const { return m_position; }
 
 Q_SIGNALS:
     void startEnabledChanged(bool enabled);

@@ -6,6 +6,7 @@
 #include "run/RunStatus.h"
 #include "schedule/OpeningHours.h"
 #include "schedule/Scheduler.h"
+#include "show/ShowPosition.h"
 
 #include <QObject>
 
@@ -49,6 +50,8 @@ public:
         std::function<std::unique_ptr<Launcher>(RunFlags &, UserMessages &)> launcher;
         std::function<std::unique_ptr<WallClock>()> clock;
         QString runLogPath;
+        // Where the show's position is kept for --resume; empty: nowhere.
+        QString positionPath;
 
         // The launcher of programs and files, the system's clock, the user's run log.
         static Parts system();
@@ -72,6 +75,10 @@ public:
     // Stop takes effect after the running program; by the opening hours it
     // ends that program too. Skip ends the running entry politely.
     void start(By by);
+    // Goes on where the show stood when the last Lantora ended without a quit
+    // (a crash, a kill, a hang): adopts the entry that still runs from then.
+    // Without such a show, or with another list, starts as a login does.
+    void resume();
     void stop(By by);
     void skip(By by);
 
@@ -128,6 +135,8 @@ Q_SIGNALS:
 
 private:
     void runEvent(const RunEvent &event) override;
+    // Keeps the show's position on the disk, as it is now.
+    void savePosition();
 
     RunFlags m_flags;
     ScheduleTexts m_schedule;
@@ -138,4 +147,9 @@ private:
     std::unique_ptr<RunSequence> m_run;
     std::unique_ptr<WallClock> m_clock;
     std::unique_ptr<Scheduler> m_scheduler;
+    std::unique_ptr<ShowPositionFile> m_positionFile;
+    // The entry that runs, as the position keeps it; the list's identity,
+    // while the list is as it was when it was taken.
+    ShowPosition m_position;
+    QByteArray m_listIdentity;
 };
