@@ -266,9 +266,9 @@ void ShowController::store(StoredSettings &settings) const
 
 void ShowController::runEvent(const RunEvent &event)
 {
-    m_runLog->runEvent(event);
     if (event.type == RunEvent::Type::Resume) {
         // The run has not come to an entry yet.
+        m_runLog->runEvent(event);
         Q_EMIT runEventLogged(event);
         return;
     }
@@ -293,7 +293,9 @@ void ShowController::runEvent(const RunEvent &event)
             event.pid > 0 ? processStartTime(event.pid) : std::optional<quint64>();
     }
     m_position.entryRunning = m_nowPlaying.has_value();
+    // The position first: a kill between the two finds the launch in it.
     savePosition();
+    m_runLog->runEvent(event);
     m_playlist->setPlaying(m_nowPlaying ? event.entry : -1);
     // A failed entry stays marked until it next starts.
     if (event.type == RunEvent::Type::Launch)
