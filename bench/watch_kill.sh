@@ -8,7 +8,7 @@
 #          running, how many the new Lantora adopted;
 #   twice: entries started a second time while their first program still ran;
 #   orphans: programs of the show still running beside the one the show waits for.
-# The entries run 3 s each (4 s with the pause that notices their end).
+# The entries run 6 s each (up to 8 s with the pause that notices their end).
 #
 # The watcher backs off after three restarts within ten minutes, as it should
 # with a Lantora that keeps crashing; so after every third restart this script
@@ -31,7 +31,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 printf '[WBCondition]\r\nLoop=1\r\nUnattended=1\r\nItemNum=3\r\n' >"$settings/lantora.ini"
 : >"$settings/\$Demo_List.Txt"
 for i in 0 1 2; do
-    printf '#!/bin/sh\necho "%d $$" >> %s\nexec sleep 3\n' "$i" "$work/started" >"$work/show/entry$i.exe"
+    printf '#!/bin/sh\necho "%d $$" >> %s\nexec sleep 6\n' "$i" "$work/started" >"$work/show/entry$i.exe"
     chmod +x "$work/show/entry$i.exe"
     printf 'PrgPath%d=1\r\n' "$i" >>"$settings/lantora.ini"
     printf '%s\r\n' "$work/show/entry$i.exe" >>"$settings/\$Demo_List.Txt"
@@ -66,9 +66,10 @@ for ((k = 1; k <= kills; k++)); do
     victim=$(lantora_pid)
     entry_pid=
     [[ $(field entry-running) == 1 ]] && entry_pid=$(field pid)
-    lines=$(wc -l <"$state/run.log")
     t0=$(now_ms)
     kill -9 "$victim"
+    # After the kill: the new Lantora is a second away, the old one writes no more.
+    lines=$(wc -l <"$state/run.log")
     until [[ $(lantora_pid) != "$victim" ]] && "$lantora" --status >/dev/null 2>&1; do sleep 0.02; done
     t1=$(now_ms)
     # The first entry that runs after the kill.
