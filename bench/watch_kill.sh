@@ -8,6 +8,8 @@
 #          running, how many the new Lantora adopted;
 #   twice: entries started a second time while their first program still ran;
 #   orphans: programs of the show still running beside the one the show waits for.
+# Then it stops Lantora (SIGSTOP) a few times and measures, with the default
+# WatchTimeout of 15 s, the time from the stop to the restarted Lantora's answer.
 # The entries run 6 s each (up to 8 s with the pause that notices their end).
 #
 # The watcher backs off after three restarts within ten minutes, as it should
@@ -15,10 +17,11 @@
 # ends the watcher (Lantora runs on) and starts a new one, which finds Lantora
 # running and watches it from outside: the kill after that is noticed at the
 # watcher's next look (every 2 s) instead of at once, and counted apart.
-#   bench/watch_kill.sh [BUILD_DIR] [KILLS]
+#   bench/watch_kill.sh [BUILD_DIR] [KILLS] [STOPS]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 kills=${2:-50}
+stops=${3:-3}
 work=$(mktemp -d)
 lantora=$build/lantora
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config
@@ -105,10 +108,27 @@ for ((k = 1; k <= kills; k++)); do
     fi
 done
 
-stats() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { printf "min %d / median %d / max %d ms (%d kills)", v[1], v[int((NR + 1) / 2)], v[NR], NR }'; }
+# A fresh watcher for the stops, so that none of them meets the back-off.
+kill "$watcher"
+wait "$watcher" 2>/dev/null || true
+"$lantora" --quit >/dev/null
+start_watcher
+stopped=()
+for ((k = 1; k <= stops; k++)); do
+    until "$lantora" --status 2>/dev/null | grep -q '^state=running entry='; do sleep 0.1; done
+    sleep 1
+    victim=$(lantora_pid)
+    t0=$(now_ms)
+    kill -STOP "$victim"
+    until [[ $(lantora_pid) != "$victim" ]] && "$lantora" --status >/dev/null 2>&1; do sleep 0.1; done
+    stopped+=($(($(now_ms) - t0)))
+done
+
+stats() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { printf "min %d / median %d / max %d ms (%d times)", v[1], v[int((NR + 1) / 2)], v[NR], NR }'; }
 echo "kills: $kills (SIGKILL at 0.3-4 s intervals)"
 echo "back, watcher's own Lantora:   $(stats "${back[@]}")"
 ((${#back_outside[@]})) && echo "back, Lantora found running:   $(stats "${back_outside[@]}")"
 echo "gap to the next running entry: $(stats "${gap[@]}")"
 echo "adopted / running at the kill: $adopted / $running"
 echo "started twice: $twice   orphans: $orphans"
+((stops)) && echo "back after SIGSTOP:            $(stats "${stopped[@]}")"

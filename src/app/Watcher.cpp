@@ -4,6 +4,7 @@
 #include "app/WatchLog.h"
 #include "platform/ProgramFile.h"
 #include "platform/SingleInstance.h"
+#include "platform/StoppedProcess.h"
 #include "platform/TerminationSignal.h"
 #include "run/RunEvent.h"
 #include "settings/SettingsStore.h"
@@ -158,6 +159,8 @@ void Watcher::endUnanswering()
                 silence + QStringLiteral("; ending pid=%1").arg(m_process->processId()));
     m_ending = true;
     m_process->terminate();
+    // One that was stopped ends at once: it hears the request as it goes on.
+    letStoppedProcessGoOn(m_process->processId());
     m_killTimer.start(m_options.closeGrace);
 }
 

@@ -16,10 +16,10 @@ class WatchLog;
 // Keeps Lantora running (lantora --watch): starts it with its show, asks it
 // for its status every few seconds, and starts it again with --start --resume
 // once it has gone without a quit, or has not answered for the watch timeout,
-// in which case it is ended first: told to end, then killed after the grace
-// period. A Lantora that ends by itself with exit code 0 (Quit, --quit, the
-// end of the session) ends the watcher too. When a Lantora that the watcher
-// did not start runs already, the watcher waits for it to go instead.
+// in which case it is ended first: told to end (a stopped one let go on, so
+// that it hears it), then killed after the grace period. A Lantora that ends by itself with exit
+// code 0 (Quit, --quit, the end of the session) ends the watcher too. When a Lantora that the
+// watcher did not start runs already, the watcher waits for it to go instead.
 class Watcher : public QObject
 {
     Q_OBJECT
