@@ -16,6 +16,12 @@
 // Nothing when the process is gone, has ended (a zombie) or cannot be read.
 std::optional<quint64> processStartTime(qint64 pid);
 
+// Whether the launch whose program was `pid`, started at `startTime`, still
+// runs: the program itself, or, on Linux, what it started in its session
+// (a launcher that handed over to its program and exited), each of those
+// started after it.
+bool launchRunsOn(qint64 pid, quint64 startTime);
+
 // The current boot of the machine: start times are only comparable within one.
 // Linux: the kernel's boot id. Windows: the boot time to the minute.
 QByteArray bootIdentity();

@@ -1,7 +1,11 @@
 #include "platform/ProcessIdentity.h"
 
+#include "platform/ProcessTree_linux.h"
+
 #include <QFile>
 #include <QList>
+
+#include <algorithm>
 
 namespace {
 QByteArray readSmallFile(const QString &path)
@@ -32,6 +36,20 @@ std::optional<quint64> processStartTime(qint64 pid)
     bool ok = false;
     const quint64 start = fields.at(StartTimeField).toULongLong(&ok);
     return ok ? std::optional(start) : std::nullopt;
+}
+
+bool launchRunsOn(qint64 pid, quint64 startTime)
+{
+    if (const std::optional<quint64> start = processStartTime(pid))
+        return *start == startTime;
+    // The session keeps the program's pid as its id for as long as anything of
+    // it runs, so no other session can have that id meanwhile.
+    const std::optional<ProcessSet> rest = scanSession(pid);
+    if (!rest)
+        return false;
+    return std::any_of(rest->processes.cbegin(), rest->processes.cend(), [&](qint64 member) {
+        return processStartTime(member).value_or(0) >= startTime;
+    });
 }
 
 QByteArray bootIdentity()

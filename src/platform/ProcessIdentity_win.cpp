@@ -17,6 +17,12 @@ std::optional<quint64> processStartTime(qint64 pid)
     return (quint64(created.dwHighDateTime) << 32) | created.dwLowDateTime;
 }
 
+// What the program started is in a job object that only its launcher could name.
+bool launchRunsOn(qint64 pid, quint64 startTime)
+{
+    return processStartTime(pid) == startTime;
+}
+
 QByteArray bootIdentity()
 {
     FILETIME now{};

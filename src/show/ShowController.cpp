@@ -89,7 +89,7 @@ void ShowController::start(By by)
 void ShowController::resume()
 {
     ResumeContext context{listIdentity(m_playlist->texts()), bootIdentity(),
-                          QDateTime::currentDateTime(), processStartTime};
+                          QDateTime::currentDateTime(), launchRunsOn};
     const ResumePlan plan =
         planResume(m_positionFile ? m_positionFile->read() : std::nullopt, context);
     RunEvent resumed;

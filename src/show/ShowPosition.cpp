@@ -113,9 +113,9 @@ ResumePlan planResume(const std::optional<ShowPosition> &saved, const ResumeCont
         ++plan.position;
         return plan;
     }
-    const bool sameProgram = saved->pid > 0 && saved->processStart && saved->boot == context.boot &&
-                             context.startTimeOf(saved->pid) == saved->processStart;
-    if (sameProgram) {
+    const bool stillRuns = saved->pid > 0 && saved->processStart && saved->boot == context.boot &&
+                           context.launchRunsOn(saved->pid, *saved->processStart);
+    if (stillRuns) {
         const qint64 ranMs = std::max<qint64>(0, saved->since.msecsTo(context.now));
         plan.adopted =
             AdoptedLaunch{saved->pid, saved->path, saved->route, std::chrono::milliseconds(ranMs)};

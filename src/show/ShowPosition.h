@@ -59,18 +59,19 @@ struct ResumePlan
     std::optional<AdoptedLaunch> adopted;
 };
 
-// startTimeOf: the start time of a live process (processStartTime()).
+// launchRunsOn: whether a launch still runs (launchRunsOn() of ProcessIdentity.h).
 struct ResumeContext
 {
     QByteArray list;
     QByteArray boot;
     QDateTime now;
-    std::function<std::optional<quint64>(qint64 pid)> startTimeOf;
+    std::function<bool(qint64 pid, quint64 startTime)> launchRunsOn;
 };
 
-// The entry that ran is adopted when its program still runs (the same pid
-// with the same start time); when it has ended since, the show goes on with
-// the next entry; after a reboot, when it cannot have run on, with that entry.
+// The entry that ran is adopted when its launch still runs (its program, with
+// the same pid and start time, or what it handed over to); when it has ended
+// since, the show goes on with the next entry; after a reboot, when it cannot
+// have run on, with that entry.
 ResumePlan planResume(const std::optional<ShowPosition> &saved, const ResumeContext &context);
 
 // The position's file, written whole or not at all.

@@ -1,4 +1,5 @@
 #include "ProgramProcess.h"
+#include "SessionProcesses.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -20,6 +21,12 @@ enum LogField
     Pid = 5,
     Detail = 6
 };
+
+// The program, or what it handed over to in its session.
+bool launchRuns(qint64 pid)
+{
+    return !sessionProcesses(pid).isEmpty();
+}
 
 bool isAlive(qint64 pid)
 {
@@ -87,8 +94,9 @@ void TestWatch::cleanup()
     quit.start(QStringLiteral(LANTORA_BINARY), {QStringLiteral("--quit")});
     quit.waitForFinished(30000);
     for (int entry = 0; entry < 3; ++entry) {
+        // Each program leads a process group of its own, with what it left behind.
         for (qint64 pid : startedPids(entry))
-            ::kill(pid_t(pid), SIGKILL);
+            ::kill(-pid_t(pid), SIGKILL);
     }
 }
 
@@ -182,6 +190,9 @@ void TestWatch::killedLantoraComesBackWithItsEntry_data()
 
     QTest::newRow("during a wait; Skip ends the adopted entry")
         << QByteArray("exec sleep 30") << QByteArray() << 0 << 1500 << QStringLiteral("skip");
+    // The entry's program hands over to what it started in the background and ends.
+    QTest::newRow("of a launcher that handed over; Skip ends what it left")
+        << QByteArray("sleep 30 &") << QByteArray() << 0 << 1500 << QStringLiteral("skip");
     QTest::newRow("during a launch; it ends by itself")
         << QByteArray("exec sleep 6") << QByteArray() << 1 << 0 << QStringLiteral("end");
     // The limit's close has sent SIGTERM, which the entry ignores, and waits
@@ -218,7 +229,7 @@ void TestWatch::killedLantoraComesBackWithItsEntry()
     QCOMPARE(events(QStringLiteral("adopt"), entry, linesBefore).constFirst().value(Pid),
              QString::number(entryPid));
     // The restart neither killed it nor started it a second time.
-    QVERIFY(isAlive(entryPid));
+    QVERIFY(launchRuns(entryPid));
     QCOMPARE(startedPids(entry), QList<qint64>{entryPid});
     QVERIFY(status().contains(" entry=" + QByteArray::number(entry) + " "));
 
@@ -232,7 +243,7 @@ void TestWatch::killedLantoraComesBackWithItsEntry()
     // The adopted entry ends as one of this Lantora's own would, and the show goes on.
     QTRY_VERIFY_WITH_TIMEOUT(!events(QStringLiteral("launch"), entry + 1, linesBefore).isEmpty(),
                              30000);
-    QVERIFY(!isAlive(entryPid));
+    QVERIFY(!launchRuns(entryPid));
     QCOMPARE(events(endedBy, entry, linesBefore).size(), 1);
     if (endedBy == QLatin1String("limit"))
         QCOMPARE(events(endedBy, entry, linesBefore).constFirst().value(Detail),

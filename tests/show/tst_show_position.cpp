@@ -70,7 +70,7 @@ void TestShowPosition::fileKeepsThePosition()
 void TestShowPosition::planResume_data()
 {
     QTest::addColumn<std::optional<ShowPosition>>("saved");
-    QTest::addColumn<std::optional<quint64>>("liveStart"); // of the saved pid now
+    QTest::addColumn<bool>("launchRuns"); // the saved one, now
     QTest::addColumn<bool>("fromTop");
     QTest::addColumn<bool>("hasReason");
     QTest::addColumn<int>("position");
@@ -89,32 +89,27 @@ void TestShowPosition::planResume_data()
     noProcess.pid = -1;
     noProcess.processStart.reset();
 
-    QTest::newRow("nothing kept") << std::optional<ShowPosition>() << std::optional<quint64>()
-                                  << true << false << 0 << false;
-    QTest::newRow("no show ran") << std::optional(stopped) << std::optional<quint64>(Started)
-                                 << true << false << 0 << false;
-    QTest::newRow("the list changed") << std::optional(otherList) << std::optional<quint64>(Started)
-                                      << true << true << 0 << false;
+    QTest::newRow("nothing kept") << std::optional<ShowPosition>() << false << true << false << 0
+                                  << false;
+    QTest::newRow("no show ran") << std::optional(stopped) << true << true << false << 0 << false;
+    QTest::newRow("the list changed")
+        << std::optional(otherList) << true << true << true << 0 << false;
     QTest::newRow("between entries: the next")
-        << std::optional(between) << std::optional<quint64>() << false << false << 2 << false;
-    QTest::newRow("the entry still runs: adopted")
-        << std::optional(entry) << std::optional<quint64>(Started) << false << false << 1 << true;
-    QTest::newRow("its pid went to another process: the next")
-        << std::optional(entry) << std::optional<quint64>(Started + 1) << false << false << 2
-        << false;
-    QTest::newRow("it ended meanwhile: the next")
-        << std::optional(entry) << std::optional<quint64>() << false << false << 2 << false;
+        << std::optional(between) << false << false << false << 2 << false;
+    QTest::newRow("its launch still runs: adopted")
+        << std::optional(entry) << true << false << false << 1 << true;
+    QTest::newRow("it ended meanwhile (its pid may be another's now): the next")
+        << std::optional(entry) << false << false << false << 2 << false;
     QTest::newRow("after a reboot: the same entry again")
-        << std::optional(otherBoot) << std::optional<quint64>(Started) << false << false << 1
-        << false;
+        << std::optional(otherBoot) << true << false << false << 1 << false;
     QTest::newRow("an entry with no process of ours: the next")
-        << std::optional(noProcess) << std::optional<quint64>() << false << false << 2 << false;
+        << std::optional(noProcess) << false << false << false << 2 << false;
 }
 
 void TestShowPosition::planResume()
 {
     QFETCH(std::optional<ShowPosition>, saved);
-    QFETCH(std::optional<quint64>, liveStart);
+    QFETCH(bool, launchRuns);
     QFETCH(bool, fromTop);
     QFETCH(bool, hasReason);
     QFETCH(int, position);
@@ -122,7 +117,7 @@ void TestShowPosition::planResume()
 
     const ResumeContext context{
         listIdentity({QStringLiteral("/show/a.exe"), QStringLiteral("/show/b.exe")}), Boot, Now,
-        [&](qint64 pid) { return pid == Pid ? liveStart : std::nullopt; }};
+        [&](qint64 pid, quint64 start) { return pid == Pid && start == Started && launchRuns; }};
     const ResumePlan plan = ::planResume(saved, context);
     QCOMPARE(plan.fromTop, fromTop);
     QCOMPARE(!plan.reason.isEmpty(), hasReason);
