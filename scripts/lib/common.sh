@@ -11,7 +11,7 @@ LANTORA_PACKAGES=(
     libxcb1-dev libxcb-ewmh-dev libxcb-res0-dev libxcb-screensaver0-dev libxcb-dpms0-dev
     xvfb xauth openbox x11-apps x11-utils x11-xserver-utils xdotool bc dbus-daemon
     fonts-noto-cjk fonts-symbola qt6-translations-l10n tzdata
-    libc-l10n
+    libc-l10n systemd
 )
 
 # What the Windows program needs besides: the mingw-w64 cross compilers (the

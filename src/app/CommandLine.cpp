@@ -42,7 +42,16 @@ CommandLine readCommandLine(const QCoreApplication &app)
         QStringLiteral("autostart"),
         QStringLiteral("Start Lantora with --start at login (on), or no longer (off)."),
         QStringLiteral("on|off"));
-    parser.addOptions({start, stop, skip, quit, status, autostart});
+    const QCommandLineOption resume(
+        QStringLiteral("resume"),
+        QStringLiteral("With --start: go on where the show was when Lantora last ended, "
+                       "with the program that still runs from then."));
+    const QCommandLineOption watch(
+        QStringLiteral("watch"),
+        QStringLiteral("Start Lantora with its show and keep it running: start it again, "
+                       "with --start --resume, should it end without a quit or stop "
+                       "answering."));
+    parser.addOptions({start, stop, skip, quit, status, autostart, resume, watch});
     parser.process(app);
 
     if (!parser.positionalArguments().isEmpty())
@@ -51,6 +60,7 @@ CommandLine readCommandLine(const QCoreApplication &app)
         {&start, CommandLine::Action::Start},   {&stop, CommandLine::Action::Stop},
         {&skip, CommandLine::Action::Skip},     {&quit, CommandLine::Action::Quit},
         {&status, CommandLine::Action::Status}, {&autostart, CommandLine::Action::Autostart},
+        {&watch, CommandLine::Action::Watch},
     };
     CommandLine commandLine;
     int given = 0;
@@ -62,6 +72,9 @@ CommandLine readCommandLine(const QCoreApplication &app)
     }
     if (given > 1)
         refuse(QStringLiteral("One command at a time."));
+    commandLine.resume = parser.isSet(resume);
+    if (commandLine.resume && commandLine.action != CommandLine::Action::Start)
+        refuse(QStringLiteral("--resume goes with --start."));
     if (commandLine.action == CommandLine::Action::Autostart) {
         const QString value = parser.value(autostart);
         if (value != QLatin1String("on") && value != QLatin1String("off"))

@@ -7,16 +7,19 @@ struct CommandLine
 {
     enum class Action
     {
-        Open,     // no command: start, or bring the running instance forward
-        Start,    // --start
-        Stop,     // --stop
-        Skip,     // --skip
-        Quit,     // --quit
-        Status,   // --status
-        Autostart // --autostart on|off
+        Open,      // no command: start, or bring the running instance forward
+        Start,     // --start
+        Stop,      // --stop
+        Skip,      // --skip
+        Quit,      // --quit
+        Status,    // --status
+        Autostart, // --autostart on|off
+        Watch      // --watch: keep Lantora running
     };
     Action action = Action::Open;
     bool autostartOn = false;
+    // --start --resume: go on where the show stood when Lantora last ended.
+    bool resume = false;
 };
 
 // Reads the application's arguments. --help and --version, and arguments that

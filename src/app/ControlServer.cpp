@@ -45,7 +45,8 @@ QByteArray ControlServer::answer(const QByteArray &line)
         m_window.requestQuit();
         break;
     case ControlCommand::Status:
-        return ControlReply::Ok + ' ' + statusLine(m_show.status());
+        return ControlReply::Ok + ' ' + statusLine(m_show.status()) +
+               (m_statusSuffix.isEmpty() ? QByteArray() : ' ' + m_statusSuffix);
     }
     return ControlReply::Ok;
 }

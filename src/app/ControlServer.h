@@ -17,6 +17,8 @@ public:
                   QObject *parent = nullptr);
 
     bool listen();
+    // Words the status line ends with (the watcher's restarts), if any.
+    void setStatusSuffix(const QByteArray &words) { m_statusSuffix = words; }
 
 private:
     QByteArray answer(const QByteArray &line);
@@ -24,4 +26,5 @@ private:
     SingleInstance &m_instance;
     ShowController &m_show;
     MainWindow &m_window;
+    QByteArray m_statusSuffix;
 };

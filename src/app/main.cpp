@@ -2,9 +2,11 @@
 #include "app/ControlClient.h"
 #include "app/ControlServer.h"
 #include "app/LantoraApplication.h"
+#include "app/Watcher.h"
 #include "platform/Activation.h"
 #include "platform/OpenFileLimit.h"
 #include "platform/RegularFile.h"
+#include "platform/ServiceManager.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignal.h"
 #include "show/ShowController.h"
@@ -13,6 +15,7 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QSessionManager>
+#include <QTimer>
 
 namespace {
 // Said on standard error and in a box that holds nothing up.
@@ -39,6 +42,8 @@ int main(int argc, char *argv[])
         // no display.
         const QCoreApplication app(argc, argv);
         commandLine = readCommandLine(app);
+        if (commandLine.action == CommandLine::Action::Watch)
+            return watchLantora(instance);
         if (const std::optional<int> exitCode = runWithoutWindow(commandLine, instance))
             return *exitCode;
     }
@@ -58,13 +63,26 @@ int main(int argc, char *argv[])
     // starts only after a start-up without one. Later starts are answered once
     // start-up is over.
     ControlServer control(instance, window.showController(), window);
+    control.setStatusSuffix(takeWatcherStatus());
     QMetaObject::invokeMethod(
         &window,
-        [&app, &window, startShow = commandLine.action == CommandLine::Action::Start] {
-            if (app.startUp(window) && startShow)
-                window.showController().start(ShowController::By::Login);
+        [&app, &window, commandLine] {
+            if (app.startUp(window) && commandLine.action == CommandLine::Action::Start) {
+                if (commandLine.resume)
+                    window.showController().resume();
+                else
+                    window.showController().start(ShowController::By::Login);
+            }
+            // A service manager that waits for us (Type=notify) hears that we are up.
+            notifyServiceManager("READY=1");
         },
         Qt::QueuedConnection);
+    // A service manager's watchdog hears from the event loop for as long as it turns.
+    QTimer watchdog;
+    if (const auto interval = serviceWatchdogInterval()) {
+        QObject::connect(&watchdog, &QTimer::timeout, [] { notifyServiceManager("WATCHDOG=1"); });
+        watchdog.start(*interval);
+    }
     QMetaObject::invokeMethod(
         &control,
         [&instance, &control] {

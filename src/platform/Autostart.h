@@ -3,7 +3,8 @@
 #include <QString>
 
 // Starting the program at login, for the user who runs it: the program is
-// started with --start, so the show runs with nobody at the machine.
+// started with --watch, which starts Lantora with its show and starts it again
+// should it crash or hang, so the show runs with nobody at the machine.
 //
 // Linux: an XDG autostart entry, $XDG_CONFIG_HOME/autostart/lantora.desktop.
 // Windows: a value named Lantora under the user's Run key.

@@ -81,7 +81,7 @@ bool setAutostart(bool enabled, const QString &program, QString *error)
                                "Name=Lantora\n"
                                "Exec=" +
                                execArgument(program).toUtf8() +
-                               " --start\n"
+                               " --watch\n"
                                "Terminal=false\n";
     const QString folder = QFileInfo(path).path();
     if (!QDir().mkpath(folder)) {

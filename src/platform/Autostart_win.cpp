@@ -25,7 +25,7 @@ bool setAutostart(bool enabled, const QString &program, QString *error)
     // The quoted path is the whole program name: a path with blanks is never split.
     if (enabled)
         run.setValue(ValueName, QLatin1Char('"') + QDir::toNativeSeparators(program) +
-                                    QStringLiteral("\" --start"));
+                                    QStringLiteral("\" --watch"));
     else
         run.remove(ValueName);
     run.sync();

@@ -66,7 +66,8 @@ RunEvent failureEvent(const RunEntry &entry, std::optional<LaunchRoute> route,
 class ItemLauncher::Wait : public QObject
 {
 public:
-    // launched: as its launch was told; since: from just before the launch.
+    // launched: as its launch was told (or its adoption, with how long it had
+    // run); since: from just before the launch or the adoption.
     Wait(ItemLauncher &launcher, const RunEvent &launched, const QElapsedTimer &since,
          LaunchDone done)
         : m_launcher(launcher), m_launched(launched), m_since(since), m_done(std::move(done)),
@@ -89,10 +90,10 @@ public:
 
     // `sender` tells with `ended` (ProcessExit) that the entry has ended.
     template <typename Sender, typename Signal>
-    void start(const Sender *sender, Signal ended, std::chrono::seconds timeLimit)
+    void start(const Sender *sender, Signal ended, std::chrono::milliseconds timeLimit)
     {
         connect(sender, ended, this, &Wait::programEnded);
-        if (timeLimit > std::chrono::seconds::zero()) {
+        if (timeLimit > std::chrono::milliseconds::zero()) {
             // A timer holds no more than this; no limit comes near it.
             const std::chrono::milliseconds longest(std::numeric_limits<int>::max());
             m_limit.start(std::min<std::chrono::milliseconds>(timeLimit, longest));
@@ -168,7 +169,8 @@ private:
         if (m_exit)
             return;
         m_exit = exit;
-        m_ranMs = m_since.elapsed();
+        // An adopted entry ran before this wait began.
+        m_ranMs = m_since.elapsed() + std::max<qint64>(0, m_launched.ranMs);
         m_limit.stop();
         m_hangWatch.reset();
         if (m_leaving)
@@ -384,6 +386,26 @@ void ItemLauncher::openThroughShell(const RunEntry &entry, ShowMode show, Launch
     m_wait = std::make_unique<Wait>(*this, launched, since, std::move(done));
     m_wait->keep(std::move(watch));
     m_wait->start(launch, &LaunchWatch::ended, entry.timeLimit);
+}
+
+void ItemLauncher::adopt(const RunEntry &entry, const AdoptedLaunch &launch, LaunchDone done)
+{
+    QElapsedTimer since;
+    since.start();
+    // Not our child: the launch is followed as one opened through the desktop is.
+    auto watch = std::make_unique<LaunchWatch>(launch.pid);
+    const LaunchWatch *watched = watch.get();
+    RunEvent adopted = entryEvent(RunEvent::Type::Adopt, entry, launch.route, launch.pid);
+    adopted.ranMs = launch.ran.count();
+    report(adopted);
+    // Counted from its real start; one already past its limit is ended at once.
+    std::chrono::milliseconds limit = entry.timeLimit;
+    if (limit > std::chrono::milliseconds::zero())
+        limit = std::max(limit - launch.ran, std::chrono::milliseconds(1));
+    m_wait = std::make_unique<Wait>(*this, adopted, since, std::move(done));
+    m_wait->setCheckpoints(launch.route == LaunchRoute::Direct);
+    m_wait->keep(std::move(watch));
+    m_wait->start(watched, &LaunchWatch::ended, limit);
 }
 
 void ItemLauncher::waitOver(LaunchDone done, LaunchOutcome outcome, std::chrono::milliseconds ran)

@@ -42,6 +42,7 @@ public:
 
     std::optional<QString> resolveShortcut(const QString &path) override;
     void launch(const RunEntry &entry, LaunchDone done) override;
+    void adopt(const RunEntry &entry, const AdoptedLaunch &launch, LaunchDone done) override;
     void pause(std::function<void()> done) override;
     bool endCurrentEntry() override;
     void setCloseGrace(std::chrono::milliseconds grace) override { m_closeGrace = grace; }

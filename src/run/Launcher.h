@@ -29,6 +29,15 @@ enum class LaunchOutcome
     EndedByUs   // its time limit, Skip or a hang ended it
 };
 
+// An entry that an earlier Lantora launched and that still runs.
+struct AdoptedLaunch
+{
+    qint64 pid = -1; // its program, which leads the launch
+    QString path;    // as it was launched (a shortcut's target)
+    LaunchRoute route = LaunchRoute::Direct;
+    std::chrono::milliseconds ran{0}; // how long it has run already
+};
+
 // Launching one entry and waiting for it, as the run sequence needs it. Every
 // wait runs on the event loop: a call starts it and returns at once, and its
 // callback comes later from the event loop, never from inside the call.
@@ -49,6 +58,10 @@ public:
     // limit, Skip or a hang ended it), the launch failed, or a stop was found
     // at a checkpoint of the wait.
     virtual void launch(const RunEntry &entry, LaunchDone done) = 0;
+    // Waits for an entry that an earlier Lantora launched, as if this one had
+    // launched it: its time limit counts from its real start, and Skip and the
+    // limit end it the same way. `done` as for launch().
+    virtual void adopt(const RunEntry &entry, const AdoptedLaunch &launch, LaunchDone done) = 0;
     // One pause between two passes; `done` follows at its end.
     virtual void pause(std::function<void()> done) = 0;
     // Skip: ends the entry being waited for; false when none runs or it is

@@ -35,8 +35,12 @@ struct RunEvent
         Display,  // the display was switched: reason has "off route=dpms", or
                   // "unknown route=none reason=" and why
         Backdrop, // the backdrop's picture cannot be shown: path, reason
-        SetAside  // it failed at once too often and is skipped for a while: entry,
+        SetAside, // it failed at once too often and is skipped for a while: entry,
                   // path (as in the list), reason
+        Adopt,    // an entry that an earlier Lantora launched and that still runs is
+                  // waited for again: as Launch, with ranMs since its real start
+        Resume    // the show goes on where an earlier Lantora left it: entry, pass;
+                  // the reason when it starts from the top instead
     };
 
     Type type = Type::Launch;

@@ -37,6 +37,10 @@ QString eventName(RunEvent::Type type)
         return QStringLiteral("display");
     case RunEvent::Type::SetAside:
         return QStringLiteral("set-aside");
+    case RunEvent::Type::Adopt:
+        return QStringLiteral("adopt");
+    case RunEvent::Type::Resume:
+        return QStringLiteral("resume");
     }
     return {};
 }
@@ -82,12 +86,20 @@ QString closeStepName(const std::optional<CloseStep> &step)
     return {};
 }
 
+QString ranText(qint64 ranMs)
+{
+    return QStringLiteral("ran=%1s").arg(double(ranMs) / 1000, 0, 'f', 3);
+}
+
 QString detail(const RunEvent &event)
 {
     switch (event.type) {
     case RunEvent::Type::End:
-        return exitText(event.exit) +
-               QStringLiteral("ran=%1s").arg(double(event.ranMs) / 1000, 0, 'f', 3);
+        return exitText(event.exit) + ranText(event.ranMs);
+    case RunEvent::Type::Adopt:
+        return ranText(event.ranMs);
+    case RunEvent::Type::Resume:
+        return event.reason.isEmpty() ? QStringLiteral("pass=%1").arg(event.pass) : event.reason;
     case RunEvent::Type::Failure:
     case RunEvent::Type::Backdrop:
     case RunEvent::Type::Awake:

@@ -42,6 +42,26 @@ void RunSequence::start()
     advance();
 }
 
+void RunSequence::resume(int pass, int position, const std::optional<AdoptedLaunch> &adopted)
+{
+    setStartEnabled(false);
+    m_count = m_list.count();
+    m_pass = pass;
+    m_position = position;
+    m_startedThisPass = adopted.has_value();
+    setRunning(true);
+    if (!adopted) {
+        advance();
+        return;
+    }
+    m_launchedText = m_list.text(position);
+    m_launchedAt = m_clock() - adopted->ran;
+    m_launcher.adopt({position, adopted->path, m_list.timeLimit(position)}, *adopted,
+                     [this](LaunchOutcome outcome, std::chrono::milliseconds ran) {
+                         entryDone(outcome, ran);
+                     });
+}
+
 void RunSequence::advance()
 {
     try {

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "run/CrashLoopGuard.h"
+#include "run/Launcher.h"
 #include "run/RunStatus.h"
 
 #include <QObject>
 
 #include <chrono>
+#include <optional>
 
 class EntryList;
-class Launcher;
 class RunObserver;
 struct RunEvent;
 struct RunFlags;
@@ -36,6 +37,10 @@ public:
     void setObserver(RunObserver *observer) { m_observer = observer; }
 
     void start();
+    // Goes on where an earlier run was cut off: in pass `pass` at `position`.
+    // `adopted`, the entry there, still runs from before: it is waited for
+    // rather than launched again.
+    void resume(int pass, int position, const std::optional<AdoptedLaunch> &adopted);
     void stop();
     void setLoop(bool on);
 
@@ -46,6 +51,9 @@ public:
     bool isStartEnabled() const { return m_startEnabled; }
     bool isRunning() const { return m_running; }
     RunState state() const;
+    // Where the run is: its pass (from 1) and position in the list.
+    int pass() const { return m_pass; }
+    int position() const { return m_position; }
 
 Q_SIGNALS:
     void startEnabledChanged(bool enabled);

@@ -50,6 +50,8 @@ public:
     // Whether a start at login may start the show now: always without hours,
     // else only inside them. Outside them the next opening starts it.
     bool admitsLoginStart() const;
+    // A hand Start outside the hours runs until the next opening ends.
+    bool holdsByHand() const { return m_hold == Hold::UntilEnd; }
 
     // What the schedule will next do to the show, as it runs now; none when the
     // schedule is off or nothing is due.

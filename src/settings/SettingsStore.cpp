@@ -24,6 +24,7 @@ const QString Loop = QStringLiteral("Loop");
 const QString Unattended = QStringLiteral("Unattended");
 const QString ItemNum = QStringLiteral("ItemNum");
 const QString CloseGrace = QStringLiteral("CloseGrace");
+const QString WatchTimeout = QStringLiteral("WatchTimeout");
 const QString RunLogSize = QStringLiteral("RunLogSize");
 const QString HungAfter = QStringLiteral("HungAfter");
 const QString QuickFail = QStringLiteral("QuickFail");
@@ -218,6 +219,13 @@ std::chrono::seconds SettingsStore::closeGrace() const
     const std::chrono::seconds grace(
         m_profile.readInteger(WBCondition, CloseGrace, int(DefaultCloseGrace.count())));
     return std::clamp(grace, std::chrono::seconds::zero(), MaxCloseGrace);
+}
+
+std::chrono::seconds SettingsStore::watchTimeout() const
+{
+    const std::chrono::seconds timeout(
+        m_profile.readInteger(WBCondition, WatchTimeout, int(DefaultWatchTimeout.count())));
+    return std::clamp(timeout, std::chrono::seconds(1), MaxWatchTimeout);
 }
 
 qint64 SettingsStore::runLogSize() const

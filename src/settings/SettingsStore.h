@@ -41,6 +41,8 @@ public:
     static constexpr std::chrono::seconds MaxTimeLimit = std::chrono::hours(24);
     static constexpr std::chrono::seconds DefaultCloseGrace{5};
     static constexpr std::chrono::seconds MaxCloseGrace = std::chrono::hours(1);
+    static constexpr std::chrono::seconds DefaultWatchTimeout{15};
+    static constexpr std::chrono::seconds MaxWatchTimeout = std::chrono::hours(1);
     // The room of the run log with its older files, in MiB: by default a week
     // of a busy show.
     static constexpr int DefaultRunLogSize = 128;
@@ -111,6 +113,10 @@ public:
     // one; DefaultCloseGrace when none is stored, kept up to MaxCloseGrace.
     // Only read: the user sets it in the INI file.
     std::chrono::seconds closeGrace() const;
+    // How long the watcher (lantora --watch) lets Lantora go without an answer
+    // before it ends and restarts it: `WatchTimeout` seconds, DefaultWatchTimeout
+    // when none is stored, kept between 1 second and MaxWatchTimeout. Only read.
+    std::chrono::seconds watchTimeout() const;
     // The room of the run log with its older files, in bytes: DefaultRunLogSize
     // MiB when none is stored, kept between MinRunLogSize and MaxRunLogSize
     // MiB. Only read: the user sets it in the INI file.

@@ -1,6 +1,7 @@
 #include "show/ShowController.h"
 
 #include "platform/DisplayPower.h"
+#include "platform/ProcessIdentity.h"
 #include "platform/ScreenAwake.h"
 #include "platform/WallClock.h"
 #include "run/ItemLauncher.h"
@@ -20,6 +21,7 @@ ShowController::Parts ShowController::Parts::system()
     parts.screenAwake = [] { return std::make_unique<SystemScreenAwake>(); };
     parts.displayPower = [] { return std::make_unique<SystemDisplayPower>(); };
     parts.runLogPath = RunLog::defaultPath();
+    parts.positionPath = ShowPositionFile::defaultPath();
     return parts;
 }
 
@@ -55,12 +57,17 @@ ShowController::ShowController(UserMessages &messages, const Parts &parts, QObje
     connect(m_scheduler.get(), &Scheduler::opened, this,
             [this] { m_screen->hoursOpened(isRunning()); });
     connect(m_scheduler.get(), &Scheduler::changed, this, &ShowController::statusChanged);
+    if (!parts.positionPath.isEmpty())
+        m_positionFile = std::make_unique<ShowPositionFile>(parts.positionPath);
     connect(m_run.get(), &RunSequence::runningChanged, this, [this](bool running) {
         m_screen->runningChanged(running);
+        savePosition();
         Q_EMIT runningChanged(running);
         Q_EMIT statusChanged();
     });
     connect(m_run.get(), &RunSequence::startEnabledChanged, this, [this](bool enabled) {
+        // A stop is taken or taken back.
+        savePosition();
         Q_EMIT startEnabledChanged(enabled);
         Q_EMIT statusChanged();
     });
@@ -70,6 +77,7 @@ ShowController::ShowController(UserMessages &messages, const Parts &parts, QObje
     connect(m_screen.get(), &ScreenKeeper::happened, this,
             [this](const RunEvent &event) { m_runLog->runEvent(event); });
     connect(m_screen.get(), &ScreenKeeper::statusChanged, this, &ShowController::statusChanged);
+    connect(m_playlist, &Playlist::edited, this, [this] { m_listIdentity.clear(); });
     connect(this, &ShowController::optionsChanged, this, &ShowController::settingsChanged);
 }
 
@@ -94,6 +102,35 @@ void ShowController::start(By by)
         break;
     }
     m_run->start();
+}
+
+void ShowController::resume()
+{
+    ResumeContext context{listIdentity(m_playlist->texts()), bootIdentity(),
+                          QDateTime::currentDateTime(), launchRunsOn};
+    const ResumePlan plan =
+        planResume(m_positionFile ? m_positionFile->read() : std::nullopt, context);
+    RunEvent resumed;
+    resumed.type = RunEvent::Type::Resume;
+    if (plan.fromTop) {
+        if (!plan.reason.isEmpty()) {
+            resumed.reason = plan.reason;
+            runEvent(resumed);
+        }
+        start(By::Login);
+        return;
+    }
+    // A show started by hand outside the opening hours goes on until they end;
+    // any other follows them, as a login start does.
+    if (!plan.heldByHand && !m_scheduler->admitsLoginStart())
+        return;
+    m_scheduler->startedByHand();
+    resumed.entry = plan.position;
+    resumed.pass = plan.pass;
+    runEvent(resumed);
+    m_run->resume(plan.pass, plan.position, plan.adopted);
+    if (plan.stopPending)
+        m_run->stop();
 }
 
 void ShowController::stop(By by)
@@ -269,12 +306,36 @@ void ShowController::store(StoredSettings &settings) const
 
 void ShowController::runEvent(const RunEvent &event)
 {
-    m_runLog->runEvent(event);
+    if (event.type == RunEvent::Type::Resume) {
+        // The run has not come to an entry yet.
+        m_runLog->runEvent(event);
+        Q_EMIT runEventLogged(event);
+        return;
+    }
     // Every other event means that nothing runs now.
-    if (event.type == RunEvent::Type::Launch)
+    switch (event.type) {
+    case RunEvent::Type::Launch:
         m_nowPlaying = NowPlaying{event.path, event.time};
-    else
+        break;
+    case RunEvent::Type::Adopt:
+        m_nowPlaying = NowPlaying{event.path, event.time.addMSecs(-event.ranMs)};
+        break;
+    default:
         m_nowPlaying.reset();
+        break;
+    }
+    if (m_nowPlaying) {
+        m_position.pid = event.pid;
+        m_position.route = event.route.value_or(LaunchRoute::Direct);
+        m_position.path = m_nowPlaying->path;
+        m_position.since = m_nowPlaying->since;
+        m_position.processStart =
+            event.pid > 0 ? processStartTime(event.pid) : std::optional<quint64>();
+    }
+    m_position.entryRunning = m_nowPlaying.has_value();
+    // The position first: a kill between the two finds the launch in it.
+    savePosition();
+    m_runLog->runEvent(event);
     m_playlist->setPlaying(m_nowPlaying ? event.entry : -1);
     // A failed entry stays marked until it next starts, a set-aside one until
     // it is tried again.
@@ -290,4 +351,22 @@ void ShowController::runEvent(const RunEvent &event)
         ++m_hungCount;
     Q_EMIT runEventLogged(event);
     Q_EMIT statusChanged();
+}
+
+void ShowController::savePosition()
+{
+    if (!m_positionFile || m_flags.terminating)
+        return;
+    if (m_listIdentity.isEmpty())
+        m_listIdentity = listIdentity(m_playlist->texts());
+    m_position.list = m_listIdentity;
+    m_position.running = m_run->isRunning();
+    m_position.stopPending = m_run->state() == RunState::Stopping;
+    m_position.heldByHand = m_scheduler->holdsByHand();
+    m_position.pass = m_run->pass();
+    m_position.position = m_run->position();
+    m_position.entryRunning = m_position.entryRunning && m_position.running;
+    static const QByteArray boot = bootIdentity();
+    m_position.boot = boot;
+    m_positionFile->write(m_position);
 }

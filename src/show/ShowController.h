@@ -6,6 +6,7 @@
 #include "run/RunStatus.h"
 #include "schedule/OpeningHours.h"
 #include "schedule/Scheduler.h"
+#include "show/ShowPosition.h"
 
 #include <QObject>
 
@@ -54,6 +55,8 @@ public:
         std::function<std::unique_ptr<ScreenAwake>()> screenAwake;
         std::function<std::unique_ptr<DisplayPower>()> displayPower;
         QString runLogPath;
+        // Where the show's position is kept for --resume; empty: nowhere.
+        QString positionPath;
 
         // The launcher of programs and files, the system's clock, its screen
         // and display, the user's run log.
@@ -78,6 +81,10 @@ public:
     // Stop takes effect after the running program; by the opening hours it
     // ends that program too. Skip ends the running entry politely.
     void start(By by);
+    // Goes on where the show stood when the last Lantora ended without a quit
+    // (a crash, a kill, a hang): adopts the entry that still runs from then.
+    // Without such a show, or with another list, starts as a login does.
+    void resume();
     void stop(By by);
     void skip(By by);
 
@@ -138,6 +145,8 @@ Q_SIGNALS:
 
 private:
     void runEvent(const RunEvent &event) override;
+    // Keeps the show's position on the disk, as it is now.
+    void savePosition();
 
     RunFlags m_flags;
     ScheduleTexts m_schedule;
@@ -151,4 +160,9 @@ private:
     std::unique_ptr<ScreenKeeper> m_screen;
     // Entries ended as hung since start-up.
     int m_hungCount = 0;
+    std::unique_ptr<ShowPositionFile> m_positionFile;
+    // The entry that runs, as the position keeps it; the list's identity,
+    // while the list is as it was when it was taken.
+    ShowPosition m_position;
+    QByteArray m_listIdentity;
 };

@@ -383,7 +383,7 @@ void TestPlatformWindows::loginEntryWrittenAndRemoved()
         QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
         QSettings::NativeFormat);
     QCOMPARE(run.value(QStringLiteral("Lantora")).toString(),
-             QStringLiteral(R"("C:\Program Files\Lantora\lantora.exe" --start)"));
+             QStringLiteral(R"("C:\Program Files\Lantora\lantora.exe" --watch)"));
 
     QVERIFY2(setAutostart(false, program, &error), qPrintable(error));
     QVERIFY(!isAutostartEnabled());

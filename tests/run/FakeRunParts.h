@@ -46,6 +46,8 @@ class FakeLauncher : public Launcher
 {
 public:
     QStringList launched;
+    QStringList adopted;
+    QList<qint64> adoptedPids;
     QList<std::chrono::seconds> timeLimits; // of each launch
     QStringList shortcuts;                  // of each launch, empty for none
     QStringList resolved;
@@ -107,6 +109,22 @@ public:
             }
             done(outcome,
                  outcome == LaunchOutcome::NotStarted ? std::chrono::milliseconds() : ranFor);
+        });
+    }
+    void adopt(const RunEntry &entry, const AdoptedLaunch &launch, LaunchDone done) override
+    {
+        adopted << entry.path;
+        adoptedPids << launch.pid;
+        RunEvent event;
+        event.type = RunEvent::Type::Adopt;
+        event.entry = entry.index;
+        event.path = entry.path;
+        event.pid = launch.pid;
+        report(event);
+        QTimer::singleShot(runMs, &m_callbacks, [this, done, event]() mutable {
+            event.type = RunEvent::Type::End;
+            report(event);
+            done(LaunchOutcome::Ended, std::chrono::milliseconds(runMs));
         });
     }
     void pause(std::function<void()> done) override

@@ -1,0 +1,3 @@
+#include "platform/StoppedProcess.h"
+
+void letStoppedProcessGoOn(qint64 /*pid: no process is stopped that way here*/) {}
