@@ -8,8 +8,8 @@
 
 // The wall clock with one alarm on it. The alarm keeps to the wall clock
 // itself: it rings at its time also after the clock has been set or the machine
-// has slept, and a set clock (a wake-up included) rings it at once, so that the
-// owner reads the time again.
+// has slept, and a clock set by a second or more (a wake-up included) rings it
+// at once, so that the owner reads the time again.
 class WallClock : public QObject
 {
     Q_OBJECT
