@@ -8,6 +8,7 @@
 #include "platform/TerminationSignal.h"
 #include "run/RunEvent.h"
 #include "settings/SettingsStore.h"
+#include "show/ShowPosition.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -72,9 +73,7 @@ void Watcher::start()
 {
     m_pollTimer.start();
     if (anotherLantoraRuns()) {
-        m_foreign = true;
-        m_lastAnswer = now();
-        m_log.write(QStringLiteral("watch"), QStringLiteral("Lantora runs already"));
+        watchForeignLantora();
         return;
     }
     startLantora();
@@ -111,13 +110,10 @@ void Watcher::lantoraEnded(int exitCode, QProcess::ExitStatus status)
     if (status == QProcess::NormalExit && exitCode == 0) {
         // A start that found a Lantora running handed its show over and ended.
         if (anotherLantoraRuns()) {
-            m_foreign = true;
-            m_lastAnswer = now();
-            m_log.write(QStringLiteral("watch"), QStringLiteral("Lantora runs already"));
+            watchForeignLantora();
             return;
         }
-        m_log.write(QStringLiteral("quit"), QStringLiteral("Lantora quit; the watcher ends"));
-        Q_EMIT finished();
+        finish();
         return;
     }
     m_log.write(QStringLiteral("gone"), how);
@@ -130,6 +126,10 @@ void Watcher::poll()
     if (!watching || m_ending)
         return;
     if (m_foreign && !anotherLantoraRuns()) {
+        if (foreignLantoraQuit()) {
+            finish();
+            return;
+        }
         m_log.write(QStringLiteral("gone"), QStringLiteral("Lantora is no longer running"));
         m_foreign = false;
         restartLater();
@@ -177,6 +177,27 @@ void Watcher::restartLater()
                         .count())
                 .arg(std::chrono::duration_cast<std::chrono::minutes>(decision.delay).count()));
     m_restartTimer.start(decision.delay);
+}
+
+void Watcher::watchForeignLantora()
+{
+    m_foreign = true;
+    m_foreignSince = QDateTime::currentDateTimeUtc();
+    m_lastAnswer = now();
+    m_log.write(QStringLiteral("watch"), QStringLiteral("Lantora runs already"));
+}
+
+bool Watcher::foreignLantoraQuit() const
+{
+    const std::optional<ShowPosition> position =
+        ShowPositionFile(ShowPositionFile::defaultPath()).read();
+    return position && position->quitAt.isValid() && position->quitAt >= m_foreignSince;
+}
+
+void Watcher::finish()
+{
+    m_log.write(QStringLiteral("quit"), QStringLiteral("Lantora quit; the watcher ends"));
+    Q_EMIT finished();
 }
 
 bool Watcher::anotherLantoraRuns() const

@@ -19,7 +19,8 @@ class WatchLog;
 // in which case it is ended first: told to end (a stopped one let go on, so
 // that it hears it), then killed after the grace period. A Lantora that ends by itself with exit
 // code 0 (Quit, --quit, the end of the session) ends the watcher too. When a Lantora that the
-// watcher did not start runs already, the watcher waits for it to go instead.
+// watcher did not start runs already, the watcher waits for it to go instead, and ends with it
+// when it quit.
 class Watcher : public QObject
 {
     Q_OBJECT
@@ -55,6 +56,11 @@ private:
     void restartLater();
     // Whether a Lantora that this watcher did not start holds the single-instance lock.
     bool anotherLantoraRuns() const;
+    void watchForeignLantora();
+    // Whether the Lantora that this watcher did not start quit on purpose:
+    // not its child, its exit code is not ours to see; its show's position says.
+    bool foreignLantoraQuit() const;
+    void finish();
     std::chrono::milliseconds now() const;
 
     SingleInstance &m_lantora;
@@ -70,8 +76,9 @@ private:
     QDateTime m_lastRestart;
     // The watcher is ending the Lantora it started, which did not answer.
     bool m_ending = false;
-    // Waiting for a Lantora that this watcher did not start.
+    // Waiting for a Lantora that this watcher did not start, since when.
     bool m_foreign = false;
+    QDateTime m_foreignSince;
     bool m_foreignUnansweringTold = false;
 };
 

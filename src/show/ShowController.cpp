@@ -234,6 +234,14 @@ void ShowController::logQuit()
     RunEvent quit;
     quit.type = RunEvent::Type::Quit;
     runEvent(quit);
+    if (!m_positionFile)
+        return;
+    const QDateTime now = m_clock->now();
+    if (!m_positionFile->noteQuit(now)) {
+        // No show ever ran here: the quit goes with where the show stands.
+        m_position.quitAt = now;
+        writePosition();
+    }
 }
 
 bool ShowController::isRunning() const
@@ -357,6 +365,12 @@ void ShowController::savePosition()
 {
     if (!m_positionFile || m_flags.terminating)
         return;
+    m_position.quitAt = {};
+    writePosition();
+}
+
+void ShowController::writePosition()
+{
     if (m_listIdentity.isEmpty())
         m_listIdentity = listIdentity(m_playlist->texts());
     m_position.list = m_listIdentity;

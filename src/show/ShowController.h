@@ -107,7 +107,8 @@ public:
     // The program is ending: nothing more is launched, and the run ends at its
     // next step.
     void endForQuit();
-    // "quit" to the run log.
+    // "quit" to the run log, and to the show's position, where a watcher
+    // that did not start this Lantora sees that it quit on purpose.
     void logQuit();
     // Why the backdrop's picture cannot be shown, to the run log.
     void logBackdropProblem(const QString &picture, const QString &reason);
@@ -147,6 +148,7 @@ private:
     void runEvent(const RunEvent &event) override;
     // Keeps the show's position on the disk, as it is now.
     void savePosition();
+    void writePosition();
 
     RunFlags m_flags;
     ScheduleTexts m_schedule;

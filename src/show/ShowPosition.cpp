@@ -38,6 +38,8 @@ QByteArray ShowPosition::encode() const
             {"boot", boot},
         });
     }
+    if (quitAt.isValid())
+        fields.append({"quit-at", QByteArray::number(quitAt.toMSecsSinceEpoch())});
     QByteArray text;
     for (const auto &[key, value] : std::as_const(fields))
         text += key + '=' + value + '\n';
@@ -64,6 +66,10 @@ std::optional<ShowPosition> ShowPosition::decode(const QByteArray &text)
     if (position.list.isEmpty() || !passOk || !positionOk || position.pass < 1 ||
         position.position < 0)
         return std::nullopt;
+    bool quitOk = false;
+    const qint64 quitAt = values.value("quit-at").toLongLong(&quitOk);
+    if (quitOk)
+        position.quitAt = QDateTime::fromMSecsSinceEpoch(quitAt);
     position.entryRunning = values.value("entry-running") == "1";
     if (position.entryRunning) {
         bool pidOk = false;
@@ -137,6 +143,16 @@ std::optional<ShowPosition> ShowPositionFile::read() const
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return ShowPosition::decode(file.read(64 * 1024));
+}
+
+bool ShowPositionFile::noteQuit(const QDateTime &when)
+{
+    std::optional<ShowPosition> position = m_written ? m_written : read();
+    if (!position)
+        return false;
+    position->quitAt = when;
+    write(*position);
+    return true;
 }
 
 void ShowPositionFile::write(const ShowPosition &position)

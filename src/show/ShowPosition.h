@@ -33,6 +33,9 @@ struct ShowPosition
     // The entry's program as the system knows it (see ProcessIdentity.h).
     std::optional<quint64> processStart;
     QByteArray boot;
+    // When Lantora last quit on purpose (Quit, --quit, the end of the
+    // session); invalid from the next step of a run on.
+    QDateTime quitAt;
 
     // One "key=value" line each; the path percent-encoded.
     QByteArray encode() const;
@@ -89,6 +92,9 @@ public:
     // Writes the position unless it is the one written last. A failure is said
     // once on standard error; the show goes on.
     void write(const ShowPosition &position);
+    // Notes a quit on purpose in the position last written, which stays as it
+    // was for the next --resume. False when there is none.
+    bool noteQuit(const QDateTime &when);
 
 private:
     QString m_path;

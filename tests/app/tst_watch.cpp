@@ -49,6 +49,7 @@ private Q_SLOTS:
     void killedLantoraComesBackWithItsEntry();
     void hungLantoraIsEndedAndRestarted();
     void crashLoopBacksOff();
+    void quitEndsTheWatcher_data();
     void quitEndsTheWatcher();
     void serviceManagerHearsReadinessAndWatchdog();
 
@@ -291,11 +292,29 @@ void TestWatch::crashLoopBacksOff()
     QCOMPARE(m_watcher.state(), QProcess::Running);
 }
 
+void TestWatch::quitEndsTheWatcher_data()
+{
+    QTest::addColumn<bool>("ranBeforeTheWatcher");
+    QTest::newRow("the Lantora the watcher started") << false;
+    QTest::newRow("a Lantora that ran before the watcher") << true;
+}
+
 void TestWatch::quitEndsTheWatcher()
 {
+    QFETCH(bool, ranBeforeTheWatcher);
     prepareShow("exec sleep 30", {});
-    startWatcher();
-    QTRY_VERIFY_WITH_TIMEOUT(status().startsWith("state=running entry=0 "), 30000);
+    QProcess lantora;
+    if (ranBeforeTheWatcher) {
+        QVERIFY(startProgram(lantora, m_env, {QStringLiteral("--start")}));
+        QTRY_VERIFY_WITH_TIMEOUT(status().startsWith("state=running entry=0 "), 30000);
+        startWatcher();
+        QTRY_VERIFY_WITH_TIMEOUT(readTestFile(statePath(QStringLiteral("watch.log")))
+                                     .contains("\twatch\tLantora runs already"),
+                                 10000);
+    } else {
+        startWatcher();
+        QTRY_VERIFY_WITH_TIMEOUT(status().startsWith("state=running entry=0 "), 30000);
+    }
     QProcess quit;
     quit.setProcessEnvironment(m_env);
     quit.start(QStringLiteral(LANTORA_BINARY), {QStringLiteral("--quit")});
@@ -306,6 +325,8 @@ void TestWatch::quitEndsTheWatcher()
     QCOMPARE(m_watcher.exitCode(), 0);
     QVERIFY(readTestFile(statePath(QStringLiteral("watch.log"))).contains("\tquit\t"));
     QCOMPARE(status(), QByteArray("state=not-running"));
+    if (ranBeforeTheWatcher)
+        QVERIFY(lantora.waitForFinished(10000));
 }
 
 void TestWatch::serviceManagerHearsReadinessAndWatchdog()

@@ -51,6 +51,7 @@ void TestShowPosition::fileKeepsThePosition()
     position.path = QStringLiteral("/show/100% \"demo\"\nnext=1/ü.exe");
     position.stopPending = true;
     position.heldByHand = true;
+    position.quitAt = QDateTime::fromMSecsSinceEpoch(1797500000123);
     file.write(position);
     QCOMPARE(file.read(), position);
 
