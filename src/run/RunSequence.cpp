@@ -37,7 +37,7 @@ void RunSequence::start()
     m_count = m_list.count();
     m_pass = 1;
     m_position = 0;
-    m_startedThisPass = false;
+    m_thisPass = {};
     setRunning(true);
     advance();
 }
@@ -48,7 +48,7 @@ void RunSequence::resume(int pass, int position, const std::optional<AdoptedLaun
     m_count = m_list.count();
     m_pass = pass;
     m_position = position;
-    m_startedThisPass = adopted.has_value();
+    m_thisPass = {.launched = adopted.has_value(), .started = adopted.has_value()};
     setRunning(true);
     if (!adopted) {
         advance();
@@ -56,10 +56,9 @@ void RunSequence::resume(int pass, int position, const std::optional<AdoptedLaun
     }
     m_launchedText = m_list.text(position);
     m_launchedAt = m_clock() - adopted->ran;
-    m_launcher.adopt({position, adopted->path, m_list.timeLimit(position)}, *adopted,
-                     [this](LaunchOutcome outcome, std::chrono::milliseconds ran) {
-                         entryDone(outcome, ran);
-                     });
+    m_launcher.adopt(
+        {position, adopted->path, m_list.timeLimit(position)}, *adopted,
+        [this](LaunchOutcome outcome, std::chrono::milliseconds ran) { entryDone(outcome, ran); });
 }
 
 void RunSequence::advance()
@@ -79,7 +78,10 @@ void RunSequence::advance()
                 const QString target =
                     isShortcut ? m_launcher.resolveShortcut(text).value_or(QString()) : text;
                 // One that is set aside is passed over as if it were not ticked.
-                if (m_list.isTicked(m_position) && !m_guard.isSetAside(text)) {
+                const bool setAside = m_list.isTicked(m_position) && m_guard.isSetAside(text);
+                m_thisPass.passedOverSetAside = m_thisPass.passedOverSetAside || setAside;
+                if (m_list.isTicked(m_position) && !setAside) {
+                    m_thisPass.launched = true;
                     m_launchedText = text;
                     m_launchedAt = m_clock();
                     m_launcher.launch({m_position, target, m_list.timeLimit(m_position),
@@ -106,7 +108,7 @@ void RunSequence::advance()
 void RunSequence::entryDone(LaunchOutcome outcome, std::chrono::milliseconds ran)
 {
     const bool started = outcome != LaunchOutcome::NotStarted;
-    m_startedThisPass = m_startedThisPass || started;
+    m_thisPass.started = m_thisPass.started || started;
     if (m_guard.noteOutcome(m_launchedText, outcome, ran))
         reportSetAside(m_position, m_launchedText);
     if (!goesOnAfter(m_position))
@@ -149,17 +151,24 @@ bool RunSequence::nextPassFollowsAtOnce()
         finish();
         return false;
     }
-    if (m_startedThisPass)
+    if (m_thisPass.started)
         return true;
     // A pass that started nothing (nothing ticked, or every launch failed)
     // would otherwise follow the last one at once: error boxes one after
-    // another. Stop and Loop get a pause.
-    m_launcher.pause([this] {
+    // another. Stop and Loop get a pause. One that only passed over entries
+    // set aside goes over the list again without counting a new pass, so that
+    // the run log stays quiet until one of them is back.
+    const bool waitsForSetAside = !m_thisPass.launched && m_thisPass.passedOverSetAside;
+    m_launcher.pause([this, waitsForSetAside] {
         if (m_flags.terminating) {
             finish();
         } else if (!m_flags.runEnabled) {
             reportStop(-1);
             finish();
+        } else if (waitsForSetAside) {
+            m_position = 0;
+            m_thisPass = {};
+            advance();
         } else {
             beginPass();
             advance();
@@ -176,7 +185,7 @@ void RunSequence::beginPass()
     event.pass = m_pass;
     report(event);
     m_position = 0;
-    m_startedThisPass = false;
+    m_thisPass = {};
 }
 
 void RunSequence::reportStop(int position) const

@@ -96,7 +96,14 @@ private:
     int m_pass = 0;
     int m_position = 0;
     int m_count = 0;
-    bool m_startedThisPass = false;
+    // What the pass has done so far.
+    struct PassSoFar
+    {
+        bool launched = false; // a launch was tried
+        bool started = false;  // and one started
+        // A ticked entry was passed over as set aside.
+        bool passedOverSetAside = false;
+    } m_thisPass;
     CrashLoopGuard::Clock m_clock;
     CrashLoopGuard m_guard;
     // The entry at the run's position as it was launched: its text and when.

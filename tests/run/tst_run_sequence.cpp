@@ -33,6 +33,7 @@ private Q_SLOTS:
     void quickFailuresInARowSetTheEntryAside_data();
     void quickFailuresInARowSetTheEntryAside();
     void setAsideEntryIsTriedAgainAfterItsTime();
+    void runWaitsQuietlyWhileEverythingIsSetAside();
 
 private:
     void setEntries(const QList<FakeEntryList::Entry> &entries) { m_list->entries = entries; }
@@ -475,6 +476,30 @@ void TestRunSequence::setAsideEntryIsTriedAgainAfterItsTime()
     QVERIFY2(told.reason.startsWith("failed within 2 s of its start 3 times in a row; next try "
                                     "after "),
              qPrintable(told.reason));
+}
+
+// With every ticked entry set aside the run goes over the list at each pause,
+// counting no new pass, until one is back.
+void TestRunSequence::runWaitsQuietlyWhileEverythingIsSetAside()
+{
+    setEntries({{"A", true}, {"B", false}});
+    m_run->setLoop(true);
+    m_launcher->crashing << "A";
+    m_launcher->duringPause = [this] {
+        if (m_launcher->pauses == 5)
+            m_clockAhead += std::chrono::minutes(10);
+        else if (m_launcher->pauses == 8)
+            m_run->stop();
+    };
+
+    QVERIFY(run());
+
+    // Passes 1 to 3, and the try after the set-aside time, which sets A aside
+    // again at once.
+    QCOMPARE(m_launcher->launched.count("A"), 4);
+    QCOMPARE(m_launcher->pauses, 8);
+    QCOMPARE(eventsOf(RunEvent::Type::NewPass).size(), 4);
+    QCOMPARE(eventsOf(RunEvent::Type::Stop), QStringList{"-1 "});
 }
 
 QTEST_GUILESS_MAIN(TestRunSequence)
