@@ -109,3 +109,19 @@ QHash<xcb_window_t, qint64> windowProcesses(xcb_ewmh_connection_t *ewmh,
     }
     return owners;
 }
+
+void WindowOwners::learn(xcb_ewmh_connection_t *ewmh, const QList<xcb_window_t> &clients,
+                         bool serverKnowsProcesses)
+{
+    QHash<xcb_window_t, qint64> owners;
+    QList<xcb_window_t> fresh;
+    for (xcb_window_t window : clients) {
+        const auto known = m_owners.constFind(window);
+        if (known != m_owners.cend())
+            owners.insert(window, known.value());
+        else
+            fresh.append(window);
+    }
+    owners.insert(windowProcesses(ewmh, fresh, serverKnowsProcesses));
+    m_owners = owners;
+}

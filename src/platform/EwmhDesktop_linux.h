@@ -29,3 +29,18 @@ bool serverKnowsWindowProcesses(xcb_connection_t *connection);
 QHash<xcb_window_t, qint64> windowProcesses(xcb_ewmh_connection_t *ewmh,
                                             const QList<xcb_window_t> &windows,
                                             bool serverKnowsProcesses);
+
+// The process that made each window of the client list, asked once per window:
+// windows new to the list are asked about, windows that left it are forgotten.
+class WindowOwners
+{
+public:
+    void learn(xcb_ewmh_connection_t *ewmh, const QList<xcb_window_t> &clients,
+               bool serverKnowsProcesses);
+    // 0: not known.
+    qint64 owner(xcb_window_t window) const { return m_owners.value(window); }
+    void clear() { m_owners.clear(); }
+
+private:
+    QHash<xcb_window_t, qint64> m_owners;
+};

@@ -82,7 +82,7 @@ private:
     bool m_knowsProcesses = false;
     QSocketNotifier *m_notifier = nullptr;
     // Who made each managed window, learnt once per window.
-    QHash<xcb_window_t, qint64> m_makers;
+    WindowOwners m_owners;
     QHash<xcb_window_t, Pinged> m_pinged;
     quint32 m_nextPing = 1;
 };
@@ -200,21 +200,11 @@ QList<xcb_window_t> HangWatch::Private::launchWindows()
     if (!launch)
         return {};
     const QList<xcb_window_t> clients = clientList(&m_ewmh, m_screen);
-    QList<xcb_window_t> unknown;
-    QHash<xcb_window_t, qint64> makers;
-    for (xcb_window_t window : clients) {
-        const auto known = m_makers.constFind(window);
-        if (known != m_makers.cend())
-            makers.insert(window, known.value());
-        else
-            unknown.append(window);
-    }
-    makers.insert(windowProcesses(&m_ewmh, unknown, m_knowsProcesses));
-    m_makers = makers;
+    m_owners.learn(&m_ewmh, clients, m_knowsProcesses);
     const QSet<qint64> processes(launch->processes.cbegin(), launch->processes.cend());
     QList<xcb_window_t> windows;
     for (xcb_window_t window : clients) {
-        if (processes.contains(m_makers.value(window)))
+        if (processes.contains(m_owners.owner(window)))
             windows.append(window);
     }
     return windows;

@@ -133,7 +133,6 @@ private:
     void update(bool clientListChanged);
     bool drainEvents();
     void scanClientList();
-    void learnOwners(const QList<xcb_window_t> &clients);
     bool isMainWindow(xcb_window_t window);
     void show(xcb_window_t window, ShowMode mode);
     void selectRootEvents(uint32_t mask);
@@ -148,7 +147,7 @@ private:
     bool m_hasClientIds = false;
     QSocketNotifier *m_notifier = nullptr;
     // The owning process of each window in the client list (0: not known).
-    QHash<xcb_window_t, qint64> m_owners;
+    WindowOwners m_owners;
     QList<Watch *> m_watches;
 };
 
@@ -306,10 +305,10 @@ bool WindowPlacer::Private::drainEvents()
 void WindowPlacer::Private::scanClientList()
 {
     const QList<xcb_window_t> clients = clientList(&m_ewmh, m_screen);
-    learnOwners(clients);
+    m_owners.learn(&m_ewmh, clients, m_hasClientIds);
     for (Watch *watch : std::as_const(m_watches)) {
         for (xcb_window_t window : watch->takeNewWindows(clients)) {
-            if (watch->claims(m_owners.value(window)) && isMainWindow(window))
+            if (watch->claims(m_owners.owner(window)) && isMainWindow(window))
                 show(window, watch->mode());
         }
     }
@@ -319,22 +318,6 @@ void WindowPlacer::Private::scanClientList()
         if (watch->isOver())
             endWatch(watch);
     }
-}
-
-// Learns who made the windows new to the list; windows that left it are forgotten.
-void WindowPlacer::Private::learnOwners(const QList<xcb_window_t> &clients)
-{
-    QHash<xcb_window_t, qint64> owners;
-    QList<xcb_window_t> fresh;
-    for (xcb_window_t window : clients) {
-        const auto known = m_owners.constFind(window);
-        if (known != m_owners.cend())
-            owners.insert(window, known.value());
-        else
-            fresh.append(window);
-    }
-    owners.insert(windowProcesses(&m_ewmh, fresh, m_hasClientIds));
-    m_owners = owners;
 }
 
 // Dialogs and splash screens come as they are; only the program's own
