@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 bool isX11Session()
@@ -124,4 +125,38 @@ void WindowOwners::learn(xcb_ewmh_connection_t *ewmh, const QList<xcb_window_t> 
     }
     owners.insert(windowProcesses(ewmh, fresh, serverKnowsProcesses));
     m_owners = owners;
+}
+
+bool openEwmhConnection(xcb_connection_t *&connection, xcb_ewmh_connection_t &ewmh, int &screen)
+{
+    connection = xcb_connect(nullptr, &screen);
+    if (xcb_connection_has_error(connection) ||
+        !xcb_ewmh_init_atoms_replies(&ewmh, xcb_ewmh_init_atoms(connection, &ewmh), nullptr)) {
+        xcb_disconnect(connection);
+        connection = nullptr;
+        return false;
+    }
+    if (screen >= ewmh.nb_screens) {
+        closeEwmhConnection(connection, ewmh);
+        return false;
+    }
+    return true;
+}
+
+void closeEwmhConnection(xcb_connection_t *&connection, xcb_ewmh_connection_t &ewmh)
+{
+    if (!connection)
+        return;
+    xcb_ewmh_connection_wipe(&ewmh);
+    xcb_disconnect(connection);
+    connection = nullptr;
+}
+
+xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
 }

@@ -12,6 +12,15 @@
 // Whether the session's windows are on an X server rather than on Wayland.
 bool isX11Session();
 
+// Connects to the session's X server and learns the EWMH atoms. False, with
+// nothing left open, where either fails or the screen is not the server's.
+bool openEwmhConnection(xcb_connection_t *&connection, xcb_ewmh_connection_t &ewmh, int &screen);
+// Lets go of what openEwmhConnection() opened; nothing when it is closed.
+void closeEwmhConnection(xcb_connection_t *&connection, xcb_ewmh_connection_t &ewmh);
+
+// The atom of `name`; XCB_ATOM_NONE when the server does not answer.
+xcb_atom_t internAtom(xcb_connection_t *connection, const char *name);
+
 // Whether an EWMH window manager runs on `screen` and says it supports every
 // one of `features`. A check window left behind by a window manager that has
 // gone cannot be read any more and counts as none.

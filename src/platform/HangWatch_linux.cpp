@@ -14,18 +14,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
-
-namespace {
-xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
-{
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return atom;
-}
-} // namespace
 
 // Pings as a window manager does: a WM_PROTOCOLS client message with
 // _NET_WM_PING goes to the window, and the program answers by sending it back
@@ -89,22 +77,12 @@ private:
 
 bool HangWatch::Private::connectToServer()
 {
-    m_connection = xcb_connect(nullptr, &m_screen);
-    if (xcb_connection_has_error(m_connection)) {
-        xcb_disconnect(m_connection);
-        m_connection = nullptr;
+    if (!openEwmhConnection(m_connection, m_ewmh, m_screen))
         return false;
-    }
-    xcb_intern_atom_cookie_t *ewmhCookies = xcb_ewmh_init_atoms(m_connection, &m_ewmh);
-    if (!xcb_ewmh_init_atoms_replies(&m_ewmh, ewmhCookies, nullptr)) {
-        xcb_disconnect(m_connection);
-        m_connection = nullptr;
-        return false;
-    }
     m_protocols = internAtom(m_connection, "WM_PROTOCOLS");
     m_ping = m_ewmh._NET_WM_PING;
     m_knowsProcesses = serverKnowsWindowProcesses(m_connection);
-    if (m_screen >= m_ewmh.nb_screens || m_protocols == XCB_ATOM_NONE) {
+    if (m_protocols == XCB_ATOM_NONE) {
         disconnect();
         return false;
     }
@@ -128,9 +106,7 @@ void HangWatch::Private::disconnect()
         m_notifier->deleteLater();
         m_notifier = nullptr;
     }
-    xcb_ewmh_connection_wipe(&m_ewmh);
-    xcb_disconnect(m_connection);
-    m_connection = nullptr;
+    closeEwmhConnection(m_connection, m_ewmh);
 }
 
 void HangWatch::Private::giveUp()

@@ -21,13 +21,11 @@ int askWindowsToClose(const QSet<qint64> &owners)
     if (!isX11Session())
         return 0;
     int screen = 0;
-    xcb_connection_t *connection = xcb_connect(nullptr, &screen);
+    xcb_connection_t *connection = nullptr;
     xcb_ewmh_connection_t ewmh{};
     int asked = 0;
-    if (!xcb_connection_has_error(connection) &&
-        xcb_ewmh_init_atoms_replies(&ewmh, xcb_ewmh_init_atoms(connection, &ewmh), nullptr)) {
-        if (screen < ewmh.nb_screens &&
-            ewmhWindowManagerSupports(&ewmh, screen,
+    if (openEwmhConnection(connection, ewmh, screen)) {
+        if (ewmhWindowManagerSupports(&ewmh, screen,
                                       {ewmh._NET_CLIENT_LIST, ewmh._NET_CLOSE_WINDOW})) {
             const QList<xcb_window_t> clients = clientList(&ewmh, screen);
             const QHash<xcb_window_t, qint64> makers =
@@ -46,9 +44,8 @@ int askWindowsToClose(const QSet<qint64> &owners)
             // missing that way), and the entry would wait for the next step.
             free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
         }
-        xcb_ewmh_connection_wipe(&ewmh);
+        closeEwmhConnection(connection, ewmh);
     }
-    xcb_disconnect(connection);
     return asked;
 }
 

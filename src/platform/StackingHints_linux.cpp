@@ -63,36 +63,14 @@ private:
             return true;
         if (m_windowSystem != QLatin1String("xcb") || !isX11Session())
             return false;
-        m_connection = xcb_connect(nullptr, &m_screen);
-        if (xcb_connection_has_error(m_connection) ||
-            !xcb_ewmh_init_atoms_replies(&m_ewmh, xcb_ewmh_init_atoms(m_connection, &m_ewmh),
-                                         nullptr)) {
-            xcb_disconnect(m_connection);
-            m_connection = nullptr;
-            return false;
-        }
-        m_hasAtoms = true;
-        if (m_screen >= m_ewmh.nb_screens) {
-            close();
-            return false;
-        }
-        return true;
+        return openEwmhConnection(m_connection, m_ewmh, m_screen);
     }
 
-    void close()
-    {
-        if (m_hasAtoms)
-            xcb_ewmh_connection_wipe(&m_ewmh);
-        m_hasAtoms = false;
-        if (m_connection)
-            xcb_disconnect(m_connection);
-        m_connection = nullptr;
-    }
+    void close() { closeEwmhConnection(m_connection, m_ewmh); }
 
     QString m_windowSystem;
     xcb_connection_t *m_connection = nullptr;
     xcb_ewmh_connection_t m_ewmh{};
-    bool m_hasAtoms = false;
     int m_screen = 0;
 };
 

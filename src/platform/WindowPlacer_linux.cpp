@@ -183,29 +183,12 @@ bool WindowPlacer::Private::openConnection()
 {
     if (!isX11Session())
         return false;
-    m_connection = xcb_connect(nullptr, &m_screen);
-    if (xcb_connection_has_error(m_connection)) {
-        xcb_disconnect(m_connection);
-        m_connection = nullptr;
+    if (!openEwmhConnection(m_connection, m_ewmh, m_screen))
         return false;
-    }
-    xcb_intern_atom_cookie_t *ewmhCookies = xcb_ewmh_init_atoms(m_connection, &m_ewmh);
-    static const char ChangeState[] = "WM_CHANGE_STATE";
-    const auto changeStateCookie =
-        xcb_intern_atom(m_connection, 0, sizeof ChangeState - 1, ChangeState);
-
-    const bool atomsOk = xcb_ewmh_init_atoms_replies(&m_ewmh, ewmhCookies, nullptr);
-    xcb_intern_atom_reply_t *changeState =
-        xcb_intern_atom_reply(m_connection, changeStateCookie, nullptr);
-    if (changeState)
-        m_wmChangeState = changeState->atom;
-    free(changeState);
+    m_wmChangeState = internAtom(m_connection, "WM_CHANGE_STATE");
     m_hasClientIds = serverKnowsWindowProcesses(m_connection);
-    if (!atomsOk || m_wmChangeState == XCB_ATOM_NONE || m_screen >= m_ewmh.nb_screens) {
-        if (atomsOk)
-            xcb_ewmh_connection_wipe(&m_ewmh);
-        xcb_disconnect(m_connection);
-        m_connection = nullptr;
+    if (m_wmChangeState == XCB_ATOM_NONE) {
+        closeEwmhConnection(m_connection, m_ewmh);
         return false;
     }
     m_root = m_ewmh.screens[m_screen]->root;
@@ -231,9 +214,7 @@ void WindowPlacer::Private::closeConnection()
     m_notifier->setEnabled(false);
     m_notifier->deleteLater();
     m_notifier = nullptr;
-    xcb_ewmh_connection_wipe(&m_ewmh);
-    xcb_disconnect(m_connection);
-    m_connection = nullptr;
+    closeEwmhConnection(m_connection, m_ewmh);
     m_link = Link::Failed;
 }
 
