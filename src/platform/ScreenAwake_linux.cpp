@@ -105,8 +105,16 @@ class SystemScreenAwake::Private
 public:
     explicit Private(SystemScreenAwake *owner) : q(owner) {}
 
+    // How a release reaches the bus: sent while the program goes on, waited
+    // for as it ends, when a message only queued would be lost.
+    enum class BusRelease
+    {
+        Sent,
+        Waited
+    };
+
     void hold();
-    void release();
+    void release(BusRelease how);
 
 private:
     void holdX11();
@@ -114,7 +122,7 @@ private:
     void busAnswered(const BusRoute &route, QDBusPendingCallWatcher *watcher, quint64 generation);
     void refuse(const QString &route, const QString &why);
     void settleWhenAnswered();
-    static void releaseOnBus(const QDBusMessage &release);
+    static void releaseOnBus(const QDBusMessage &release, BusRelease how);
 
     SystemScreenAwake *q;
     bool m_held = false;
@@ -190,7 +198,7 @@ void SystemScreenAwake::Private::busAnswered(const BusRoute &route,
     const bool granted = reply.type() == QDBusMessage::ReplyMessage;
     if (generation != m_generation || !m_held) {
         if (granted)
-            releaseOnBus(route.release(reply));
+            releaseOnBus(route.release(reply), BusRelease::Sent);
         return;
     }
     --m_pending;
@@ -221,20 +229,23 @@ void SystemScreenAwake::Private::settleWhenAnswered()
     Q_EMIT q->settled(routes);
 }
 
-void SystemScreenAwake::Private::releaseOnBus(const QDBusMessage &release)
+void SystemScreenAwake::Private::releaseOnBus(const QDBusMessage &release, BusRelease how)
 {
-    // Waited for: a release sent as the program ends must reach the service.
-    QDBusConnection::sessionBus().call(release, QDBus::Block, BusTimeoutMs);
+    // A service slow to answer must not hold up the window at Stop.
+    if (how == BusRelease::Sent)
+        QDBusConnection::sessionBus().send(release);
+    else
+        QDBusConnection::sessionBus().call(release, QDBus::Block, BusTimeoutMs);
 }
 
-void SystemScreenAwake::Private::release()
+void SystemScreenAwake::Private::release(BusRelease how)
 {
     if (!m_held)
         return;
     m_held = false;
     m_pending = 0;
     for (const QDBusMessage &release : std::as_const(m_busReleases))
-        releaseOnBus(release);
+        releaseOnBus(release, how);
     m_busReleases.clear();
     if (m_x11 && m_dpmsSwitchedOff)
         Dpms(m_x11.get()).putBack();
@@ -250,7 +261,7 @@ SystemScreenAwake::SystemScreenAwake(QObject *parent)
 
 SystemScreenAwake::~SystemScreenAwake()
 {
-    d->release();
+    d->release(Private::BusRelease::Waited);
 }
 
 void SystemScreenAwake::hold()
@@ -260,5 +271,5 @@ void SystemScreenAwake::hold()
 
 void SystemScreenAwake::release()
 {
-    d->release();
+    d->release(Private::BusRelease::Sent);
 }

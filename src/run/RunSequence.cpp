@@ -14,8 +14,7 @@ constexpr std::chrono::milliseconds QuickEntry{1000};
 
 RunSequence::RunSequence(EntryList &list, Launcher &launcher, RunFlags &flags,
                          CrashLoopGuard::Clock clock, QObject *parent)
-    : QObject(parent), m_list(list), m_launcher(launcher), m_flags(flags), m_clock(clock),
-      m_guard(std::move(clock))
+    : QObject(parent), m_list(list), m_launcher(launcher), m_flags(flags), m_guard(std::move(clock))
 {}
 
 std::chrono::milliseconds RunSequence::steadyClock()
@@ -55,7 +54,6 @@ void RunSequence::resume(int pass, int position, const std::optional<AdoptedLaun
         return;
     }
     m_launchedText = m_list.text(position);
-    m_launchedAt = m_clock() - adopted->ran;
     m_launcher.adopt(
         {position, adopted->path, m_list.timeLimit(position)}, *adopted,
         [this](LaunchOutcome outcome, std::chrono::milliseconds ran) { entryDone(outcome, ran); });
@@ -83,7 +81,6 @@ void RunSequence::advance()
                 if (m_list.isTicked(m_position) && !setAside) {
                     m_thisPass.launched = true;
                     m_launchedText = text;
-                    m_launchedAt = m_clock();
                     m_launcher.launch({m_position, target, m_list.timeLimit(m_position),
                                        isShortcut ? text : QString()},
                                       [this](LaunchOutcome outcome, std::chrono::milliseconds ran) {
@@ -116,7 +113,7 @@ void RunSequence::entryDone(LaunchOutcome outcome, std::chrono::milliseconds ran
     // With "next at once", an entry that ends as soon as it starts (a program
     // that cannot run, a handler that hands the file on) would have the run
     // launch hundreds of programs a second: the pause keeps a floor.
-    if (started && m_flags.seamless && m_clock() - m_launchedAt < QuickEntry) {
+    if (started && m_flags.seamless && ran < QuickEntry) {
         m_launcher.pause([this] {
             // A stop chosen during the pause takes effect after this entry.
             if (goesOnAfter(m_position))

@@ -104,9 +104,7 @@ private:
         // A ticked entry was passed over as set aside.
         bool passedOverSetAside = false;
     } m_thisPass;
-    CrashLoopGuard::Clock m_clock;
     CrashLoopGuard m_guard;
-    // The entry at the run's position as it was launched: its text and when.
+    // The entry at the run's position as it was launched.
     QString m_launchedText;
-    std::chrono::milliseconds m_launchedAt{0};
 };
