@@ -12,6 +12,7 @@ LANTORA_PACKAGES=(
     xvfb xauth openbox x11-apps x11-utils x11-xserver-utils xdotool bc dbus-daemon
     fonts-noto-cjk fonts-symbola qt6-translations-l10n tzdata
     libc-l10n systemd
+    dpkg-dev lintian help2man man-db
 )
 
 # What the Windows program needs besides: the mingw-w64 cross compilers (the
@@ -20,7 +21,7 @@ LANTORA_PACKAGES=(
 LANTORA_WINDOWS_PACKAGES=(
     cmake ninja-build qt6-base-dev qt6-base-dev-tools
     g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
-    wine wine64 xvfb xauth x11-utils xdotool fonts-noto-cjk zip unzip
+    wine wine64 xvfb xauth x11-utils xdotool fonts-noto-cjk zip unzip nsis
 )
 
 # lantora_install_missing [PACKAGE...]: the given packages, LANTORA_PACKAGES by default.
@@ -39,7 +40,19 @@ lantora_install_missing() {
         --no-install-recommends "${missing[@]}"
 }
 
+# lantora_build [CMAKE-ARGUMENT...] [--target TARGET...]: everything, or only
+# the targets named.
 lantora_build() {
-    cmake -S "$LANTORA_ROOT" -B "$LANTORA_BUILD" -G Ninja "$@"
-    cmake --build "$LANTORA_BUILD"
+    local configure=() targets=()
+    while [ $# -gt 0 ]; do
+        if [ "$1" = --target ]; then
+            targets+=(--target "$2")
+            shift 2
+        else
+            configure+=("$1")
+            shift
+        fi
+    done
+    cmake -S "$LANTORA_ROOT" -B "$LANTORA_BUILD" -G Ninja "${configure[@]}"
+    cmake --build "$LANTORA_BUILD" "${targets[@]}"
 }
