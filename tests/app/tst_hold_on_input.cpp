@@ -35,6 +35,8 @@ private:
     // Waits up to `timeoutMs` for the first line of `event`.
     std::optional<LogLine> waitForLine(const QString &event, int timeoutMs) const;
     static void xdotool(const QStringList &arguments);
+    // What `lantora --status` prints.
+    QByteArray status() const;
     // Input of one kind or another in turn: a move of the pointer, a key.
     void giveInput();
 
@@ -127,6 +129,14 @@ void TestHoldOnInput::xdotool(const QStringList &arguments)
     QCOMPARE(tool.exitCode(), 0);
 }
 
+QByteArray TestHoldOnInput::status() const
+{
+    QProcess command;
+    startProgram(command, programEnvironment(*m_home), {QStringLiteral("--status")});
+    command.waitForFinished(10000);
+    return command.readAllStandardOutput();
+}
+
 void TestHoldOnInput::giveInput()
 {
     switch (m_inputs++ % 3) {
@@ -192,6 +202,7 @@ void TestHoldOnInput::skipByHandDuringAHoldActsAtOnce()
     const LogLine launched = startShow("HoldOnInput=60\r\n");
     QVERIFY2(launched.time.isValid(), "the entry did not start");
     giveInput();
+    QTRY_VERIFY_WITH_TIMEOUT(status().contains(" held=yes"), 5000);
 
     // 次へ in the window's menu, by keyboard: Start is disabled while the show runs.
     QProcess search;
