@@ -132,9 +132,9 @@ public:
     std::optional<Scheduler::NextChange> nextChange() const;
 
     // The show's part of the settings: the entries with their ticks and time
-    // limits, Loop, "next at once", Unattended, Keep awake, the opening hours
-    // (not yet followed) with their display switch, the close's grace and the
-    // run log's room. Throws AppError when the list cannot be
+    // limits, Loop, "next at once", Unattended, Keep awake, the hold on input,
+    // the opening hours (not yet followed) with their display switch, the
+    // close's grace and the run log's room. Throws AppError when the list cannot be
     // read; what comes after it is then left as it was.
     void load(const SettingsStore &store);
     void store(StoredSettings &settings) const;
