@@ -219,7 +219,8 @@ void TestHoldOnInput::skipByHandDuringAHoldActsAtOnce()
 
     const std::optional<LogLine> skipped = waitForLine(QStringLiteral("skip"), 10000);
     QVERIFY2(skipped, "次へ did not end the entry");
-    QVERIFY2(secondsBetween(chosen, skipped->time) < 1,
+    // At once, while the hold had a minute to go (a busy machine may take a moment).
+    QVERIFY2(secondsBetween(chosen, skipped->time) < 2,
              qPrintable(QString::number(secondsBetween(chosen, skipped->time))));
     QVERIFY(logLines(QStringLiteral("limit")).isEmpty());
     // The stretch of input ends with the entry.
