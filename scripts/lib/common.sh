@@ -9,6 +9,7 @@ LANTORA_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
     libglib2.0-dev liblnk-dev libbfio-dev
     libxcb1-dev libxcb-ewmh-dev libxcb-res0-dev libxcb-screensaver0-dev libxcb-dpms0-dev
+    libxcb-xinput-dev
     xvfb xauth openbox x11-apps x11-utils x11-xserver-utils xdotool bc dbus-daemon
     fonts-noto-cjk fonts-symbola qt6-translations-l10n tzdata
     libc-l10n systemd

@@ -111,5 +111,10 @@ QByteArray statusLine(const RunStatus &status)
             positions << QString::number(entry);
         fields << QStringLiteral("set-aside=") + positions.join(QLatin1Char(','));
     }
+    if (!status.held.isEmpty()) {
+        fields << QStringLiteral("held=") + status.held;
+        if (!status.heldReason.isEmpty())
+            fields << QStringLiteral("held-reason=") + quotedValue(status.heldReason);
+    }
     return fields.join(QLatin1Char(' ')).toUtf8();
 }

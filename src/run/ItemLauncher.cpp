@@ -93,11 +93,8 @@ public:
     void start(const Sender *sender, Signal ended, std::chrono::milliseconds timeLimit)
     {
         connect(sender, ended, this, &Wait::programEnded);
-        if (timeLimit > std::chrono::milliseconds::zero()) {
-            // A timer holds no more than this; no limit comes near it.
-            const std::chrono::milliseconds longest(std::numeric_limits<int>::max());
-            m_limit.start(std::min<std::chrono::milliseconds>(timeLimit, longest));
-        }
+        if (timeLimit > std::chrono::milliseconds::zero())
+            startLimit(timeLimit);
         if (const std::chrono::milliseconds hungAfter = m_launcher.m_hungAfter;
             hungAfter > std::chrono::milliseconds::zero()) {
             m_hangWatch = std::make_unique<HangWatch>(m_launched.pid, hungAfter);
@@ -121,6 +118,21 @@ public:
         return true;
     }
 
+    void pauseLimit()
+    {
+        if (!m_limit.isActive())
+            return;
+        m_limit.stop();
+        m_limitPaused = true;
+    }
+
+    void resumeLimit(std::chrono::milliseconds left)
+    {
+        if (!std::exchange(m_limitPaused, false) || m_exit || m_cause || m_leaving)
+            return;
+        startLimit(left);
+    }
+
     // Nothing of the entry runs any more, or even the kill left some of it
     // running: told with the step that ended it (and what survived), and the
     // wait is over without waiting for the pause's end.
@@ -139,6 +151,13 @@ public:
     }
 
 private:
+    void startLimit(std::chrono::milliseconds left)
+    {
+        // A timer holds no more than this; no limit comes near it.
+        const std::chrono::milliseconds longest(std::numeric_limits<int>::max());
+        m_limit.start(std::min<std::chrono::milliseconds>(left, longest));
+    }
+
     void nextPause()
     {
         m_pause.start(int(std::max<qint64>(0, m_nextPauseEnd - m_since.elapsed())));
@@ -225,6 +244,7 @@ private:
     int m_pauses = 0;
     QTimer m_pause;
     QTimer m_limit;
+    bool m_limitPaused = false;
     std::optional<RunEvent::Type> m_cause;
     std::optional<ProcessExit> m_exit;
     qint64 m_ranMs = -1;
@@ -315,6 +335,18 @@ void ItemLauncher::launchFailed(const RunEntry &entry, std::optional<LaunchRoute
 bool ItemLauncher::endCurrentEntry()
 {
     return m_wait && m_wait->end(RunEvent::Type::Skip);
+}
+
+void ItemLauncher::pauseLimit()
+{
+    if (m_wait)
+        m_wait->pauseLimit();
+}
+
+void ItemLauncher::resumeLimit(std::chrono::milliseconds left)
+{
+    if (m_wait)
+        m_wait->resumeLimit(left);
 }
 
 void ItemLauncher::launch(const RunEntry &entry, LaunchDone done)

@@ -45,6 +45,8 @@ public:
     void adopt(const RunEntry &entry, const AdoptedLaunch &launch, LaunchDone done) override;
     void pause(std::function<void()> done) override;
     bool endCurrentEntry() override;
+    void pauseLimit() override;
+    void resumeLimit(std::chrono::milliseconds left) override;
     void setCloseGrace(std::chrono::milliseconds grace) override { m_closeGrace = grace; }
     void setHungAfter(std::chrono::milliseconds hungAfter) override { m_hungAfter = hungAfter; }
 

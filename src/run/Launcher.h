@@ -67,6 +67,11 @@ public:
     // Skip: ends the entry being waited for; false when none runs or it is
     // already being ended.
     virtual bool endCurrentEntry() = 0;
+    // The running entry's time limit waits (someone uses the entry) until
+    // resumeLimit(), which gives how long it has left from then on. Nothing for
+    // an entry without a limit, or one that is being ended.
+    virtual void pauseLimit() = 0;
+    virtual void resumeLimit(std::chrono::milliseconds left) = 0;
     // How long each step of ending an entry waits for it before the next one.
     virtual void setCloseGrace(std::chrono::milliseconds grace) = 0;
     // How long a window of the entry may go without answering before the entry

@@ -39,8 +39,10 @@ struct RunEvent
                   // path (as in the list), reason
         Adopt,    // an entry that an earlier Lantora launched and that still runs is
                   // waited for again: as Launch, with ranMs since its real start
-        Resume    // the show goes on where an earlier Lantora left it: entry, pass;
+        Resume,   // the show goes on where an earlier Lantora left it: entry, pass;
                   // the reason when it starts from the top instead
+        Input     // someone used the entry: entry, path, began, and ranMs from the
+                  // first input to the last
     };
 
     Type type = Type::Launch;
@@ -57,6 +59,7 @@ struct RunEvent
     std::optional<CloseStep> closeStep;
     int survivors = 0;
     int pass = 0;
+    QDateTime began;
 };
 
 // Told of every event of a run as it happens, on the UI thread.

@@ -41,6 +41,8 @@ QString eventName(RunEvent::Type type)
         return QStringLiteral("adopt");
     case RunEvent::Type::Resume:
         return QStringLiteral("resume");
+    case RunEvent::Type::Input:
+        return QStringLiteral("interaction");
     }
     return {};
 }
@@ -114,6 +116,10 @@ QString detail(const RunEvent &event)
                                    : closeStepName(event.closeStep);
     case RunEvent::Type::NewPass:
         return QStringLiteral("pass=%1").arg(event.pass);
+    case RunEvent::Type::Input:
+        return QStringLiteral("start=%1 duration=%2s")
+            .arg(isoTime(event.began, true))
+            .arg(double(event.ranMs) / 1000, 0, 'f', 3);
     default:
         return {};
     }

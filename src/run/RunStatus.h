@@ -38,4 +38,8 @@ struct RunStatus
     // that are set aside now.
     int hungCount = 0;
     QList<int> setAsideEntries;
+    // While input holds the running entry: "yes" or "no", or "none" and why it
+    // cannot; empty while the option is off.
+    QString held;
+    QString heldReason;
 };

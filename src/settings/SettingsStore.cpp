@@ -37,6 +37,7 @@ const QString BackdropImage = QStringLiteral("BackdropImage");
 const QString Seamless = QStringLiteral("Seamless");
 const QString KeepAwake = QStringLiteral("KeepAwake");
 const QString DisplayOff = QStringLiteral("DisplayOff");
+const QString HoldOnInput = QStringLiteral("HoldOnInput");
 
 // `prefix` and the position in decimal, built in one piece: there are such
 // keys for every entry of the list.
@@ -91,6 +92,12 @@ void writeOption(PrivateProfile &profile, const QString &key, bool value, bool b
 {
     if (value != byDefault || profile.contains(WBCondition, key))
         profile.writeBool(WBCondition, key, value);
+}
+
+void writeOption(PrivateProfile &profile, const QString &key, int value)
+{
+    if (value != 0 || profile.contains(WBCondition, key))
+        profile.writeInteger(WBCondition, key, value);
 }
 
 // The same for the time limits: written for every entry once one has been set.
@@ -187,6 +194,11 @@ bool SettingsStore::unattended() const
 bool SettingsStore::keepAwake() const
 {
     return m_profile.readBool(WBCondition, KeepAwake, true);
+}
+
+std::chrono::seconds SettingsStore::holdOnInput() const
+{
+    return std::chrono::seconds(readLimited(HoldOnInput, 0, 0, int(MaxHoldOnInput.count())));
 }
 
 qsizetype SettingsStore::storedEntryCount(qsizetype entryCount) const
@@ -322,6 +334,7 @@ void SettingsStore::save(StoredSettings settings, StartUp startUp) const
         settings.seamless = seamless();
         settings.unattended = unattended();
         settings.keepAwake = keepAwake();
+        settings.holdOnInput = holdOnInput();
     }
     const FileContent stored = readFile(m_location.iniFilePath);
     if (!stored.error.isEmpty())
@@ -338,6 +351,7 @@ void SettingsStore::save(StoredSettings settings, StartUp startUp) const
     writeOption(profile, Seamless, settings.seamless);
     writeOption(profile, Unattended, settings.unattended);
     writeOption(profile, KeepAwake, settings.keepAwake, true);
+    writeOption(profile, HoldOnInput, int(settings.holdOnInput.count()));
     if (replaceList) {
         profile.writeInteger(WBCondition, ItemNum, int(settings.entries.size()));
         for (qsizetype i = 0; i < settings.entries.size(); ++i)

@@ -23,6 +23,8 @@ struct StoredSettings
     bool seamless = false;
     bool unattended = false; // launch failures do not hold the run up
     bool keepAwake = true;   // the screen is held awake while a run is active
+    // Input holds the running entry for this long; 0: never.
+    std::chrono::seconds holdOnInput{0};
     QStringList entries;
     QList<bool> checkMarks;                 // one per entry; a missing one counts as unchecked
     QList<std::chrono::seconds> timeLimits; // one per entry; a missing one is none
@@ -60,6 +62,7 @@ public:
     static constexpr int MaxQuickFailRuns = 100;
     static constexpr std::chrono::minutes DefaultSetAside{10};
     static constexpr std::chrono::minutes MaxSetAside = std::chrono::hours(24);
+    static constexpr std::chrono::seconds MaxHoldOnInput = std::chrono::hours(1);
 
     // How far the start-up got. One that failed (the list file could not be
     // read, or the start-up stopped part-way) left the window without the
@@ -103,6 +106,9 @@ public:
     bool unattended() const;
     // Whether a run holds the screen awake; on by default.
     bool keepAwake() const;
+    // How long input holds the running entry: "HoldOnInput" seconds, kept
+    // between 0 (never, the default) and MaxHoldOnInput.
+    std::chrono::seconds holdOnInput() const;
     // One check mark per entry: those stored for the first entries, up to the
     // number stored; the others unchecked.
     QList<bool> checkMarks(qsizetype entryCount) const;
@@ -140,7 +146,7 @@ public:
     // writes the settings into it and saves it, then saves the list file. Each
     // file is replaced atomically. After a failed start-up the list file, the
     // check marks, the time limits, Loop and the backdrop, "next at once",
-    // Unattended and Keep awake options stay as stored. Throws AppError when a
+    // Unattended, Keep awake and hold on input options stay as stored. Throws AppError when a
     // file cannot be written, or when the INI file cannot be read (writing over
     // it would drop the keys it holds); then neither file changes.
     void save(StoredSettings settings, StartUp startUp) const;

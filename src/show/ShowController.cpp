@@ -1,6 +1,7 @@
 #include "show/ShowController.h"
 
 #include "platform/DisplayPower.h"
+#include "platform/InputActivity.h"
 #include "platform/ProcessIdentity.h"
 #include "platform/ScreenAwake.h"
 #include "platform/WallClock.h"
@@ -8,6 +9,7 @@
 #include "run/RunLog.h"
 #include "run/RunSequence.h"
 #include "settings/SettingsStore.h"
+#include "show/HoldOnInput.h"
 #include "show/Playlist.h"
 #include "show/ScreenKeeper.h"
 
@@ -20,6 +22,7 @@ ShowController::Parts ShowController::Parts::system()
     parts.clock = [] { return std::make_unique<SystemWallClock>(); };
     parts.screenAwake = [] { return std::make_unique<SystemScreenAwake>(); };
     parts.displayPower = [] { return std::make_unique<SystemDisplayPower>(); };
+    parts.inputActivity = [] { return std::make_unique<SystemInputActivity>(); };
     parts.runLogPath = RunLog::defaultPath();
     parts.positionPath = ShowPositionFile::defaultPath();
     return parts;
@@ -32,7 +35,8 @@ ShowController::ShowController(UserMessages &messages, const Parts &parts, QObje
       m_launcher(parts.launcher(m_flags, messages)),
       m_run(std::make_unique<RunSequence>(*m_playlist, *m_launcher, m_flags)),
       m_clock(parts.clock()),
-      m_screen(std::make_unique<ScreenKeeper>(parts.screenAwake(), parts.displayPower()))
+      m_screen(std::make_unique<ScreenKeeper>(parts.screenAwake(), parts.displayPower())),
+      m_hold(std::make_unique<HoldOnInput>(parts.inputActivity(), RunSequence::steadyClock))
 {
     // From start-up on, a run may go on.
     m_flags.runEnabled = true;
@@ -78,6 +82,16 @@ ShowController::ShowController(UserMessages &messages, const Parts &parts, QObje
             [this](const RunEvent &event) { m_runLog->runEvent(event); });
     connect(m_screen.get(), &ScreenKeeper::statusChanged, this, &ShowController::statusChanged);
     connect(m_playlist, &Playlist::edited, this, [this] { m_listIdentity.clear(); });
+    connect(m_hold.get(), &HoldOnInput::limitPaused, this, [this] { m_launcher->pauseLimit(); });
+    connect(m_hold.get(), &HoldOnInput::limitResumed, this,
+            [this](std::chrono::milliseconds left) { m_launcher->resumeLimit(left); });
+    connect(m_hold.get(), &HoldOnInput::released, this, [this] {
+        if (std::exchange(m_endAfterHold, false))
+            skip(By::Schedule);
+    });
+    connect(m_hold.get(), &HoldOnInput::happened, this,
+            [this](const RunEvent &event) { m_runLog->runEvent(event); });
+    connect(m_hold.get(), &HoldOnInput::statusChanged, this, &ShowController::statusChanged);
     connect(this, &ShowController::optionsChanged, this, &ShowController::settingsChanged);
 }
 
@@ -142,9 +156,13 @@ void ShowController::stop(By by)
     }
     if (!m_run->isRunning())
         return;
-    // The show ends now: the running entry is ended as Skip ends it.
+    // The show ends now: the running entry is ended as Skip ends it, once
+    // nobody uses it any more.
     m_run->stop();
-    skip(by);
+    if (m_hold->isHeld())
+        m_endAfterHold = true;
+    else
+        skip(by);
 }
 
 void ShowController::skip(By /*by: a skip ends the entry whoever asks*/)
@@ -196,6 +214,25 @@ bool ShowController::keepAwake() const
     return m_screen->keepAwake();
 }
 
+void ShowController::setHoldOnInput(std::chrono::seconds holdFor)
+{
+    if (m_hold->holdFor() == holdFor)
+        return;
+    m_hold->setHoldFor(holdFor);
+    Q_EMIT optionsChanged();
+    Q_EMIT statusChanged();
+}
+
+std::chrono::seconds ShowController::holdOnInput() const
+{
+    return m_hold->holdFor();
+}
+
+QString ShowController::holdOnInputUnavailable() const
+{
+    return m_hold->unavailableReason();
+}
+
 void ShowController::setSchedule(const ScheduleTexts &texts)
 {
     m_schedule = texts;
@@ -231,6 +268,8 @@ void ShowController::logBackdropProblem(const QString &picture, const QString &r
 
 void ShowController::logQuit()
 {
+    // The stretch of input under way ends with this Lantora.
+    m_hold->entryEnded();
     RunEvent quit;
     quit.type = RunEvent::Type::Quit;
     runEvent(quit);
@@ -261,6 +300,7 @@ RunStatus ShowController::status() const
     status.loop = m_flags.loop;
     status.schedule = m_scheduler->statusText();
     m_screen->describe(status);
+    m_hold->describe(status);
     status.hungCount = m_hungCount;
     status.setAsideEntries = m_run->setAsideEntries();
     if (m_nowPlaying) {
@@ -286,6 +326,7 @@ void ShowController::load(const SettingsStore &store)
     setNextAtOnce(store.seamless());
     setUnattended(store.unattended());
     setKeepAwake(store.keepAwake());
+    setHoldOnInput(store.holdOnInput());
     m_screen->setDisplayOff(store.displayOff());
     const QList<bool> checkMarks = store.checkMarks(m_playlist->count());
     for (int i = 0; i < checkMarks.size(); ++i)
@@ -304,6 +345,7 @@ void ShowController::store(StoredSettings &settings) const
     settings.seamless = m_flags.seamless;
     settings.unattended = m_flags.unattended;
     settings.keepAwake = m_screen->keepAwake();
+    settings.holdOnInput = m_hold->holdFor();
     settings.entries = m_playlist->texts();
     for (int i = 0; i < m_playlist->count(); ++i) {
         settings.checkMarks << m_playlist->isTicked(i);
@@ -321,6 +363,7 @@ void ShowController::runEvent(const RunEvent &event)
         return;
     }
     // Every other event means that nothing runs now.
+    const bool wasPlaying = m_nowPlaying.has_value();
     switch (event.type) {
     case RunEvent::Type::Launch:
         m_nowPlaying = NowPlaying{event.path, event.time};
@@ -343,7 +386,14 @@ void ShowController::runEvent(const RunEvent &event)
     m_position.entryRunning = m_nowPlaying.has_value();
     // The position first: a kill between the two finds the launch in it.
     savePosition();
+    // The entry's last stretch of input is logged ahead of its end.
+    if (wasPlaying && !m_nowPlaying) {
+        m_endAfterHold = false;
+        m_hold->entryEnded();
+    }
     m_runLog->runEvent(event);
+    if (m_nowPlaying)
+        m_hold->entryStarted(event, m_playlist->timeLimit(event.entry));
     m_playlist->setPlaying(m_nowPlaying ? event.entry : -1);
     // A failed entry stays marked until it next starts, a set-aside one until
     // it is tried again.

@@ -16,6 +16,8 @@
 #include <optional>
 
 class DisplayPower;
+class HoldOnInput;
+class InputActivity;
 class Launcher;
 class Playlist;
 class ScreenAwake;
@@ -54,12 +56,13 @@ public:
         std::function<std::unique_ptr<WallClock>()> clock;
         std::function<std::unique_ptr<ScreenAwake>()> screenAwake;
         std::function<std::unique_ptr<DisplayPower>()> displayPower;
+        std::function<std::unique_ptr<InputActivity>()> inputActivity;
         QString runLogPath;
         // Where the show's position is kept for --resume; empty: nowhere.
         QString positionPath;
 
-        // The launcher of programs and files, the system's clock, its screen
-        // and display, the user's run log.
+        // The launcher of programs and files, the system's clock, its screen,
+        // display and input, the user's run log.
         static Parts system();
     };
 
@@ -79,7 +82,8 @@ public:
 
     // Start does nothing while a run goes on, but takes back a pending stop.
     // Stop takes effect after the running program; by the opening hours it
-    // ends that program too. Skip ends the running entry politely.
+    // ends that program too, once no input holds it. Skip ends the running
+    // entry politely.
     void start(By by);
     // Goes on where the show stood when the last Lantora ended without a quit
     // (a crash, a kill, a hang): adopts the entry that still runs from then.
@@ -98,6 +102,11 @@ public:
     // Hold the screen awake while a run is active.
     void setKeepAwake(bool on);
     bool keepAwake() const;
+    // Input holds the running entry for this long after it (see InputHold); zero: never.
+    void setHoldOnInput(std::chrono::seconds holdFor);
+    std::chrono::seconds holdOnInput() const;
+    // Why input cannot hold the show on this desktop; empty where it can.
+    QString holdOnInputUnavailable() const;
     // New opening hours, followed at once: inside them the show starts.
     void setSchedule(const ScheduleTexts &texts);
     const ScheduleTexts &schedule() const { return m_schedule; }
@@ -123,9 +132,9 @@ public:
     std::optional<Scheduler::NextChange> nextChange() const;
 
     // The show's part of the settings: the entries with their ticks and time
-    // limits, Loop, "next at once", Unattended, Keep awake, the opening hours
-    // (not yet followed) with their display switch, the close's grace and the
-    // run log's room. Throws AppError when the list cannot be
+    // limits, Loop, "next at once", Unattended, Keep awake, the hold on input,
+    // the opening hours (not yet followed) with their display switch, the
+    // close's grace and the run log's room. Throws AppError when the list cannot be
     // read; what comes after it is then left as it was.
     void load(const SettingsStore &store);
     void store(StoredSettings &settings) const;
@@ -135,7 +144,7 @@ Q_SIGNALS:
     void runEventLogged(const RunEvent &event);
     void runningChanged(bool running);
     void startEnabledChanged(bool enabled);
-    // Loop, "next at once", Unattended or Keep awake changed.
+    // Loop, "next at once", Unattended, Keep awake or the hold on input changed.
     void optionsChanged();
     // Something the settings store changed: the list, an option, the hours.
     void settingsChanged();
@@ -160,6 +169,9 @@ private:
     std::unique_ptr<WallClock> m_clock;
     std::unique_ptr<Scheduler> m_scheduler;
     std::unique_ptr<ScreenKeeper> m_screen;
+    std::unique_ptr<HoldOnInput> m_hold;
+    // The opening hours ended the show during a hold: the entry ends with the hold.
+    bool m_endAfterHold = false;
     // Entries ended as hung since start-up.
     int m_hungCount = 0;
     std::unique_ptr<ShowPositionFile> m_positionFile;

@@ -2,6 +2,7 @@
 
 #include "platform/Autostart.h"
 #include "platform/ProgramFile.h"
+#include "settings/SettingsStore.h"
 #include "show/ShowController.h"
 #include "ui/ActionLink.h"
 #include "ui/Backdrop.h"
@@ -11,6 +12,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QUrl>
@@ -51,6 +53,10 @@ TrayMenu::TrayMenu(ShowController &show, Backdrop &backdrop, const Commands &com
                                 &TrayMenu::applyUnattended);
     m_keepAwake =
         addCheckItem("KeepAwake", QStringLiteral("画面を消さない"), &TrayMenu::applyKeepAwake);
+    m_holdOnInput = addCheckItem("HoldOnInput", QStringLiteral("操作中は次へ進まない"),
+                                 &TrayMenu::applyHoldOnInput);
+    m_holdSeconds = newItem(m_menu, "HoldSeconds", QString());
+    connect(m_holdSeconds, &QAction::triggered, this, &TrayMenu::askHoldSeconds);
     m_autostart = addCheckItem("Autostart", QStringLiteral("ログオン時に自動開始"),
                                &TrayMenu::applyAutostart);
     addCommand("Schedule1", QStringLiteral("スケジュール..."), commands.schedule);
@@ -95,6 +101,20 @@ void TrayMenu::showOptions()
     m_nextAtOnce->setChecked(m_show.nextAtOnce());
     m_unattended->setChecked(m_show.unattended());
     m_keepAwake->setChecked(m_show.keepAwake());
+    const std::chrono::seconds hold = m_show.holdOnInput();
+    if (hold > std::chrono::seconds::zero())
+        m_lastHold = hold;
+    m_holdOnInput->setChecked(hold > std::chrono::seconds::zero());
+    m_holdSeconds->setText(
+        QStringLiteral("操作が止まってから待つ時間: %1 秒...").arg(m_lastHold.count()));
+    // Where the desktop does not show us its input, the items say why.
+    const QString unavailable = m_show.holdOnInputUnavailable();
+    m_holdOnInput->setEnabled(unavailable.isEmpty());
+    m_holdSeconds->setEnabled(unavailable.isEmpty());
+    m_holdOnInput->setText(
+        unavailable.isEmpty()
+            ? QStringLiteral("操作中は次へ進まない")
+            : QStringLiteral("操作中は次へ進まない (使えません: %1)").arg(unavailable));
 }
 
 void TrayMenu::showAutostart()
@@ -125,6 +145,29 @@ void TrayMenu::applyUnattended()
 void TrayMenu::applyKeepAwake()
 {
     m_show.setKeepAwake(m_keepAwake->isChecked());
+}
+
+void TrayMenu::applyHoldOnInput()
+{
+    m_show.setHoldOnInput(m_holdOnInput->isChecked() ? m_lastHold : std::chrono::seconds::zero());
+}
+
+void TrayMenu::askHoldSeconds()
+{
+    auto *dialog = new QInputDialog(m_menu->parentWidget());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Lantora"));
+    dialog->setLabelText(QStringLiteral("操作が止まってから次へ進むまでの秒数"));
+    dialog->setInputMode(QInputDialog::IntInput);
+    dialog->setIntRange(1, int(SettingsStore::MaxHoldOnInput.count()));
+    dialog->setIntValue(int(m_lastHold.count()));
+    // Choosing the time turns the hold on.
+    connect(dialog, &QInputDialog::intValueSelected, this, [this](int seconds) {
+        m_lastHold = std::chrono::seconds(seconds);
+        m_show.setHoldOnInput(m_lastHold);
+        showOptions();
+    });
+    dialog->open();
 }
 
 void TrayMenu::applyAutostart()

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <chrono>
+
 class Backdrop;
 class QAction;
 class QMenu;
@@ -51,6 +53,9 @@ private:
     void applyNextAtOnce();
     void applyUnattended();
     void applyKeepAwake();
+    void applyHoldOnInput();
+    // How long input holds the show, asked in a box that does not hold the menu up.
+    void askHoldSeconds();
     void applyAutostart();
     // ログを開く: the run log in the desktop's application for it.
     void openRunLog();
@@ -63,6 +68,10 @@ private:
     QAction *m_nextAtOnce;
     QAction *m_unattended;
     QAction *m_keepAwake;
+    QAction *m_holdOnInput;
+    QAction *m_holdSeconds;
+    // The hold's time chosen last, also while the hold is off.
+    std::chrono::seconds m_lastHold{30};
     QAction *m_autostart;
     QSystemTrayIcon *m_icon;
 };

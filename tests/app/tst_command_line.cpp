@@ -182,6 +182,16 @@ void TestCommandLine::statusLine_data()
     troubled.setAsideEntries = {0, 3};
     QTest::newRow("hung and set-aside entries")
         << troubled << QByteArray("state=idle loop=off schedule=off hung=2 set-aside=0,3");
+    RunStatus inputHeld;
+    inputHeld.held = QStringLiteral("yes");
+    QTest::newRow("held by input") << inputHeld << QByteArray("state=idle loop=off held=yes");
+    RunStatus cannotHold;
+    cannotHold.held = QStringLiteral("none");
+    cannotHold.heldReason = QStringLiteral("a Wayland session does not show its input");
+    QTest::newRow("input cannot hold, and why")
+        << cannotHold
+        << QByteArray("state=idle loop=off held=none "
+                      R"(held-reason="a Wayland session does not show its input")");
 }
 
 void TestCommandLine::statusLine()

@@ -2,6 +2,7 @@
 #include "platform/DirectoryWalk.h"
 #include "platform/FileVersion.h"
 #include "platform/HangWatch.h"
+#include "platform/InputActivity.h"
 #include "platform/LaunchCloser.h"
 #include "platform/OsInfo_win.h"
 #include "platform/ProcessRunner.h"
@@ -64,6 +65,7 @@ private Q_SLOTS:
     void closerEndsTheLaunch_data();
     void closerEndsTheLaunch();
     void screenHeldByTheExecutionState();
+    void inputSeenFromTheLastInputTime();
     void launchedProgramsGetNoCrashDialog_data();
     void launchedProgramsGetNoCrashDialog();
     void windowThatStopsAnsweringIsHung_data();
@@ -578,6 +580,31 @@ void TestPlatformWindows::screenHeldByTheExecutionState()
     }
     // Let go as it goes.
     QCOMPARE(SetThreadExecutionState(ES_CONTINUOUS), EXECUTION_STATE(ES_CONTINUOUS));
+}
+
+void TestPlatformWindows::inputSeenFromTheLastInputTime()
+{
+    SystemInputActivity input;
+    QVERIFY(input.unavailableReason().isEmpty());
+    QSignalSpy seen(&input, &InputActivity::inputSeen);
+    INPUT move{};
+    move.type = INPUT_MOUSE;
+    move.mi.dx = 5;
+    move.mi.dwFlags = MOUSEEVENTF_MOVE;
+    // Input from before the watch holds nothing.
+    QCOMPARE(SendInput(1, &move, sizeof(move)), 1u);
+    input.watch(true);
+    QTest::qWait(1500);
+    QCOMPARE(seen.size(), 0);
+
+    move.mi.dx = -5;
+    QCOMPARE(SendInput(1, &move, sizeof(move)), 1u);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, 3000);
+
+    input.watch(false);
+    QCOMPARE(SendInput(1, &move, sizeof(move)), 1u);
+    QTest::qWait(1500);
+    QCOMPARE(seen.size(), 1);
 }
 
 namespace {

@@ -61,6 +61,8 @@ public:
     QMap<QString, std::chrono::milliseconds> ran;
     int pauses = 0;
     int skips = 0;
+    // "pause", and "resume" with the time left in ms, as the limit was told.
+    QStringList limitHolds;
     int runMs = 0;
     QMap<QString, std::function<void()>> whileRunning;
     std::function<void()> duringPause;
@@ -138,6 +140,11 @@ public:
     {
         ++skips;
         return false;
+    }
+    void pauseLimit() override { limitHolds << QStringLiteral("pause"); }
+    void resumeLimit(std::chrono::milliseconds left) override
+    {
+        limitHolds << QStringLiteral("resume %1").arg(left.count());
     }
     void setCloseGrace(std::chrono::milliseconds) override {}
     void setHungAfter(std::chrono::milliseconds) override {}

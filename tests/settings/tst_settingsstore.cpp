@@ -50,6 +50,8 @@ private Q_SLOTS:
     void showOptions();
     void keepAwakeWrittenOnceChanged_data();
     void keepAwakeWrittenOnceChanged();
+    void holdOnInputKeptInRangeAndWrittenOnceChanged_data();
+    void holdOnInputKeptInRangeAndWrittenOnceChanged();
     void failedCloseChangesNothing_data();
     void failedCloseChangesNothing();
     void failedStartUpKeepsStoredList_data();
@@ -579,6 +581,46 @@ void TestSettingsStore::keepAwakeWrittenOnceChanged()
     SettingsStore next(location);
     next.readIniFile();
     QCOMPARE(next.keepAwake(), chosen);
+}
+
+// Off (0) by default, so written once it has been on.
+void TestSettingsStore::holdOnInputKeptInRangeAndWrittenOnceChanged_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<QByteArray>("written"); // empty: no HoldOnInput key
+    QTest::newRow("never chosen: the file stays as before")
+        << QByteArray() << 0 << 0 << QByteArray();
+    QTest::newRow("turned on") << QByteArray() << 0 << 30 << QByteArray("HoldOnInput=30\r\n");
+    QTest::newRow("on before, now off") << QByteArray("[WBCondition]\r\nHoldOnInput=20\r\n") << 20
+                                        << 0 << QByteArray("HoldOnInput=0\r\n");
+    QTest::newRow("longer than an hour") << QByteArray("[WBCondition]\r\nHoldOnInput=99999\r\n")
+                                         << 3600 << 3600 << QByteArray("HoldOnInput=3600\r\n");
+    QTest::newRow("negative") << QByteArray("[WBCondition]\r\nHoldOnInput=-5\r\n") << 0 << 0
+                              << QByteArray("HoldOnInput=0\r\n");
+}
+
+void TestSettingsStore::holdOnInputKeptInRangeAndWrittenOnceChanged()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(int, stored);
+    QFETCH(int, chosen);
+    QFETCH(QByteArray, written);
+    const SettingsLocation location = storedFiles(ini, QByteArray());
+    SettingsStore store(location);
+    store.readIniFile();
+    QCOMPARE(store.holdOnInput().count(), stored);
+    StoredSettings settings = readAtStartUp(store, m_program);
+
+    settings.holdOnInput = std::chrono::seconds(chosen);
+    store.save(settings, SettingsStore::StartUp::Completed);
+    const QByteArray saved = readTestFile(location.iniFilePath);
+    QVERIFY2(written.isEmpty() ? !saved.contains("HoldOnInput") : saved.contains(written),
+             saved.constData());
+    SettingsStore next(location);
+    next.readIniFile();
+    QCOMPARE(next.holdOnInput().count(), chosen);
 }
 
 void TestSettingsStore::failedCloseChangesNothing_data()

@@ -1,4 +1,5 @@
 #include "platform/DisplayPower.h"
+#include "platform/InputActivity.h"
 #include "platform/ScreenAwake.h"
 #include "run/FakeRunParts.h"
 #include "run/RunLog.h"
@@ -68,6 +69,21 @@ public:
 private:
     QStringList &m_journal;
 };
+
+// Input as the test gives it, seen only while watched.
+class FakeInputActivity : public InputActivity
+{
+public:
+    bool watching = false;
+
+    QString unavailableReason() const override { return {}; }
+    void watch(bool on) override { watching = on; }
+    void give()
+    {
+        if (watching)
+            Q_EMIT inputSeen();
+    }
+};
 } // namespace
 
 class TestShowController : public QObject
@@ -98,6 +114,8 @@ private Q_SLOTS:
     void displayFollowsTheOpeningHours_data();
     void displayFollowsTheOpeningHours();
     void displayComesOnForAShowStartedAfterHours();
+    void inputHoldsTheLimitAndTheHoursButNoSkip_data();
+    void inputHoldsTheLimitAndTheHoursButNoSkip();
 
 private:
     // Entries "A", "B", … ticked as given.
@@ -127,6 +145,7 @@ private:
     QStringList m_screenJournal;
     FakeScreenAwake *m_awake = nullptr;
     FakeDisplayPower *m_display = nullptr;
+    FakeInputActivity *m_input = nullptr;
     std::unique_ptr<ShowController> m_show;
 };
 
@@ -154,6 +173,11 @@ void TestShowController::init()
         auto display = std::make_unique<FakeDisplayPower>(m_screenJournal);
         m_display = display.get();
         return display;
+    };
+    parts.inputActivity = [this] {
+        auto input = std::make_unique<FakeInputActivity>();
+        m_input = input.get();
+        return input;
     };
     parts.runLogPath = m_dir.filePath(QStringLiteral("run.log"));
     QFile::remove(parts.runLogPath);
@@ -634,6 +658,49 @@ void TestShowController::displayComesOnForAShowStartedAfterHours()
     QVERIFY(waitForRunEnd());
 
     QCOMPARE(m_screenJournal, (QStringList{"display on", "hold", "A runs", "release"}));
+}
+
+void TestShowController::inputHoldsTheLimitAndTheHoursButNoSkip_data()
+{
+    QTest::addColumn<By>("by");
+    QTest::addColumn<bool>("stop"); // else a skip
+    QTest::addColumn<int>("skipsAtOnce");
+    QTest::newRow("skip by hand") << By::Hand << false << 1;
+    QTest::newRow("skip by a script") << By::Script << false << 1;
+    QTest::newRow("the opening hours end the show") << By::Schedule << true << 0;
+}
+
+void TestShowController::inputHoldsTheLimitAndTheHoursButNoSkip()
+{
+    QFETCH(By, by);
+    QFETCH(bool, stop);
+    QFETCH(int, skipsAtOnce);
+    setEntries({true});
+    m_show->playlist().setTimeLimit(0, std::chrono::seconds(10));
+    m_show->setHoldOnInput(std::chrono::seconds(1));
+    m_launcher->runMs = 3000;
+    m_show->start(By::Hand);
+    QVERIFY(m_input->watching);
+
+    m_input->give();
+    QCOMPARE(m_show->status().held, QStringLiteral("yes"));
+    QCOMPARE(m_launcher->limitHolds, QStringList{"pause"});
+    stop ? m_show->stop(by) : m_show->skip(by);
+    QCOMPARE(m_launcher->skips, skipsAtOnce);
+
+    // A second after the input the hold is over: the limit goes on with
+    // what it had left when the input came, at once after the start.
+    QTRY_COMPARE(m_show->status().held, QStringLiteral("no"));
+    QCOMPARE(m_launcher->skips, 1);
+    QCOMPARE(m_launcher->limitHolds.size(), 2);
+    const int left = m_launcher->limitHolds.at(1).section(u' ', 1).toInt();
+    QVERIFY2(left > 9900 && left <= 10000, qPrintable(m_launcher->limitHolds.at(1)));
+    QVERIFY(waitForRunEnd());
+    QVERIFY(!m_input->watching);
+    const QString log = QString::fromUtf8(readTestFile(m_dir.filePath("run.log")));
+    const QRegularExpression interaction(
+        QStringLiteral(R"(\tinteraction\t0\tA\t\t\tstart=\S+ duration=0\.\d{3}s\n)"));
+    QVERIFY2(interaction.match(log).hasMatch(), qPrintable(log));
 }
 
 QTEST_MAIN(TestShowController)

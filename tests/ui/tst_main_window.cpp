@@ -192,11 +192,18 @@ void TestMainWindow::trayMenu()
     QStringList items;
     for (QAction *item : menu->actions())
         items << (item->isSeparator() ? QStringLiteral("-") : item->text());
+    // Where the desktop shows no input, the hold's item says why after its caption.
+    const QString hold = action("HoldOnInput")->text();
+    QVERIFY2(hold.startsWith(QStringLiteral("操作中は次へ進まない")), qPrintable(hold));
+    QCOMPARE(action("HoldOnInput")->isEnabled(),
+             m_window->showController().holdOnInputUnavailable().isEmpty());
     QCOMPARE(items, (QStringList{"Lantora設定 (&C)", "-", "Start (&S)", "Stop (&P)", "次へ",
                                  "Loop (&L)", "背景を表示", "すぐに次へ", "エラーで停止しない",
-                                 "画面を消さない", "ログオン時に自動開始", "スケジュール...",
-                                 "ログを開く", "-", "バージョン情報 (&A)", "-", "終了"}));
-    for (const char *option : {"Loop1", "ShowBackdrop", "NextAtOnce", "Unattended", "Autostart"}) {
+                                 "画面を消さない", hold, "操作が止まってから待つ時間: 30 秒...",
+                                 "ログオン時に自動開始", "スケジュール...", "ログを開く", "-",
+                                 "バージョン情報 (&A)", "-", "終了"}));
+    for (const char *option :
+         {"Loop1", "ShowBackdrop", "NextAtOnce", "Unattended", "HoldOnInput", "Autostart"}) {
         QVERIFY2(action(option)->isCheckable(), option);
         QVERIFY2(!action(option)->isChecked(), option);
     }
