@@ -2,7 +2,8 @@
 // check marks, the INI file and the list file together. The write is split
 // into processor time, the time spent syncing and the sync and rename calls,
 // and set beside its physical floor: the same bytes written to temporary files
-// beside the real ones, synced, renamed over them, and the folder synced. So
+// in the same folder, synced, renamed over copies of the real files (which the
+// store, as in the program, alone writes), and the folder synced. So
 // the figures mean the same on any disk. The save and its floor take turns at
 // going first, and their ratio is taken within each round.
 
@@ -208,6 +209,11 @@ int main()
         first.save(stored, SettingsStore::StartUp::Completed);
     }
     const QStringList paths{location.iniFilePath, location.listFilePath};
+    QStringList floorPaths;
+    for (const QString &path : paths) {
+        floorPaths.append(path + QStringLiteral(".floor-copy"));
+        QFile::copy(path, floorPaths.last());
+    }
 
     Medians loads, saves, floors;
     std::vector<double> ratios, processorRatios;
@@ -230,7 +236,7 @@ int main()
         // writes but for the check values.
         const auto floor = [&] {
             const QList<QByteArray> written{contentOf(paths.at(0)), contentOf(paths.at(1))};
-            return measure([&] { writeFloor(paths, written); });
+            return measure([&] { writeFloor(floorPaths, written); });
         };
         Cost saveCost, floorCost;
         if (round % 2 == 0) {

@@ -54,14 +54,17 @@ QString entryKey(QStringView prefix, qsizetype position)
     return key;
 }
 
+constexpr QStringView CheckMarkPrefix = u"PrgPath";
+constexpr QStringView TimeLimitPrefix = u"PrgTime";
+
 QString checkMarkKey(qsizetype position)
 {
-    return entryKey(u"PrgPath", position);
+    return entryKey(CheckMarkPrefix, position);
 }
 
 QString timeLimitKey(qsizetype position)
 {
-    return entryKey(u"PrgTime", position);
+    return entryKey(TimeLimitPrefix, position);
 }
 
 // A settings file as read: its bytes, or why it cannot be read. A missing file
@@ -96,10 +99,19 @@ void writeOption(PrivateProfile &profile, const QString &key, bool value, bool b
 // The same for the time limits: written for every entry once one has been set.
 bool holdsTimeLimits(const PrivateProfile &profile, const StoredSettings &settings)
 {
-    for (qsizetype i = 0; i < settings.entries.size(); ++i) {
-        if (settings.timeLimits.value(i, SettingsStore::NoTimeLimit) !=
-                SettingsStore::NoTimeLimit ||
-            profile.contains(WBCondition, timeLimitKey(i)))
+    const auto isSet = [](std::chrono::seconds limit) {
+        return limit != SettingsStore::NoTimeLimit;
+    };
+    const qsizetype entries = settings.entries.size();
+    if (std::any_of(settings.timeLimits.cbegin(),
+                    settings.timeLimits.cbegin() + qMin(entries, settings.timeLimits.size()),
+                    isSet))
+        return true;
+    // Most files hold no time limit at all: spared a look-up for every entry.
+    if (!profile.containsKeyStartingWith(WBCondition, TimeLimitPrefix))
+        return false;
+    for (qsizetype i = 0; i < entries; ++i) {
+        if (profile.contains(WBCondition, timeLimitKey(i)))
             return true;
     }
     return false;
@@ -123,9 +135,26 @@ void SettingsStore::readIniFile()
     RenameLog(renameLogPath()).completeLeftOver(files);
     for (const QString &file : files + QStringList{renameLogPath()})
         removeLeftOverStagedFiles(file);
+    readIni();
+}
+
+SettingsStore::FileStamp SettingsStore::iniFileStamp() const
+{
+    const QFileInfo file(m_location.iniFilePath);
+    if (!file.exists())
+        return {};
+    return {file.size(), file.lastModified(), file.metadataChangeTime()};
+}
+
+void SettingsStore::readIni()
+{
+    // Stamped before it is read: a change meanwhile shows at the next save.
+    m_iniStamp = iniFileStamp();
     // An INI file that cannot be read gives the defaults; the close then refuses
     // to write over it.
-    m_profile.setContent(readFile(m_location.iniFilePath).bytes);
+    FileContent file = readFile(m_location.iniFilePath);
+    m_iniReadError = file.error;
+    m_profile.setContent(file.bytes);
 }
 
 WindowBounds SettingsStore::windowBounds() const
@@ -304,7 +333,7 @@ AppError SettingsStore::failure(Failure failure, const QString &systemReason) co
     Q_UNREACHABLE();
 }
 
-void SettingsStore::save(StoredSettings settings, StartUp startUp) const
+void SettingsStore::save(StoredSettings settings, StartUp startUp)
 {
     const bool replaceList = startUp == StartUp::Completed;
     if (replaceList) {
@@ -323,10 +352,14 @@ void SettingsStore::save(StoredSettings settings, StartUp startUp) const
         settings.unattended = unattended();
         settings.keepAwake = keepAwake();
     }
-    const FileContent stored = readFile(m_location.iniFilePath);
-    if (!stored.error.isEmpty())
+    if (!m_iniReadError.isEmpty() || m_iniStamp != iniFileStamp())
+        readIni();
+    if (!m_iniReadError.isEmpty())
         throw failure(Failure::IniNotWritten, readErrorOf(m_location.iniFilePath));
-    PrivateProfile profile(stored.bytes);
+    // Written into as it stands; until the new files are in place it runs
+    // ahead of the file, so a failed save leaves it to be read again.
+    PrivateProfile &profile = m_profile;
+    m_iniStamp.reset();
     profile.writeInteger(Window, Left, settings.windowBounds.left);
     profile.writeInteger(Window, Top, settings.windowBounds.top);
     profile.writeInteger(Window, Width, settings.windowBounds.width);
@@ -339,13 +372,19 @@ void SettingsStore::save(StoredSettings settings, StartUp startUp) const
     writeOption(profile, Unattended, settings.unattended);
     writeOption(profile, KeepAwake, settings.keepAwake, true);
     if (replaceList) {
-        profile.writeInteger(WBCondition, ItemNum, int(settings.entries.size()));
-        for (qsizetype i = 0; i < settings.entries.size(); ++i)
-            profile.writeBool(WBCondition, checkMarkKey(i), settings.checkMarks.value(i));
+        const qsizetype entries = settings.entries.size();
+        profile.writeInteger(WBCondition, ItemNum, int(entries));
+        QStringList marks;
+        marks.reserve(entries);
+        for (qsizetype i = 0; i < entries; ++i)
+            marks.append(settings.checkMarks.value(i) ? QStringLiteral("1") : QStringLiteral("0"));
+        profile.writeNumbered(WBCondition, CheckMarkPrefix, marks);
         if (holdsTimeLimits(profile, settings)) {
-            for (qsizetype i = 0; i < settings.entries.size(); ++i)
-                profile.writeInteger(WBCondition, timeLimitKey(i),
-                                     int(settings.timeLimits.value(i, NoTimeLimit).count()));
+            QStringList limits;
+            limits.reserve(entries);
+            for (qsizetype i = 0; i < entries; ++i)
+                limits.append(QString::number(settings.timeLimits.value(i, NoTimeLimit).count()));
+            profile.writeNumbered(WBCondition, TimeLimitPrefix, limits);
         }
     }
     // Written only when changed: a file without opening hours gets none.
@@ -377,4 +416,5 @@ void SettingsStore::save(StoredSettings settings, StartUp startUp) const
     if (replaceList && listFile.folder() != iniFile.folder())
         syncFolder(listFile.folder());
     renames.remove();
+    m_iniStamp = iniFileStamp();
 }
