@@ -398,16 +398,21 @@ void SettingsStore::save(StoredSettings settings, StartUp startUp)
     // disk leaves both old ones; then the two renames follow each other at once,
     // noted beforehand so that the next start completes them should a kill or a
     // power cut fall between them: the INI file never parts from its list file.
+    // Alone, the INI file is synced at once; with the list file, both are
+    // synced together with the note.
     AtomicFile iniFile(m_location.iniFilePath);
-    if (!iniFile.prepare(profile.content()))
+    const QByteArray iniContent = profile.content();
+    if (replaceList ? !iniFile.write(iniContent) : !iniFile.prepare(iniContent))
         throw failure(Failure::IniNotWritten, iniFile.errorString());
     AtomicFile listFile(m_location.listFilePath);
-    if (replaceList && !listFile.prepare(ListFile::encode(settings.entries)))
+    if (replaceList && !listFile.write(ListFile::encode(settings.entries)))
         throw failure(Failure::ListNotWritten, listFile.errorString());
     const RenameLog renames(renameLogPath());
     QString reason;
     if (replaceList && !renames.note({&iniFile, &listFile}, &reason))
-        throw failure(Failure::IniNotWritten, reason);
+        throw failure(listFile.errorString().isEmpty() ? Failure::IniNotWritten
+                                                       : Failure::ListNotWritten,
+                      reason);
     if (!iniFile.commit())
         throw failure(Failure::IniNotWritten, iniFile.errorString());
     if (replaceList && !listFile.commit())
