@@ -1,12 +1,12 @@
 // Times the start-up read and the close write of a 10,000-entry list with its
 // check marks, the INI file and the list file together. The write is split
 // into processor time, the time spent in sync calls (summed over the threads
-// that make them) and the sync and rename calls,
-// and set beside its physical floor: the same bytes written to temporary files
-// in the same folder, synced, renamed over copies of the real files (which the
-// store, as in the program, alone writes), and the folder synced. So
-// the figures mean the same on any disk. The save and its floor take turns at
-// going first, and their ratio is taken within each round.
+// that make them) and the sync and rename calls, and set beside its physical
+// floor: the same bytes written to temporary files in the same folder, synced,
+// renamed over copies of the real files (which the store, as in the program,
+// alone writes), and the folder synced. So the figures mean the same on any
+// disk. The save and its floor take turns at going first, and their ratio is
+// taken within each round.
 
 #include "settings/SettingsLocation.h"
 #include "settings/SettingsStore.h"
