@@ -1,12 +1,14 @@
 // What waiting for a launched program costs: CPU time used by Lantora while a
 // program sleeps for 10 s, and the delay from the program's exit to the end of
-// the wait beyond the documented pause. Then, with "next at once" on, the time
-// from a program's exit to the next entry's start, and how often a looping run
-// launches an entry that exits at once.
+// the wait beyond the documented pause. Then, with "next at once" on and the run
+// log written as in the real program, the time from a program's exit to the
+// next program's start, and how often a looping run launches an entry that
+// exits at once.
 #include "LaunchBench.h"
 #include "run/EntryList.h"
 #include "run/ItemLauncher.h"
 #include "run/RunFlags.h"
+#include "run/RunLog.h"
 #include "run/RunSequence.h"
 
 #include <QCoreApplication>
@@ -23,6 +25,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -87,6 +90,16 @@ double median(std::vector<qint64> values)
                              : double(values[middle - 1] + values[middle]) / 2.0;
 }
 
+// "min/median/max" of microseconds, in milliseconds.
+std::string spreadMs(const std::vector<qint64> &us)
+{
+    const auto [least, most] = std::minmax_element(us.begin(), us.end());
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f/%.2f/%.2f", double(*least) / 1000.0, median(us) / 1000.0,
+                  double(*most) / 1000.0);
+    return text;
+}
+
 int measureLongWait(const QTemporaryDir &dir)
 {
     const QString exitStamp = dir.filePath(QStringLiteral("exit"));
@@ -128,10 +141,11 @@ int measureLongWait(const QTemporaryDir &dir)
 }
 
 // A program that runs 1.2 s (one that ends within a second is followed after a
-// pause), then the next entry, with "next at once" on: from
-// the first one's exit to the run launching the next entry, and from that
-// launch to the next program running (its own start-up, not ours). `suffix`
-// chooses the route: ".exe" direct, none through the desktop.
+// pause), then the next entry, with "next at once" on and the run log written:
+// from the first one's exit to the next program's first command, split into
+// the part up to the run launching it and the part after (the system's process
+// start and the program's own start-up). `suffix` chooses the route: ".exe"
+// direct, none through the desktop.
 int measureNextAtOnce(const QTemporaryDir &dir, const char *route, const QString &suffix)
 {
     const QString exitStamp = dir.filePath(QStringLiteral("first-exit"));
@@ -149,12 +163,17 @@ int measureNextAtOnce(const QTemporaryDir &dir, const char *route, const QString
     PrintedMessages messages;
     ItemLauncher launcher(flags, messages);
     RunSequence run(list, launcher, flags);
+    // The default room of the run log, 128 MiB.
+    RunLog runLog(dir.filePath(QStringLiteral("run.log")), qint64(128) << 20);
+    launcher.setObserver(&runLog);
+    run.setObserver(&runLog);
     QEventLoop loop;
     QObject::connect(&run, &RunSequence::runningChanged, &loop, [&loop](bool running) {
         if (!running)
             loop.quit();
     });
 
+    std::vector<qint64> toStart;
     std::vector<qint64> toLaunch;
     std::vector<qint64> toRunning;
     for (int round = 0; round < SeamlessRounds; ++round) {
@@ -166,15 +185,15 @@ int measureNextAtOnce(const QTemporaryDir &dir, const char *route, const QString
         const qint64 startedUs = readStamp(startStamp);
         if (exitedUs == 0 || startedUs == 0)
             return 1;
+        toStart.push_back(startedUs - exitedUs);
         toLaunch.push_back(list.reachedSecondUs - exitedUs);
         toRunning.push_back(startedUs - list.reachedSecondUs);
     }
-    const auto ms = [](double us) { return us / 1000.0; };
-    std::printf("next at once, %s, %d rounds: exit to next launch median %.2f ms, max %.2f ms "
-                "(goal <= 20 ms); launch to the next program running median %.2f ms\n",
-                route, SeamlessRounds, ms(median(toLaunch)),
-                ms(double(*std::max_element(toLaunch.begin(), toLaunch.end()))),
-                ms(median(toRunning)));
+    std::printf("next at once, %s, run log on, %d rounds, min/median/max ms: exit to the next "
+                "program's start %s (goal <= 20 ms), of which exit to its launch %s and launch "
+                "to its first command %s\n",
+                route, SeamlessRounds, spreadMs(toStart).c_str(), spreadMs(toLaunch).c_str(),
+                spreadMs(toRunning).c_str());
     return 0;
 }
 // Counts the launches of a run.

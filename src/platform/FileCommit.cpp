@@ -4,14 +4,51 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+
+#include <memory>
+#include <vector>
+
+StagedFile stageFile(const QString &target, const QByteArray &content)
+{
+    StagedFile staged = writeStagedFile(target, content);
+    if (!staged.path.isEmpty() && !syncFile(staged.path, &staged.error)) {
+        QFile::remove(staged.path);
+        staged.path.clear();
+    }
+    return staged;
+}
+
+qsizetype syncFilesTogether(const QStringList &paths, QString *error)
+{
+    std::vector<QString> errors(paths.size());
+    std::vector<char> synced(paths.size(), false);
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (qsizetype i = 1; i < paths.size(); ++i) {
+        threads.emplace_back(
+            QThread::create([&, i] { synced[i] = syncFile(paths.at(i), &errors[i]); }));
+        threads.back()->start();
+    }
+    if (!paths.isEmpty())
+        synced[0] = syncFile(paths.first(), &errors[0]);
+    for (const std::unique_ptr<QThread> &thread : threads)
+        thread->wait();
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (!synced[i]) {
+            *error = errors[i];
+            return i;
+        }
+    }
+    return -1;
+}
 
 void removeLeftOverStagedFiles(const QString &target)
 {
     const QFileInfo file(target);
     const QDateTime aMinuteAgo = QDateTime::currentDateTimeUtc().addSecs(-60);
-    const QFileInfoList staged =
-        file.dir().entryInfoList({file.fileName() + QLatin1String(StagedFileMark) + QLatin1Char('*')},
-                                 QDir::Files | QDir::Hidden);
+    const QFileInfoList staged = file.dir().entryInfoList(
+        {file.fileName() + QLatin1String(StagedFileMark) + QLatin1Char('*')},
+        QDir::Files | QDir::Hidden);
     for (const QFileInfo &leftOver : staged) {
         if (leftOver.lastModified() < aMinuteAgo)
             QFile::remove(leftOver.filePath());

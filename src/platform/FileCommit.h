@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // The system's part in replacing a file as a whole: the new content goes to a
 // file of its own beside the old one and reaches the disk first; then one
@@ -25,6 +26,16 @@ struct StagedFile
 // or that we may not write, is refused as writing it in place would be. A
 // failure leaves nothing behind.
 StagedFile stageFile(const QString &target, const QByteArray &content);
+// The same without the sync: the caller syncs the file before it takes the
+// target's place, as syncFilesTogether() does for several.
+StagedFile writeStagedFile(const QString &target, const QByteArray &content);
+
+// Syncs the file's content to the disk. On failure puts the system's reason in *error.
+bool syncFile(const QString &path, QString *error);
+// Syncs the files to the disk at once, each on a thread of its own: the disk
+// takes them in about the time of one sync. The position of a file that could
+// not be synced, with the system's reason in *error; -1 when all were.
+qsizetype syncFilesTogether(const QStringList &paths, QString *error);
 
 // Removes the staged files of `target` that a kill or a power cut left behind:
 // those more than a minute old, so that a save under way elsewhere keeps its own.

@@ -12,7 +12,6 @@
 
 namespace {
 
-
 QString systemReason()
 {
     return systemErrorText(errno);
@@ -22,8 +21,8 @@ QString systemReason()
 int createBeside(const QByteArray &target, QByteArray *path)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        *path =
-            target + StagedFileMark + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        *path = target + StagedFileMark +
+                QByteArray::number(QRandomGenerator::global()->generate(), 36);
         // 0666 as for any new file: the umask takes off what the user's files do not get.
         const int fd = ::open(path->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
@@ -51,7 +50,7 @@ bool writeAll(int fd, const QByteArray &content)
 
 } // namespace
 
-StagedFile stageFile(const QString &target, const QByteArray &content)
+StagedFile writeStagedFile(const QString &target, const QByteArray &content)
 {
     const QByteArray targetPath = QFile::encodeName(target);
     struct stat old = {};
@@ -65,8 +64,7 @@ StagedFile stageFile(const QString &target, const QByteArray &content)
     const int fd = createBeside(targetPath, &path);
     if (fd < 0)
         return {{}, systemReason()};
-    bool written = (!exists || ::fchmod(fd, old.st_mode & 07777) == 0) && writeAll(fd, content) &&
-                   ::fsync(fd) == 0;
+    bool written = (!exists || ::fchmod(fd, old.st_mode & 07777) == 0) && writeAll(fd, content);
     QString error = written ? QString() : systemReason();
     // close() reports what a file system writing late (over the network) could not write.
     if (::close(fd) != 0 && written) {
@@ -80,6 +78,16 @@ StagedFile stageFile(const QString &target, const QByteArray &content)
     return {QFile::decodeName(path), {}};
 }
 
+bool syncFile(const QString &path, QString *error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (!synced)
+        *error = systemReason();
+    if (fd >= 0)
+        ::close(fd);
+    return synced;
+}
 
 bool renameOver(const QString &staged, const QString &target, QString *error)
 {

@@ -53,7 +53,7 @@ bool writeAll(HANDLE file, const QByteArray &content)
 
 } // namespace
 
-StagedFile stageFile(const QString &target, const QByteArray &content)
+StagedFile writeStagedFile(const QString &target, const QByteArray &content)
 {
     const QFileInfo old(target);
     if (old.isDir())
@@ -65,7 +65,7 @@ StagedFile stageFile(const QString &target, const QByteArray &content)
     const HANDLE file = createBeside(target, &path);
     if (file == INVALID_HANDLE_VALUE)
         return {{}, lastError()};
-    bool written = writeAll(file, content) && FlushFileBuffers(file);
+    bool written = writeAll(file, content);
     const QString error = written ? QString() : lastError();
     CloseHandle(file);
     if (!written) {
@@ -73,6 +73,19 @@ StagedFile stageFile(const QString &target, const QByteArray &content)
         return {{}, error};
     }
     return {path, {}};
+}
+
+bool syncFile(const QString &path, QString *error)
+{
+    const HANDLE file =
+        CreateFileW(nativePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool synced = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file);
+    if (!synced)
+        *error = lastError();
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    return synced;
 }
 
 bool renameOver(const QString &staged, const QString &target, QString *error)

@@ -25,12 +25,21 @@ AtomicFile::~AtomicFile()
         QFile::remove(m_staged);
 }
 
+bool AtomicFile::take(StagedFile staged)
+{
+    m_staged = std::move(staged.path);
+    m_error = std::move(staged.error);
+    return !m_staged.isEmpty();
+}
+
 bool AtomicFile::prepare(const QByteArray &data)
 {
-    const StagedFile staged = stageFile(m_path, data);
-    m_staged = staged.path;
-    m_error = staged.error;
-    return !m_staged.isEmpty();
+    return take(stageFile(m_path, data));
+}
+
+bool AtomicFile::write(const QByteArray &data)
+{
+    return take(writeStagedFile(m_path, data));
 }
 
 bool AtomicFile::commit()
@@ -46,7 +55,7 @@ QString AtomicFile::folder() const
     return QFileInfo(m_path).absolutePath();
 }
 
-bool RenameLog::note(const QList<const AtomicFile *> &files, QString *reason) const
+bool RenameLog::note(const QList<AtomicFile *> &files, QString *reason) const
 {
     // Each prepared file, then the file it replaces; NUL after each, as no path holds one.
     QByteArray content;
@@ -54,7 +63,21 @@ bool RenameLog::note(const QList<const AtomicFile *> &files, QString *reason) co
         content +=
             QFile::encodeName(file->stagedPath()) + '\0' + QFile::encodeName(file->path()) + '\0';
     AtomicFile log(m_path);
-    if (!log.prepare(content) || !log.commit()) {
+    if (!log.write(content)) {
+        *reason = log.errorString();
+        return false;
+    }
+    QStringList staged{log.stagedPath()};
+    for (const AtomicFile *file : files)
+        staged.append(file->stagedPath());
+    const qsizetype failed = syncFilesTogether(staged, reason);
+    if (failed >= 0) {
+        if (failed > 0)
+            files.at(failed - 1)->m_error = *reason;
+        return false;
+    }
+    // The note takes its place once whole on the disk, and before any file it names.
+    if (!log.commit()) {
         *reason = log.errorString();
         return false;
     }

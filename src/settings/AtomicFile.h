@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileCommit.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -8,9 +10,9 @@
 #include <utility>
 
 // A file replaced as a whole: the new content is written to a temporary file
-// beside it and synced to the disk (prepare), which then takes the old file's
-// place in one rename (commit). A crash, a kill or a full disk leaves either
-// the old or the new file, never a truncated one. An existing file that is not
+// beside it and synced to the disk (prepare, or write and then a RenameLog's
+// note), which then takes the old file's place in one rename (commit). A crash, a kill or a full
+// disk leaves either the old or the new file, never a truncated one. An existing file that is not
 // writable is refused; a symbolic link has its target replaced. Until
 // committed, the old file stays as it was and the temporary file goes with the
 // object.
@@ -23,6 +25,9 @@ public:
     AtomicFile &operator=(const AtomicFile &) = delete;
 
     bool prepare(const QByteArray &data);
+    // Writes the temporary file without syncing it: a RenameLog syncs it with
+    // its note.
+    bool write(const QByteArray &data);
     bool commit();
     // The file replaced (a link's target), and the prepared file that replaces it.
     const QString &path() const { return m_path; }
@@ -33,6 +38,9 @@ public:
     QString folder() const;
 
 private:
+    friend class RenameLog;
+    bool take(StagedFile staged);
+
     QString m_path;
     QString m_staged;
     QString m_error;
@@ -47,9 +55,11 @@ class RenameLog
 public:
     explicit RenameLog(QString path) : m_path(std::move(path)) {}
 
-    // Notes, durably, that each prepared file is to take its file's place. On
-    // failure puts the system's reason in *reason.
-    bool note(const QList<const AtomicFile *> &files, QString *reason) const;
+    // Notes, durably, that each written file is to take its file's place. The
+    // files and the note reach the disk together, in about the time of one
+    // sync. On failure gives the file that could not be synced its reason (see
+    // errorString()), and puts the system's reason in *reason.
+    bool note(const QList<AtomicFile *> &files, QString *reason) const;
     // The renames are done: the note goes.
     void remove() const;
     // Completes the renames of a note left behind, for files among `ownFiles`

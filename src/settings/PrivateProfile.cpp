@@ -5,8 +5,10 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <climits>
 #include <optional>
+#include <ranges>
 
 namespace {
 
@@ -180,23 +182,22 @@ void PrivateProfile::setContent(const QByteArray &bytes)
 
 QByteArray PrivateProfile::content() const
 {
-    const auto texts = [this] {
-        QStringList lines;
-        for (const Section &section : m_sections) {
-            for (const Line &line : section.lines)
-                lines.append(line.text);
-        }
-        return lines;
-    };
+    // Every line's text in order, encoded in one pass.
+    const auto texts =
+        m_sections | std::views::transform([](const Section &section) -> const QList<Line> & {
+            return section.lines;
+        }) |
+        std::views::join |
+        std::views::transform([](const Line &line) -> const QString & { return line.text; });
     switch (m_encoding) {
     case Encoding::Utf8:
-        return joinLines({}, texts(), QStringConverter::Utf8);
+        return joinLines({}, texts, QStringConverter::Utf8);
     case Encoding::Utf8WithMark:
-        return joinLines(Utf8Mark, texts(), QStringConverter::Utf8);
+        return joinLines(Utf8Mark, texts, QStringConverter::Utf8);
     case Encoding::Utf16Le:
-        return joinLines(Utf16LeMark, texts(), QStringConverter::Utf16LE);
+        return joinLines(Utf16LeMark, texts, QStringConverter::Utf16LE);
     case Encoding::Utf16Be:
-        return joinLines(Utf16BeMark, texts(), QStringConverter::Utf16BE);
+        return joinLines(Utf16BeMark, texts, QStringConverter::Utf16BE);
     case Encoding::LegacyCodePage:
     case Encoding::Bytes:
         break;
@@ -298,21 +299,35 @@ bool PrivateProfile::contains(const QString &section, const QString &key) const
     return findValue(section, key).has_value();
 }
 
-void PrivateProfile::writeString(const QString &section, const QString &key, const QString &value)
+bool PrivateProfile::containsKeyStartingWith(const QString &section, QStringView prefix) const
 {
     const auto sectionAt = m_sectionIndex.constFind(Name(section));
-    if (sectionAt == m_sectionIndex.cend()) {
-        addName(m_sectionIndex, Name(section), m_sections.size());
-        m_sections.append(Section{{writtenLine(u'[' + section + u']')}, {}});
-        addLine(m_sections.back(), writtenLine(keyLine(key, value)));
-        return;
-    }
-    Section &found = m_sections[*sectionAt];
-    const auto keyAt = found.keys.constFind(Name(key));
-    if (keyAt != found.keys.cend()) {
+    if (sectionAt == m_sectionIndex.cend())
+        return false;
+    const NameIndex &keys = m_sections[*sectionAt].keys;
+    return std::any_of(keys.keyBegin(), keys.keyEnd(), [prefix](const Name &key) {
+        return key.text.startsWith(prefix, Qt::CaseInsensitive);
+    });
+}
+
+PrivateProfile::Section &PrivateProfile::sectionToWrite(const QString &section)
+{
+    const auto sectionAt = m_sectionIndex.constFind(Name(section));
+    if (sectionAt != m_sectionIndex.cend())
+        return m_sections[*sectionAt];
+    addName(m_sectionIndex, Name(section), m_sections.size());
+    m_sections.append(Section{{writtenLine(u'[' + section + u']')}, {}});
+    return m_sections.back();
+}
+
+void PrivateProfile::writeInto(Section &section, QStringView key, const QString &value)
+{
+    // Looked up without a copy of the key: only a new key keeps one.
+    const auto keyAt = section.keys.constFind(Name(QString(), key));
+    if (keyAt != section.keys.cend()) {
         // A line whose value stays the same stays as it is; a changed one keeps
         // the key's spelling.
-        Line &line = found.lines[*keyAt];
+        Line &line = section.lines[*keyAt];
         const qsizetype equals = line.text.indexOf(u'=');
         if (QStringView(line.text).sliced(equals + 1).trimmed() != value)
             line = writtenLine(keyLine(QStringView(line.text).first(equals).trimmed(), value));
@@ -320,11 +335,36 @@ void PrivateProfile::writeString(const QString &section, const QString &key, con
     }
     // After the section's last line that holds something, so that blank lines
     // before the next section stay where they are.
-    qsizetype at = found.lines.size();
-    while (at > 1 && QStringView(found.lines[at - 1].text).trimmed().isEmpty())
+    qsizetype at = section.lines.size();
+    while (at > 1 && QStringView(section.lines[at - 1].text).trimmed().isEmpty())
         --at;
-    found.lines.insert(at, writtenLine(keyLine(key, value)));
-    addName(found.keys, Name(key), at);
+    section.lines.insert(at, writtenLine(keyLine(key, value)));
+    addName(section.keys, Name(key.toString()), at);
+}
+
+void PrivateProfile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    writeInto(sectionToWrite(section), key, value);
+}
+
+void PrivateProfile::writeNumbered(const QString &section, QStringView prefix,
+                                   const QStringList &values)
+{
+    Section &found = sectionToWrite(section);
+    // One buffer for every key: the prefix, then up to 19 digits.
+    QString key(prefix.size() + 19, Qt::Uninitialized);
+    QChar *digitsAt = std::copy(prefix.begin(), prefix.end(), key.data());
+    for (qsizetype position = 0; position < values.size(); ++position) {
+        char16_t digits[19];
+        qsizetype count = 0;
+        qsizetype rest = position;
+        do {
+            digits[count++] = char16_t(u'0' + rest % 10);
+            rest /= 10;
+        } while (rest > 0);
+        std::reverse_copy(digits, digits + count, digitsAt);
+        writeInto(found, QStringView(key).first(prefix.size() + count), values.at(position));
+    }
 }
 
 void PrivateProfile::writeInteger(const QString &section, const QString &key, int value)

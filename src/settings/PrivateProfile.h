@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -68,12 +69,17 @@ public:
     bool readBool(const QString &section, const QString &key, bool defaultValue) const;
     // Whether the section holds the key, whatever its value.
     bool contains(const QString &section, const QString &key) const;
+    // Whether the section holds a key whose name begins with `prefix`.
+    bool containsKeyStartingWith(const QString &section, QStringView prefix) const;
 
     void writeString(const QString &section, const QString &key, const QString &value);
     // Signed decimal.
     void writeInteger(const QString &section, const QString &key, int value);
     // "1" or "0".
     void writeBool(const QString &section, const QString &key, bool value);
+    // Writes `prefix`0, `prefix`1, ... with the values in order, as writeString
+    // would one by one: the keys a list keeps for each of its entries.
+    void writeNumbered(const QString &section, QStringView prefix, const QStringList &values);
 
 private:
     // A section or key name as the file spells it: a piece of a line, which it
@@ -117,6 +123,9 @@ private:
     };
 
     static void addName(NameIndex &names, const Name &name, qsizetype place);
+    // The first section of that name, added at the end of the file when there is none.
+    Section &sectionToWrite(const QString &section);
+    void writeInto(Section &section, QStringView key, const QString &value);
     static void addLine(Section &section, Line line);
     // Adds a line read from the file to the end of the profile.
     void appendLine(Line line);

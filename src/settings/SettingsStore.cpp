@@ -55,14 +55,17 @@ QString entryKey(QStringView prefix, qsizetype position)
     return key;
 }
 
+constexpr QStringView CheckMarkPrefix = u"PrgPath";
+constexpr QStringView TimeLimitPrefix = u"PrgTime";
+
 QString checkMarkKey(qsizetype position)
 {
-    return entryKey(u"PrgPath", position);
+    return entryKey(CheckMarkPrefix, position);
 }
 
 QString timeLimitKey(qsizetype position)
 {
-    return entryKey(u"PrgTime", position);
+    return entryKey(TimeLimitPrefix, position);
 }
 
 // A settings file as read: its bytes, or why it cannot be read. A missing file
@@ -103,10 +106,19 @@ void writeOption(PrivateProfile &profile, const QString &key, int value)
 // The same for the time limits: written for every entry once one has been set.
 bool holdsTimeLimits(const PrivateProfile &profile, const StoredSettings &settings)
 {
-    for (qsizetype i = 0; i < settings.entries.size(); ++i) {
-        if (settings.timeLimits.value(i, SettingsStore::NoTimeLimit) !=
-                SettingsStore::NoTimeLimit ||
-            profile.contains(WBCondition, timeLimitKey(i)))
+    const auto isSet = [](std::chrono::seconds limit) {
+        return limit != SettingsStore::NoTimeLimit;
+    };
+    const qsizetype entries = settings.entries.size();
+    if (std::any_of(settings.timeLimits.cbegin(),
+                    settings.timeLimits.cbegin() + qMin(entries, settings.timeLimits.size()),
+                    isSet))
+        return true;
+    // Most files hold no time limit at all: spared a look-up for every entry.
+    if (!profile.containsKeyStartingWith(WBCondition, TimeLimitPrefix))
+        return false;
+    for (qsizetype i = 0; i < entries; ++i) {
+        if (profile.contains(WBCondition, timeLimitKey(i)))
             return true;
     }
     return false;
@@ -130,9 +142,26 @@ void SettingsStore::readIniFile()
     RenameLog(renameLogPath()).completeLeftOver(files);
     for (const QString &file : files + QStringList{renameLogPath()})
         removeLeftOverStagedFiles(file);
+    readIni();
+}
+
+SettingsStore::FileStamp SettingsStore::iniFileStamp() const
+{
+    const QFileInfo file(m_location.iniFilePath);
+    if (!file.exists())
+        return {};
+    return {file.size(), file.lastModified(), file.metadataChangeTime()};
+}
+
+void SettingsStore::readIni()
+{
+    // Stamped before it is read: a change meanwhile shows at the next save.
+    m_iniStamp = iniFileStamp();
     // An INI file that cannot be read gives the defaults; the close then refuses
     // to write over it.
-    m_profile.setContent(readFile(m_location.iniFilePath).bytes);
+    FileContent file = readFile(m_location.iniFilePath);
+    m_iniReadError = file.error;
+    m_profile.setContent(file.bytes);
 }
 
 WindowBounds SettingsStore::windowBounds() const
@@ -316,7 +345,7 @@ AppError SettingsStore::failure(Failure failure, const QString &systemReason) co
     Q_UNREACHABLE();
 }
 
-void SettingsStore::save(StoredSettings settings, StartUp startUp) const
+void SettingsStore::save(StoredSettings settings, StartUp startUp)
 {
     const bool replaceList = startUp == StartUp::Completed;
     if (replaceList) {
@@ -336,10 +365,14 @@ void SettingsStore::save(StoredSettings settings, StartUp startUp) const
         settings.keepAwake = keepAwake();
         settings.holdOnInput = holdOnInput();
     }
-    const FileContent stored = readFile(m_location.iniFilePath);
-    if (!stored.error.isEmpty())
+    if (!m_iniReadError.isEmpty() || m_iniStamp != iniFileStamp())
+        readIni();
+    if (!m_iniReadError.isEmpty())
         throw failure(Failure::IniNotWritten, readErrorOf(m_location.iniFilePath));
-    PrivateProfile profile(stored.bytes);
+    // Written into as it stands; until the new files are in place it runs
+    // ahead of the file, so a failed save leaves it to be read again.
+    PrivateProfile &profile = m_profile;
+    m_iniStamp.reset();
     profile.writeInteger(Window, Left, settings.windowBounds.left);
     profile.writeInteger(Window, Top, settings.windowBounds.top);
     profile.writeInteger(Window, Width, settings.windowBounds.width);
@@ -353,13 +386,19 @@ void SettingsStore::save(StoredSettings settings, StartUp startUp) const
     writeOption(profile, KeepAwake, settings.keepAwake, true);
     writeOption(profile, HoldOnInput, int(settings.holdOnInput.count()));
     if (replaceList) {
-        profile.writeInteger(WBCondition, ItemNum, int(settings.entries.size()));
-        for (qsizetype i = 0; i < settings.entries.size(); ++i)
-            profile.writeBool(WBCondition, checkMarkKey(i), settings.checkMarks.value(i));
+        const qsizetype entries = settings.entries.size();
+        profile.writeInteger(WBCondition, ItemNum, int(entries));
+        QStringList marks;
+        marks.reserve(entries);
+        for (qsizetype i = 0; i < entries; ++i)
+            marks.append(settings.checkMarks.value(i) ? QStringLiteral("1") : QStringLiteral("0"));
+        profile.writeNumbered(WBCondition, CheckMarkPrefix, marks);
         if (holdsTimeLimits(profile, settings)) {
-            for (qsizetype i = 0; i < settings.entries.size(); ++i)
-                profile.writeInteger(WBCondition, timeLimitKey(i),
-                                     int(settings.timeLimits.value(i, NoTimeLimit).count()));
+            QStringList limits;
+            limits.reserve(entries);
+            for (qsizetype i = 0; i < entries; ++i)
+                limits.append(QString::number(settings.timeLimits.value(i, NoTimeLimit).count()));
+            profile.writeNumbered(WBCondition, TimeLimitPrefix, limits);
         }
     }
     // Written only when changed: a file without opening hours gets none.
@@ -373,16 +412,21 @@ void SettingsStore::save(StoredSettings settings, StartUp startUp) const
     // disk leaves both old ones; then the two renames follow each other at once,
     // noted beforehand so that the next start completes them should a kill or a
     // power cut fall between them: the INI file never parts from its list file.
+    // Alone, the INI file is synced at once; with the list file, both are
+    // synced together with the note.
     AtomicFile iniFile(m_location.iniFilePath);
-    if (!iniFile.prepare(profile.content()))
+    const QByteArray iniContent = profile.content();
+    if (replaceList ? !iniFile.write(iniContent) : !iniFile.prepare(iniContent))
         throw failure(Failure::IniNotWritten, iniFile.errorString());
     AtomicFile listFile(m_location.listFilePath);
-    if (replaceList && !listFile.prepare(ListFile::encode(settings.entries)))
+    if (replaceList && !listFile.write(ListFile::encode(settings.entries)))
         throw failure(Failure::ListNotWritten, listFile.errorString());
     const RenameLog renames(renameLogPath());
     QString reason;
     if (replaceList && !renames.note({&iniFile, &listFile}, &reason))
-        throw failure(Failure::IniNotWritten, reason);
+        throw failure(listFile.errorString().isEmpty() ? Failure::IniNotWritten
+                                                       : Failure::ListNotWritten,
+                      reason);
     if (!iniFile.commit())
         throw failure(Failure::IniNotWritten, iniFile.errorString());
     if (replaceList && !listFile.commit())
@@ -391,4 +435,5 @@ void SettingsStore::save(StoredSettings settings, StartUp startUp) const
     if (replaceList && listFile.folder() != iniFile.folder())
         syncFolder(listFile.folder());
     renames.remove();
+    m_iniStamp = iniFileStamp();
 }

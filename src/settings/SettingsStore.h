@@ -6,11 +6,13 @@
 #include "settings/SettingsLocation.h"
 #include "settings/WindowBounds.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
+#include <optional>
 
 // What the close stores.
 struct StoredSettings
@@ -142,14 +144,16 @@ public:
     // in the INI file.
     bool displayOff() const;
 
-    // Close: reads the INI file again, so that keys no longer written stay,
-    // writes the settings into it and saves it, then saves the list file. Each
-    // file is replaced atomically. After a failed start-up the list file, the
+    // Close: writes the settings into the INI file as read, so that keys no
+    // longer written stay, and saves it, then saves the list file. Each file is
+    // replaced atomically. An INI file changed since this store last read or
+    // wrote it (edited by hand while Lantora runs) is read again first, and so
+    // is one after a failed save. After a failed start-up the list file, the
     // check marks, the time limits, Loop and the backdrop, "next at once",
     // Unattended, Keep awake and hold on input options stay as stored. Throws AppError when a
     // file cannot be written, or when the INI file cannot be read (writing over
     // it would drop the keys it holds); then neither file changes.
-    void save(StoredSettings settings, StartUp startUp) const;
+    void save(StoredSettings settings, StartUp startUp);
 
 private:
     // What can go wrong with the files; failure() words it for the user.
@@ -170,6 +174,21 @@ private:
     // The note of a save's renames while they are under way.
     QString renameLogPath() const;
 
+    // What the INI file looked like when last read or written: a save compares
+    // it with the file instead of reading the file again.
+    struct FileStamp
+    {
+        qint64 size = -1; // -1: no such file
+        QDateTime modified;
+        QDateTime metadataChanged;
+        friend bool operator==(const FileStamp &, const FileStamp &) = default;
+    };
+    FileStamp iniFileStamp() const;
+    // Reads the INI file into m_profile.
+    void readIni();
+
     SettingsLocation m_location;
     PrivateProfile m_profile;
+    QString m_iniReadError;              // QFile's words when the INI file could not be read
+    std::optional<FileStamp> m_iniStamp; // none: m_profile may differ from the file
 };

@@ -4,7 +4,10 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QStringConverter>
+#include <QStringEncoder>
 #include <QStringList>
+
+#include <algorithm>
 
 // The UTF-8 byte-order mark.
 inline constexpr QByteArrayView Utf8Mark("\xEF\xBB\xBF");
@@ -32,7 +35,22 @@ template <typename View> QList<View> splitLines(View text)
     return lines;
 }
 
-// `mark`, then each line in the encoding followed by CR LF. Encoded straight
-// into one buffer: a long list makes no second copy of itself.
-QByteArray joinLines(QByteArrayView mark, const QStringList &lines,
-                     QStringConverter::Encoding encoding);
+// `mark`, then each line (any range of QString) in the encoding followed by CR
+// LF. Encoded straight into one buffer: a long list makes no second copy of
+// itself.
+template <typename Lines>
+QByteArray joinLines(QByteArrayView mark, const Lines &lines, QStringConverter::Encoding encoding)
+{
+    QStringEncoder encoder(encoding);
+    qsizetype characters = 0;
+    for (const QString &line : lines)
+        characters += line.size() + 2;
+    QByteArray bytes(mark.size() + encoder.requiredSpace(characters), Qt::Uninitialized);
+    char *out = std::copy(mark.begin(), mark.end(), bytes.data());
+    for (const QString &line : lines) {
+        out = encoder.appendToBuffer(out, line);
+        out = encoder.appendToBuffer(out, u"\r\n");
+    }
+    bytes.truncate(out - bytes.constData());
+    return bytes;
+}

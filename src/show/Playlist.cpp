@@ -124,11 +124,13 @@ QStringList Playlist::texts() const
 
 void Playlist::setTexts(const QStringList &texts)
 {
-    beginResetModel();
-    m_entries.clear();
-    m_entries.reserve(texts.size());
+    // A list of its own: clear() would keep the room of a long list for good.
+    QList<Entry> entries;
+    entries.reserve(texts.size());
     for (const QString &text : texts)
-        m_entries.append({text, false});
+        entries.append({text, false});
+    beginResetModel();
+    m_entries = std::move(entries);
     endResetModel();
     Q_EMIT edited();
 }

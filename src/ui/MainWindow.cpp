@@ -4,6 +4,8 @@
 
 #include "housekeeping/TempSwfCleanup.h"
 #include "platform/Activation.h"
+#include "platform/FreedMemory.h"
+#include "platform/FreedMemory.h"
 #include "platform/ProgramFile.h"
 #include "platform/ShortcutReader.h"
 #include "run/EntryKind.h"
@@ -414,6 +416,8 @@ void MainWindow::deleteEntry()
 void MainWindow::clearAll()
 {
     m_show->playlist().clear();
+    // The list may have been long: what it held goes back to the system.
+    returnFreedMemory();
 }
 
 void MainWindow::addEntry()

@@ -60,6 +60,8 @@ private Q_SLOTS:
     void saveCutOffBetweenRenamesIsCompleted();
     void filesLeftByAKillAreRemoved();
     void scheduleRoundTrip();
+    void saveStartsFromTheFile_data();
+    void saveStartsFromTheFile();
 
 private:
     // The start-up reads in their order, as the window applies them.
@@ -898,6 +900,43 @@ void TestSettingsStore::scheduleRoundTrip()
     SettingsStore next(location);
     next.readIniFile();
     QCOMPARE(next.schedule(), settings.schedule);
+}
+
+void TestSettingsStore::saveStartsFromTheFile_data()
+{
+    // A save writes into the INI file as this store last read or wrote it,
+    // unless that may no longer be what the file holds.
+    QTest::addColumn<bool>("editedByHand"); // else a save failed before
+    QTest::newRow("a key added by hand while running") << true;
+    QTest::newRow("a save failed before") << false;
+}
+
+void TestSettingsStore::saveStartsFromTheFile()
+{
+    QFETCH(bool, editedByHand);
+    const SettingsLocation location = storedFiles(FiveEntryIni, FiveEntryList);
+    SettingsStore store(location);
+    store.readIniFile();
+    StoredSettings settings = readAtStartUp(store, m_program);
+    store.save(settings, SettingsStore::StartUp::Completed);
+    const QByteArray byHand = "[Display]\r\nNote=set by hand\r\n";
+    if (editedByHand) {
+        writeTestFile(location.iniFilePath, readTestFile(location.iniFilePath) + byHand);
+    } else {
+        // The failed save had the backdrop on; the next one, with it off,
+        // leaves the file without the key, as a file that never had it.
+        QVERIFY(QFile::remove(location.listFilePath));
+        makeFolder(location.listFilePath);
+        settings.backdrop = true;
+        QVERIFY_THROWS_EXCEPTION(AppError, store.save(settings, SettingsStore::StartUp::Completed));
+        QVERIFY(QDir(location.listFilePath).removeRecursively());
+        settings.backdrop = false;
+    }
+    settings.windowBounds.left = 70;
+    store.save(settings, SettingsStore::StartUp::Completed);
+    QCOMPARE(readTestFile(location.iniFilePath),
+             QByteArray(FiveEntryIni).replace("Left=10", "Left=70") +
+                 (editedByHand ? byHand : QByteArray()));
 }
 
 StoredSettings TestSettingsStore::readAtStartUp(const SettingsStore &store,

@@ -1,0 +1,3 @@
+#include "platform/FreedMemory.h"
+
+void returnFreedMemory() {}
