@@ -12,6 +12,7 @@ LANTORA_PACKAGES=(
     xvfb xauth openbox x11-apps x11-utils x11-xserver-utils xdotool bc dbus-daemon
     fonts-noto-cjk fonts-symbola qt6-translations-l10n tzdata
     libc-l10n systemd
+    libmosquitto-dev mosquitto mosquitto-clients openssl
 )
 
 # What the Windows program needs besides: the mingw-w64 cross compilers (the

@@ -39,8 +39,9 @@ struct RunEvent
                   // path (as in the list), reason
         Adopt,    // an entry that an earlier Lantora launched and that still runs is
                   // waited for again: as Launch, with ranMs since its real start
-        Resume    // the show goes on where an earlier Lantora left it: entry, pass;
+        Resume,   // the show goes on where an earlier Lantora left it: entry, pass;
                   // the reason when it starts from the top instead
+        Fleet     // the link to the fleet's broker: reason says what became of it
     };
 
     Type type = Type::Launch;
