@@ -68,8 +68,8 @@ void FleetClient::takeCommand(const QString &topic, const QByteArray &payload)
     if (topic != m_topics.command())
         return;
     const QByteArray word = payload.trimmed();
-    // Shown as text that drives no terminal, however it came.
-    const QString shown = escapedText(QString::fromUtf8(word.left(64)));
+    // The run log keeps it on one line that drives no terminal.
+    const QString shown = QString::fromUtf8(word.left(64));
     if (!m_commands) {
         m_show.logFleetNote(
             QStringLiteral("command \"%1\" from the broker ignored: Commands=0").arg(shown));

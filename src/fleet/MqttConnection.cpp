@@ -1,5 +1,7 @@
 #include "fleet/MqttConnection.h"
 
+#include "platform/Inheritance.h"
+
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QSocketNotifier>
@@ -119,6 +121,9 @@ void MqttConnection::connectTo(const QString &address)
 void MqttConnection::watchSocket()
 {
     const int socket = mosquitto_socket(m_client);
+    // Else a program launched meanwhile holds the session open after we die,
+    // and the broker says nothing of it until the keep-alive runs out.
+    keepFromLaunchedPrograms(socket);
     m_readable = new QSocketNotifier(socket, QSocketNotifier::Read, this);
     connect(m_readable, &QSocketNotifier::activated, this,
             [this] { follow(mosquitto_loop_read(m_client, 1)); });
