@@ -59,8 +59,6 @@ MqttConnection::MqttConnection(Options options, QObject *parent)
 
 MqttConnection::~MqttConnection()
 {
-    if (m_lookupId >= 0)
-        QHostInfo::abortHostLookup(m_lookupId);
     // A goodbye, so that the broker does not publish the will.
     if (m_connected) {
         mosquitto_disconnect(m_client);
@@ -81,22 +79,22 @@ void MqttConnection::attempt()
     // given only names that Qt has looked up first, off this thread, so that a
     // name that does not resolve (no network yet) never holds the window.
     if (!QHostAddress(m_options.host).isNull()) {
-        connectTo(m_options.host);
+        startSession();
         return;
     }
-    m_lookupId = QHostInfo::lookupHost(m_options.host, this, [this](const QHostInfo &info) {
-        m_lookupId = -1;
+    // An answer that comes after we have gone goes nowhere: this is its context.
+    QHostInfo::lookupHost(m_options.host, this, [this](const QHostInfo &info) {
         if (info.error() != QHostInfo::NoError) {
             Q_EMIT failed(
                 QStringLiteral("%1 cannot be found: %2").arg(m_options.host, info.errorString()));
             retryLater();
             return;
         }
-        connectTo(m_options.host);
+        startSession();
     });
 }
 
-void MqttConnection::connectTo(const QString &address)
+void MqttConnection::startSession()
 {
     if (m_options.tls) {
         const int result = mosquitto_tls_set(m_client, m_options.caFile.toLocal8Bit().constData(),
@@ -108,7 +106,7 @@ void MqttConnection::connectTo(const QString &address)
             return;
         }
     }
-    const int result = mosquitto_connect_async(m_client, address.toUtf8().constData(),
+    const int result = mosquitto_connect_async(m_client, m_options.host.toUtf8().constData(),
                                                m_options.port, int(m_options.keepAlive.count()));
     if (result != MOSQ_ERR_SUCCESS || mosquitto_socket(m_client) < 0) {
         Q_EMIT failed(errorText(result));

@@ -7,7 +7,6 @@
 
 #include <chrono>
 
-class QHostInfo;
 class QSocketNotifier;
 struct mosquitto;
 
@@ -62,7 +61,7 @@ Q_SIGNALS:
 
 private:
     void attempt();
-    void connectTo(const QString &address);
+    void startSession();
     void watchSocket();
     // After every call into libmosquitto: a failure ends the session.
     void follow(int result);
@@ -80,7 +79,6 @@ private:
     QTimer m_keepAlive;
     QTimer m_retry;
     std::chrono::seconds m_retryDelay = FirstRetryDelay;
-    int m_lookupId = -1;
     bool m_connected = false;
     // Why the broker refused the session, for the failure that follows.
     QString m_refusal;
