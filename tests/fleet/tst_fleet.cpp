@@ -2,6 +2,7 @@
 #include "Broker.h"
 #include "TestFiles.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -97,6 +98,27 @@ const QString Availability = QStringLiteral("lantora/screen1/availability");
 const QString State = QStringLiteral("lantora/screen1/state");
 const QString Command = QStringLiteral("lantora/screen1/cmd");
 
+// The retained messages under `filter` once `done` holds of them, or as the
+// last look found them after `timeoutMs`. A look takes a second, which QTRY
+// would not count against its timeout.
+QList<QByteArray> retainedWhen(const Broker &broker, const QString &filter,
+                               const std::function<bool(const QList<QByteArray> &)> &done,
+                               int timeoutMs = 10000)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    QList<QByteArray> lines;
+    do {
+        lines = broker.retained(filter);
+        lines.removeAll(QByteArray());
+    } while (!done(lines) && !deadline.hasExpired());
+    return lines;
+}
+
+bool hasAny(const QList<QByteArray> &lines)
+{
+    return !lines.isEmpty();
+}
+
 // The moments of the run log's lines, in milliseconds since the epoch.
 qint64 loggedAt(const QByteArray &line)
 {
@@ -120,6 +142,8 @@ private Q_SLOTS:
     void tls_data();
     void tls();
     void discovery();
+    void earlierAnnouncementCleared_data();
+    void earlierAnnouncementCleared();
 };
 
 void TestFleet::stateAndCommands()
@@ -323,17 +347,15 @@ void TestFleet::discovery()
     Broker broker(Broker::Kind::Anonymous);
     Machine machine(fleetSection(broker), 60);
     QVERIFY(machine.start());
-    QList<QByteArray> configs;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (configs = broker.retained(QStringLiteral("homeassistant/#")), configs.size() > 7), 10000);
+    const QList<QByteArray> configs =
+        retainedWhen(broker, QStringLiteral("homeassistant/#"),
+                     [](const QList<QByteArray> &lines) { return lines.size() == 7; });
 
     // What Home Assistant's MQTT discovery asks of each kind.
     const QRegularExpression topicForm(
         QStringLiteral("^homeassistant/(button|sensor|binary_sensor)/screen1/([a-z_]+)/config$"));
     QStringList objects;
-    for (const QByteArray &line : std::as_const(configs)) {
-        if (line.isEmpty())
-            continue;
+    for (const QByteArray &line : configs) {
         const QString topic = QString::fromUtf8(line.left(line.indexOf(' ')));
         const QRegularExpressionMatch match = topicForm.match(topic);
         QVERIFY2(match.hasMatch(), qPrintable(topic));
@@ -364,15 +386,38 @@ void TestFleet::discovery()
     objects.sort();
     QCOMPARE(objects, QStringList({"binary_sensor/running", "button/skip", "button/start",
                                    "button/stop", "sensor/entry", "sensor/since", "sensor/state"}));
+}
 
-    // Without Broker= the next start clears what was announced.
-    machine.quit();
-    machine.writeSettings({});
+void TestFleet::earlierAnnouncementCleared_data()
+{
+    QTest::addColumn<QByteArray>("fleet");
+    QTest::addColumn<int>("retainedAfter");
+    QTest::newRow("Broker= removed") << QByteArray() << 0;
+    // The new name's configs, availability and state.
+    QTest::newRow("renamed") << QByteArray("Name=screen2\r\n") << 9;
+}
+
+void TestFleet::earlierAnnouncementCleared()
+{
+    QFETCH(QByteArray, fleet);
+    QFETCH(int, retainedAfter);
+    Broker broker(Broker::Kind::Anonymous);
+    Machine machine(fleetSection(broker), 60);
     QVERIFY(machine.start());
-    QTRY_VERIFY_WITH_TIMEOUT(broker.retained(QStringLiteral("homeassistant/#")).join().isEmpty(),
-                             10000);
-    QVERIFY(broker.retained(QStringLiteral("lantora/#")).join().isEmpty());
-    QTRY_VERIFY(!machine.logged("fleet", "cleared").isEmpty());
+    QVERIFY(!retainedWhen(broker, QStringLiteral("homeassistant/#"), hasAny).isEmpty());
+    machine.quit();
+
+    if (!fleet.isEmpty())
+        fleet = "Broker=" + broker.url().toUtf8() + "\r\n" + fleet;
+    machine.writeSettings(fleet);
+    QVERIFY(machine.start());
+    QTRY_VERIFY(!machine.logged("fleet", "cleared what screen1 had announced").isEmpty());
+    const QList<QByteArray> retained =
+        retainedWhen(broker, QStringLiteral("#"),
+                     [&](const QList<QByteArray> &lines) { return lines.size() == retainedAfter; });
+    QVERIFY2(retained.size() == retainedAfter, retained.join('\n'));
+    for (const QByteArray &line : std::as_const(retained))
+        QVERIFY2(!line.contains("screen1"), line);
 }
 
 QTEST_GUILESS_MAIN(TestFleet)
