@@ -16,9 +16,10 @@ lantora_layer(settings     schedule platform Qt6::Core)
 lantora_layer(run          schedule platform Qt6::Core)
 lantora_layer(housekeeping schedule platform Qt6::Core)
 lantora_layer(show         settings run schedule platform Qt6::Core)
-lantora_layer(ui           show housekeeping run settings schedule platform
+lantora_layer(fleet        show settings run schedule platform Qt6::Core Qt6::Network)
+lantora_layer(ui           fleet show housekeeping run settings schedule platform
                            Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Svg)
-lantora_layer(app          ui show housekeeping run settings schedule platform
+lantora_layer(app          ui fleet show housekeeping run settings schedule platform
                            Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Svg)
 
 function(lantora_check_layer_links)

@@ -14,6 +14,7 @@ LANTORA_PACKAGES=(
     fonts-noto-cjk fonts-symbola qt6-translations-l10n tzdata
     libc-l10n systemd
     dpkg-dev lintian help2man man-db
+    libmosquitto-dev mosquitto mosquitto-clients openssl
 )
 
 # What the Windows program needs besides: the mingw-w64 cross compilers (the

@@ -46,12 +46,16 @@ CommandLine readCommandLine(const QCoreApplication &app)
         QStringLiteral("resume"),
         QStringLiteral("With --start: go on where the show was when Lantora last ended, "
                        "with the program that still runs from then."));
+    const QCommandLineOption json(
+        QStringLiteral("json"),
+        QStringLiteral("With --status: print the status as one line of JSON, as the fleet's "
+                       "broker gets it."));
     const QCommandLineOption watch(
         QStringLiteral("watch"),
         QStringLiteral("Start Lantora with its show and keep it running: start it again, "
                        "with --start --resume, should it end without a quit or stop "
                        "answering."));
-    parser.addOptions({start, stop, skip, quit, status, autostart, resume, watch});
+    parser.addOptions({start, stop, skip, quit, status, autostart, resume, json, watch});
     parser.process(app);
 
     if (!parser.positionalArguments().isEmpty())
@@ -75,6 +79,9 @@ CommandLine readCommandLine(const QCoreApplication &app)
     commandLine.resume = parser.isSet(resume);
     if (commandLine.resume && commandLine.action != CommandLine::Action::Start)
         refuse(QStringLiteral("--resume goes with --start."));
+    commandLine.json = parser.isSet(json);
+    if (commandLine.json && commandLine.action != CommandLine::Action::Status)
+        refuse(QStringLiteral("--json goes with --status."));
     if (commandLine.action == CommandLine::Action::Autostart) {
         const QString value = parser.value(autostart);
         if (value != QLatin1String("on") && value != QLatin1String("off"))

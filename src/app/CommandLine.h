@@ -20,6 +20,8 @@ struct CommandLine
     bool autostartOn = false;
     // --start --resume: go on where the show stood when Lantora last ended.
     bool resume = false;
+    // --status --json: the status as one line of JSON.
+    bool json = false;
 };
 
 // Reads the application's arguments. --help and --version, and arguments that

@@ -46,9 +46,9 @@ int answered(const QByteArray &reply)
     return fail(QStringLiteral("the running Lantora does not know this command"));
 }
 
-ControlRequest requestFor(CommandLine::Action action)
+ControlRequest requestFor(const CommandLine &commandLine)
 {
-    switch (action) {
+    switch (commandLine.action) {
     case CommandLine::Action::Start:
         return {ControlCommand::Start, {}};
     case CommandLine::Action::Stop:
@@ -58,7 +58,7 @@ ControlRequest requestFor(CommandLine::Action action)
     case CommandLine::Action::Quit:
         return {ControlCommand::Quit, {}};
     case CommandLine::Action::Status:
-        return {ControlCommand::Status, {}};
+        return {ControlCommand::Status, commandLine.json ? JsonStatus : QByteArray()};
     default:
         // What the desktop gave us lets the running instance take the focus.
         return {ControlCommand::Activate, startupActivationToken()};
@@ -114,7 +114,7 @@ std::optional<int> runWithoutWindow(const CommandLine &commandLine, SingleInstan
             return fail(error);
         return EXIT_SUCCESS;
     }
-    const Delivery delivery = deliverRequest(instance, requestFor(commandLine.action));
+    const Delivery delivery = deliverRequest(instance, requestFor(commandLine));
     switch (delivery.outcome) {
     case Delivery::Outcome::Answered:
         if (commandLine.action == CommandLine::Action::Quit && delivery.reply == ControlReply::Ok &&
@@ -140,7 +140,7 @@ std::optional<int> runWithoutWindow(const CommandLine &commandLine, SingleInstan
     case CommandLine::Action::Start:
         return std::nullopt;
     case CommandLine::Action::Status:
-        std::printf("state=not-running\n");
+        std::printf(commandLine.json ? "{\"state\":\"not-running\"}\n" : "state=not-running\n");
         return NotRunning;
     default:
         std::fprintf(stderr, "lantora: Lantora does not run\n");

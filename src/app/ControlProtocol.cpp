@@ -27,19 +27,6 @@ bool isWord(const QByteArray &text)
     return !text.contains(' ') && !text.contains('\n') && !text.contains('\r');
 }
 
-QString stateName(RunState state)
-{
-    switch (state) {
-    case RunState::Idle:
-        return QStringLiteral("idle");
-    case RunState::Running:
-        return QStringLiteral("running");
-    case RunState::Stopping:
-        return QStringLiteral("stopping");
-    }
-    return {};
-}
-
 // A script splits the line at spaces: a value (a path, a reason) that holds
 // one, a quote or anything escaped is quoted, and the status stays one line
 // that drives no terminal.
@@ -81,7 +68,7 @@ std::optional<ControlRequest> decodeRequest(const QByteArray &line)
 
 QByteArray statusLine(const RunStatus &status)
 {
-    QStringList fields{QStringLiteral("state=") + stateName(status.state)};
+    QStringList fields{QStringLiteral("state=") + runStateName(status.state)};
     if (!status.path.isEmpty()) {
         if (status.entry >= 0)
             fields << QStringLiteral("entry=%1").arg(status.entry);

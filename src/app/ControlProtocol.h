@@ -15,7 +15,7 @@ enum class ControlCommand
     Stop,     // the Stop action
     Skip,     // the 次へ action
     Quit,     // the Quit command
-    Status,   // answered with the status line
+    Status,   // answered with the status line; with the argument "json", as JSON
 };
 
 struct ControlRequest
@@ -47,3 +47,6 @@ std::optional<ControlRequest> decodeRequest(const QByteArray &line);
 // positions of the entries set aside now) while there are any. A value with a
 // space, a quote or a backslash in it is quoted.
 QByteArray statusLine(const RunStatus &status);
+
+// The argument of Status that asks for JSON.
+inline const QByteArray JsonStatus = QByteArrayLiteral("json");

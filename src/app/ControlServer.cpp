@@ -3,6 +3,7 @@
 #include "app/ControlProtocol.h"
 #include "platform/SingleInstance.h"
 #include "show/ShowController.h"
+#include "show/StatusJson.h"
 #include "ui/MainWindow.h"
 
 ControlServer::ControlServer(SingleInstance &instance, ShowController &show, MainWindow &window,
@@ -45,6 +46,9 @@ QByteArray ControlServer::answer(const QByteArray &line)
         m_window.requestQuit();
         break;
     case ControlCommand::Status:
+        if (request->argument == JsonStatus)
+            return ControlReply::Ok + ' ' +
+                   statusJson(m_show.status(), QDateTime::currentDateTime());
         return ControlReply::Ok + ' ' + statusLine(m_show.status()) +
                (m_statusSuffix.isEmpty() ? QByteArray() : ' ' + m_statusSuffix);
     }

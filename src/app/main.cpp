@@ -3,12 +3,14 @@
 #include "app/ControlServer.h"
 #include "app/LantoraApplication.h"
 #include "app/Watcher.h"
+#include "fleet/Fleet.h"
 #include "platform/Activation.h"
 #include "platform/OpenFileLimit.h"
 #include "platform/RegularFile.h"
 #include "platform/ServiceManager.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignal.h"
+#include "settings/SettingsStore.h"
 #include "show/ShowController.h"
 #include "ui/MainWindow.h"
 
@@ -64,10 +66,16 @@ int main(int argc, char *argv[])
     // start-up is over.
     ControlServer control(instance, window.showController(), window);
     control.setStatusSuffix(takeWatcherStatus());
+    // Declared after the window, so it goes first: its goodbye speaks of the show.
+    std::unique_ptr<QObject> fleet;
     QMetaObject::invokeMethod(
         &window,
-        [&app, &window, commandLine] {
-            if (app.startUp(window) && commandLine.action == CommandLine::Action::Start) {
+        [&app, &window, &fleet, commandLine] {
+            const bool started = app.startUp(window);
+            // The settings were read even when the list was not.
+            if (const SettingsStore *settings = window.settings())
+                fleet = startFleet(window.showController(), settings->fleet());
+            if (started && commandLine.action == CommandLine::Action::Start) {
                 if (commandLine.resume)
                     window.showController().resume();
                 else

@@ -47,7 +47,8 @@ public:
         QByteArray reply;
     };
 
-    // Linux: the lock and the socket live in $XDG_RUNTIME_DIR, in a folder of
+    // Linux: the lock and the socket live in $XDG_RUNTIME_DIR (or, without it,
+    // in /run/user/<uid> when that is the user's own), in a folder of
     // the user's own state folder that only the user can write, and in the
     // temporary folder with the user id in their names. Windows: in the
     // session's namespace.

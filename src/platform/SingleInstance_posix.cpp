@@ -1,5 +1,6 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/RuntimeFolder.h"
 #include "platform/SystemFolders.h"
 
 #include <QDir>
@@ -56,8 +57,10 @@ SingleInstance::SingleInstance(const QString &name, QObject *parent) : QObject(p
     const auto add = [this](const QString &base, bool privateFolder) {
         m_locations.append({base + QStringLiteral(".lock"), socketPathFor(base), privateFolder});
     };
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (QDir::isAbsolutePath(runtime))
+    // A command from cron or `sudo -u` has no XDG_RUNTIME_DIR, yet the
+    // instance of the user's desktop session listens in that folder.
+    const QString runtime = userRuntimeFolder();
+    if (!runtime.isEmpty())
         add(QDir(runtime).filePath(name), false);
     // Without a runtime folder, a folder that no other user can write: the
     // temporary folder is anybody's, and a file put there first would switch

@@ -41,8 +41,9 @@ struct RunEvent
                   // waited for again: as Launch, with ranMs since its real start
         Resume,   // the show goes on where an earlier Lantora left it: entry, pass;
                   // the reason when it starts from the top instead
-        Input     // someone used the entry: entry, path, began, and ranMs from the
+        Input,    // someone used the entry: entry, path, began, and ranMs from the
                   // first input to the last
+        Fleet     // the link to the fleet's broker: reason says what became of it
     };
 
     Type type = Type::Launch;

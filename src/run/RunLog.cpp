@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 
 namespace {
 QString eventName(RunEvent::Type type)
@@ -43,6 +44,8 @@ QString eventName(RunEvent::Type type)
         return QStringLiteral("resume");
     case RunEvent::Type::Input:
         return QStringLiteral("interaction");
+    case RunEvent::Type::Fleet:
+        return QStringLiteral("fleet");
     }
     return {};
 }
@@ -107,6 +110,7 @@ QString detail(const RunEvent &event)
     case RunEvent::Type::Awake:
     case RunEvent::Type::Display:
     case RunEvent::Type::SetAside:
+    case RunEvent::Type::Fleet:
         return event.reason;
     case RunEvent::Type::Limit:
     case RunEvent::Type::Skip:
@@ -148,6 +152,23 @@ QByteArray RunLog::line(const RunEvent &event)
         escapedText(detail(event)),
     };
     return fields.join(QLatin1Char('\t')).toUtf8();
+}
+
+QJsonObject RunLog::json(const RunEvent &event)
+{
+    QJsonObject object{{QStringLiteral("time"), isoTime(event.time, true)},
+                       {QStringLiteral("event"), eventName(event.type)}};
+    if (event.entry >= 0)
+        object.insert(QStringLiteral("entry"), event.entry);
+    if (!event.path.isEmpty())
+        object.insert(QStringLiteral("path"), event.path);
+    if (event.route)
+        object.insert(QStringLiteral("route"), routeName(event.route));
+    if (event.pid >= 0)
+        object.insert(QStringLiteral("pid"), event.pid);
+    if (const QString text = detail(event); !text.isEmpty())
+        object.insert(QStringLiteral("detail"), text);
+    return object;
 }
 
 void RunLog::runEvent(const RunEvent &event)

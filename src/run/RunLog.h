@@ -6,6 +6,7 @@
 #include <QString>
 
 class QFile;
+class QJsonObject;
 
 // The run log: every event of a run as one tab-separated UTF-8 line, appended
 // to a file that is moved aside when full; the older files are kept up to a
@@ -32,6 +33,8 @@ public:
 
     // time, event, entry, path, route, pid, detail; no line end.
     static QByteArray line(const RunEvent &event);
+    // The same fields as an object, for those who read events as JSON.
+    static QJsonObject json(const RunEvent &event);
 
 private:
     bool append(const QByteArray &line, QString *reason);

@@ -5,12 +5,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 enum class RunState
 {
     Idle,
     Running,
     Stopping // a stop waits for the running program to end
 };
+
+// "idle", "running", "stopping".
+QString runStateName(RunState state);
 
 // The show as a script asks for it.
 struct RunStatus
@@ -42,4 +47,20 @@ struct RunStatus
     // cannot; empty while the option is off.
     QString held;
     QString heldReason;
+    // The run's pass (from 1) while a run goes on; 0 while none does.
+    int pass = 0;
+    // When the opening hours next start or end the show; invalid without one.
+    QDateTime nextChange;
+    bool nextChangeStarts = false;
+    // The last entry that could not be started since start-up.
+    struct Failure
+    {
+        QDateTime time;
+        int entry = -1;
+        QString path;
+        QString reason;
+    };
+    std::optional<Failure> lastFailure;
+    // When this Lantora started.
+    QDateTime upSince;
 };

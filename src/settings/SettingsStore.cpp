@@ -38,6 +38,7 @@ const QString Seamless = QStringLiteral("Seamless");
 const QString KeepAwake = QStringLiteral("KeepAwake");
 const QString DisplayOff = QStringLiteral("DisplayOff");
 const QString HoldOnInput = QStringLiteral("HoldOnInput");
+const QString Fleet = QStringLiteral("Fleet");
 
 // `prefix` and the position in decimal, built in one piece: there are such
 // keys for every entry of the list.
@@ -311,6 +312,23 @@ ScheduleTexts SettingsStore::schedule() const
 bool SettingsStore::displayOff() const
 {
     return m_profile.readBool(Schedule, DisplayOff, false);
+}
+
+FleetSettings SettingsStore::fleet() const
+{
+    FleetSettings fleet;
+    fleet.broker = m_profile.readString(Fleet, QStringLiteral("Broker"), QString()).trimmed();
+    fleet.name = m_profile.readString(Fleet, QStringLiteral("Name"), QString()).trimmed();
+    fleet.user = m_profile.readString(Fleet, QStringLiteral("User"), QString());
+    fleet.passwordFile = m_profile.readString(Fleet, QStringLiteral("PasswordFile"), QString());
+    fleet.caFile = m_profile.readString(Fleet, QStringLiteral("CAFile"), QString());
+    fleet.commands = m_profile.readBool(Fleet, QStringLiteral("Commands"), true);
+    const int keepAlive = m_profile.readInteger(Fleet, QStringLiteral("KeepAlive"),
+                                                int(FleetSettings::DefaultKeepAlive.count()));
+    fleet.keepAlive =
+        std::chrono::seconds(std::clamp(keepAlive, int(FleetSettings::MinKeepAlive.count()),
+                                        int(FleetSettings::MaxKeepAlive.count())));
+    return fleet;
 }
 
 ScheduleTexts SettingsStore::readSchedule(const PrivateProfile &profile)

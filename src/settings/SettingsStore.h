@@ -2,6 +2,7 @@
 
 #include "platform/AppError.h"
 #include "schedule/OpeningHours.h"
+#include "settings/FleetSettings.h"
 #include "settings/PrivateProfile.h"
 #include "settings/SettingsLocation.h"
 #include "settings/WindowBounds.h"
@@ -143,6 +144,9 @@ public:
     // and on at the next opening; off by default. Only read: the user sets it
     // in the INI file.
     bool displayOff() const;
+    // The [Fleet] section; the keep-alive kept between FleetSettings'
+    // MinKeepAlive and MaxKeepAlive.
+    FleetSettings fleet() const;
 
     // Close: writes the settings into the INI file as read, so that keys no
     // longer written stay, and saves it, then saves the list file. Each file is

@@ -40,6 +40,7 @@ ShowController::ShowController(UserMessages &messages, const Parts &parts, QObje
 {
     // From start-up on, a run may go on.
     m_flags.runEnabled = true;
+    m_upSince = m_clock->now();
     // A run with a stop pending counts as ending: the next opening takes it back.
     m_scheduler = std::make_unique<Scheduler>(
         *m_clock, [this] { return m_run->isRunning() && m_flags.runEnabled; });
@@ -266,6 +267,14 @@ void ShowController::logBackdropProblem(const QString &picture, const QString &r
     m_runLog->runEvent(problem);
 }
 
+void ShowController::logFleetNote(const QString &note)
+{
+    RunEvent fleet;
+    fleet.type = RunEvent::Type::Fleet;
+    fleet.reason = note;
+    m_runLog->runEvent(fleet);
+}
+
 void ShowController::logQuit()
 {
     // The stretch of input under way ends with this Lantora.
@@ -303,6 +312,14 @@ RunStatus ShowController::status() const
     m_hold->describe(status);
     status.hungCount = m_hungCount;
     status.setAsideEntries = m_run->setAsideEntries();
+    if (status.state != RunState::Idle)
+        status.pass = m_run->pass();
+    if (const auto next = m_scheduler->nextChange()) {
+        status.nextChange = next->when;
+        status.nextChangeStarts = next->change == Scheduler::Change::Start;
+    }
+    status.lastFailure = m_lastFailure;
+    status.upSince = m_upSince;
     if (m_nowPlaying) {
         status.entry = m_playlist->playingEntry();
         status.path = m_nowPlaying->path;
@@ -399,8 +416,10 @@ void ShowController::runEvent(const RunEvent &event)
     // it is tried again.
     if (event.type == RunEvent::Type::Launch)
         m_playlist->setFailure(event.entry, {});
-    else if (event.type == RunEvent::Type::Failure)
+    else if (event.type == RunEvent::Type::Failure) {
         m_playlist->setFailure(event.entry, event.reason);
+        m_lastFailure = RunStatus::Failure{event.time, event.entry, event.path, event.reason};
+    }
     if (event.type == RunEvent::Type::Launch || event.type == RunEvent::Type::Failure)
         m_playlist->setSetAside(event.entry, {});
     else if (event.type == RunEvent::Type::SetAside)

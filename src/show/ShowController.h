@@ -121,6 +121,8 @@ public:
     void logQuit();
     // Why the backdrop's picture cannot be shown, to the run log.
     void logBackdropProblem(const QString &picture, const QString &reason);
+    // What became of the link to the fleet's broker, to the run log.
+    void logFleetNote(const QString &note);
     QString runLogPath() const;
 
     const RunFlags &flags() const { return m_flags; }
@@ -174,6 +176,8 @@ private:
     bool m_endAfterHold = false;
     // Entries ended as hung since start-up.
     int m_hungCount = 0;
+    std::optional<RunStatus::Failure> m_lastFailure;
+    QDateTime m_upSince;
     std::unique_ptr<ShowPositionFile> m_positionFile;
     // The entry that runs, as the position keeps it; the list's identity,
     // while the list is as it was when it was taken.

@@ -45,6 +45,8 @@ public:
 
     ShowController &showController() { return *m_show; }
     const ShowController &showController() const { return *m_show; }
+    // The settings as start-up read them; none before start-up.
+    const SettingsStore *settings() const { return m_settings.get(); }
 
     // A later start of the program asked this instance to come forward.
     void comeForward(const QByteArray &activationToken);
