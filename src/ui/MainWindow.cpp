@@ -60,7 +60,7 @@ QString linkTarget(const QString &picked)
 {
     QString path = picked;
     // As many links as the system follows in one path.
-    for (int hop = 0; hop < 40 && QFileInfo(path).isSymLink(); ++hop)
+    for (int hop = 0; hop < 40 && QFileInfo(path).isSymbolicLink(); ++hop)
         path = QFileInfo(path).symLinkTarget();
     if (classifyEntry(path) == EntryKind::Shortcut) {
         const std::optional<ShortcutTarget> target = readShortcut(path);

@@ -311,26 +311,37 @@ void TestPlatformWindows::shellOpensDocumentWithItsHandler()
 
 void TestPlatformWindows::shortcutTarget_data()
 {
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("link");
     QTest::addColumn<QString>("target");
 
-    QTest::newRow("local path") << TestLink{.localPath = "C:\\Apps\\Viewer.exe"}.bytes()
+    QTest::newRow("local path") << "Show.LnK"
+                                << TestLink{.localPath = "C:\\Apps\\Viewer.exe"}.bytes()
                                 << "C:\\Apps\\Viewer.exe";
     QTest::newRow("arguments and working folder left out")
+        << "Show.LnK"
         << TestLink{.localPath = "C:\\Demo\\run.exe",
                     .workingFolder = "C:\\Demo",
                     .arguments = "--fullscreen --loop"}
                .bytes()
         << "C:\\Demo\\run.exe";
-    QTest::newRow("no file-system target") << TestLink{}.bytes() << "";
+    QTest::newRow("no file-system target") << "Show.LnK" << TestLink{}.bytes() << "";
+    // The usual lower-case name, which Qt's file information would follow.
+    QTest::newRow("lower case, target missing")
+        << "show.lnk" << TestLink{.localPath = "C:\\Apps\\Gone.exe"}.bytes()
+        << "C:\\Apps\\Gone.exe";
+    const QString folder = QDir::toNativeSeparators(m_dir.path());
+    QTest::newRow("lower case, a folder as target")
+        << "folder.lnk" << TestLink{.localPath = folder.toLocal8Bit()}.bytes() << folder;
 }
 
 // Windows reads the link itself: the stored target as it is, never looked for.
 void TestPlatformWindows::shortcutTarget()
 {
+    QFETCH(QString, name);
     QFETCH(QByteArray, link);
     QFETCH(QString, target);
-    const QString path = m_dir.filePath(QStringLiteral("Show.LnK"));
+    const QString path = m_dir.filePath(name);
     writeTestFile(path, link);
     const std::optional<ShortcutTarget> shortcut = readShortcut(path);
     QVERIFY(shortcut);
