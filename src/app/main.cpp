@@ -5,6 +5,7 @@
 #include "app/Watcher.h"
 #include "platform/Activation.h"
 #include "platform/OpenFileLimit.h"
+#include "platform/ParentConsole.h"
 #include "platform/RegularFile.h"
 #include "platform/ServiceManager.h"
 #include "platform/SingleInstance.h"
@@ -32,6 +33,9 @@ void warnUnprotected(const QString &reason)
 
 int main(int argc, char *argv[])
 {
+    // What a command or a mistake on the command line prints reaches the caller.
+    if (argc > 1)
+        useParentConsole();
     failWritesPastFileSizeLimit();
     raiseOpenFileLimit();
     LantoraApplication::setIdentity();

@@ -1,0 +1,4 @@
+#include "platform/ParentConsole.h"
+
+// A process inherits its parent's terminal and redirections.
+void useParentConsole() {}
