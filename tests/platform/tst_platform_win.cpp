@@ -58,6 +58,7 @@ private Q_SLOTS:
     void cleanupPassesOverReadOnlyFiles();
     void versionResourceReadBack_data();
     void versionResourceReadBack();
+    void programCarriesManifestAndJapaneseDescription();
     void systemValues();
     void osDescription_data();
     void osDescription();
@@ -458,6 +459,31 @@ void TestPlatformWindows::versionResourceReadBack()
                  .arg(numbers.minor1)
                  .arg(numbers.minor2),
              version);
+}
+
+// What Windows reads from the program file itself: the manifest (the user's
+// own rights, per-monitor scaling, the common controls' current style, long
+// paths) and the description in the version's Japanese block.
+void TestPlatformWindows::programCarriesManifestAndJapaneseDescription()
+{
+    const std::wstring program =
+        QDir::toNativeSeparators(QStringLiteral(LANTORA_BINARY)).toStdWString();
+    const HMODULE module = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    QVERIFY(module);
+    const auto unload = qScopeGuard([module] { FreeLibrary(module); });
+    const HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST);
+    QVERIFY(manifest);
+    QCOMPARE(QByteArray(static_cast<const char *>(LockResource(LoadResource(module, manifest))),
+                        SizeofResource(module, manifest)),
+             readTestFile(QStringLiteral(LANTORA_MANIFEST)));
+
+    QByteArray version(GetFileVersionInfoSizeW(program.c_str(), nullptr), '\0');
+    QVERIFY(GetFileVersionInfoW(program.c_str(), 0, DWORD(version.size()), version.data()));
+    wchar_t *description = nullptr;
+    UINT length = 0;
+    QVERIFY(VerQueryValueW(version.data(), L"\\StringFileInfo\\041104B0\\FileDescription",
+                           reinterpret_cast<void **>(&description), &length));
+    QCOMPARE(QString::fromWCharArray(description), QStringLiteral(LANTORA_DESCRIPTION_JA));
 }
 
 void TestPlatformWindows::systemValues()
