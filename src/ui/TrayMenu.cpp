@@ -10,6 +10,7 @@
 #include "ui/ShowGlance.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -137,7 +138,7 @@ void TrayMenu::applyAutostart()
 
 void TrayMenu::openRunLog()
 {
-    const QString log = m_show.runLogPath();
+    const QString log = QDir::toNativeSeparators(m_show.runLogPath());
     // Said rather than left to the desktop, which would name no file.
     if (!QFileInfo::exists(log)) {
         openMessageBox(QMessageBox::Information,
