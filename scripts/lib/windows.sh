@@ -24,6 +24,20 @@ EOT
     LANTORA_QT=$(cd "$qt" && pwd)
 }
 
+# Wine takes its code page and the encoding of file names from the locale it
+# runs in: the tests run it in Japanese (code page 932), which needs the
+# ja_JP.UTF-8 locale. Made when missing; without it the tests cannot run.
+lantora_japanese_locale() {
+    locale -a | grep -qix 'ja_JP.utf8' && return 0
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" localedef -i ja_JP -f UTF-8 ja_JP.UTF-8 || true
+    if ! locale -a | grep -qix 'ja_JP.utf8'; then
+        echo "The ja_JP.UTF-8 locale cannot be made (localedef); the Windows tests need it." >&2
+        exit 1
+    fi
+}
+
 # lantora_build_windows [CMAKE-ARGUMENT...]
 lantora_build_windows() {
     cmake -S "$LANTORA_ROOT" -B "$LANTORA_WIN_BUILD" -G Ninja \
