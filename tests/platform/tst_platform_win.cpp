@@ -197,6 +197,7 @@ void TestPlatformWindows::init()
     qunsetenv("LANTORA_TEST_HAND_OVER_MS");
     qunsetenv("LANTORA_TEST_EXIT_WITH_ERROR_MODE");
     qunsetenv("LANTORA_TEST_WINDOW_MS");
+    qunsetenv("LANTORA_TEST_IGNORE_CLOSE");
 }
 
 QStringList TestPlatformWindows::logLines() const
@@ -556,22 +557,30 @@ Q_DECLARE_METATYPE(CloseStep)
 
 void TestPlatformWindows::closerEndsTheLaunch_data()
 {
-    QTest::addColumn<QString>("program"); // empty: the test program, which shows no window
-    QTest::addColumn<bool>("handsOver");
+    QTest::addColumn<QString>("program"); // empty: the test program
+    // What the test program does: a variable set to 600000 (a ten-minute wait).
+    QTest::addColumn<QByteArray>("behaviour");
+    QTest::addColumn<int>("processes"); // how many the launch comes to
     QTest::addColumn<CloseStep>("step");
     QTest::newRow("a window that closes when asked")
-        << QStringLiteral("C:/windows/notepad.exe") << false << CloseStep::Closed;
-    QTest::newRow("no window") << QString() << false << CloseStep::Killed;
+        << QStringLiteral("C:/windows/notepad.exe") << QByteArray() << 1 << CloseStep::Closed;
+    QTest::newRow("no window") << QString() << QByteArray("LANTORA_TEST_SLEEP_MS") << 1
+                               << CloseStep::Killed;
     QTest::newRow("a launcher that handed over to a program without a window")
-        << QString() << true << CloseStep::Killed;
+        << QString() << QByteArray("LANTORA_TEST_HAND_OVER_MS") << 2 << CloseStep::Killed;
+    QTest::newRow("a window that will not close, and a child")
+        << QString() << QByteArray("LANTORA_TEST_IGNORE_CLOSE") << 2 << CloseStep::Killed;
 }
 
 void TestPlatformWindows::closerEndsTheLaunch()
 {
     QFETCH(QString, program);
-    QFETCH(bool, handsOver);
+    QFETCH(QByteArray, behaviour);
+    QFETCH(int, processes);
     QFETCH(CloseStep, step);
-    qputenv(handsOver ? "LANTORA_TEST_HAND_OVER_MS" : "LANTORA_TEST_SLEEP_MS", "600000");
+    constexpr std::chrono::seconds Grace(10);
+    if (!behaviour.isEmpty())
+        qputenv(behaviour.constData(), "600000");
     ProcessRunner runner;
     QSignalSpy terminated(&runner, &ProcessRunner::terminated);
     const qint64 pid =
@@ -579,15 +588,24 @@ void TestPlatformWindows::closerEndsTheLaunch()
     QVERIFY(pid > 0);
     if (!program.isEmpty())
         QTRY_VERIFY_WITH_TIMEOUT(IsWindowVisible(FindWindowW(L"Notepad", nullptr)), 20000);
-    if (handsOver)
-        QTRY_COMPARE_WITH_TIMEOUT(logLines().size(), 2, 20000);
+    const bool stubborn = behaviour == "LANTORA_TEST_IGNORE_CLOSE";
+    if (stubborn)
+        QTRY_VERIFY_WITH_TIMEOUT(IsWindowVisible(FindWindowW(nullptr, L"will not close")), 20000);
+    if (program.isEmpty())
+        QTRY_COMPARE_WITH_TIMEOUT(logLines().size(), processes, 20000);
 
     LaunchCloser closer;
     QSignalSpy finished(&closer, &LaunchCloser::finished);
-    closer.close(pid, std::chrono::seconds(10));
-    QVERIFY(finished.wait(20000));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    closer.close(pid, Grace);
+    QVERIFY(finished.wait(30000));
     QCOMPARE(finished.first().first().value<CloseStep>(), step);
     QCOMPARE(finished.first().at(1).toInt(), 0); // nothing survived
+    // Asked to close, the window had the whole grace period to do so.
+    if (stubborn)
+        QVERIFY2(elapsed.elapsed() >= std::chrono::milliseconds(Grace).count(),
+                 qPrintable(QString::number(elapsed.elapsed())));
     // The runner's wait is over once nothing of the launch runs.
     QVERIFY(terminated.count() == 1 || terminated.wait(20000));
 }
