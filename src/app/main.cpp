@@ -33,9 +33,6 @@ void warnUnprotected(const QString &reason)
 
 int main(int argc, char *argv[])
 {
-    // What a command or a mistake on the command line prints reaches the caller.
-    if (argc > 1)
-        useParentConsole();
     failWritesPastFileSizeLimit();
     raiseOpenFileLimit();
     LantoraApplication::setIdentity();
@@ -45,6 +42,9 @@ int main(int argc, char *argv[])
         // Commands, and starts that find Lantora running, need no window and
         // no display.
         const QCoreApplication app(argc, argv);
+        // What a command or a mistake on the command line prints reaches the
+        // caller; a Lantora that goes on with a window lets go of its console.
+        const ParentConsole console;
         commandLine = readCommandLine(app);
         if (commandLine.action == CommandLine::Action::Watch)
             return watchLantora(instance);

@@ -1,4 +1,6 @@
 #include "platform/ParentConsole.h"
 
 // A process inherits its parent's terminal and redirections.
-void useParentConsole() {}
+ParentConsole::ParentConsole() = default;
+
+ParentConsole::~ParentConsole() = default;
