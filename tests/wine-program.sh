@@ -41,7 +41,8 @@ check() {
     local expected=$1 stream=$2 text=$3 code=0
     shift 3
     (cd "$program" && timeout 60 wine lantora.exe "$@") >"$work/out" 2>"$work/err" || code=$?
-    [ "$code" -eq "$expected" ] || fail "lantora $*: exit code $code, not $expected"
+    [ "$code" -eq "$expected" ] || fail "lantora $*: exit code $code, not $expected;" \
+        "it printed: $(cat "$work/out" "$work/err")"
     [ -z "$text" ] || grep -qF -- "$text" "$work/$stream" ||
         fail "lantora $*: no '$text' on standard $stream"
 }
@@ -74,5 +75,9 @@ code=0
 wait "$lantora" || code=$?
 [ "$code" -eq 0 ] || fail "lantora.exe from the zip ended with exit code $code"
 
-[ "$failures" -eq 0 ] || exit 1
+if [ "$failures" -ne 0 ]; then
+    echo "What lantora.exe from the zip said:" >&2
+    cat "$work/lantora.log" >&2
+    exit 1
+fi
 echo "lantora.exe from the zip, in a folder with a Japanese name: all checks passed."
