@@ -12,7 +12,7 @@
 int main(int argc, char *argv[])
 {
     LantoraApplication app(argc, argv);
-    QMessageBox question(QMessageBox::Question, QStringLiteral("Lantora"),
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Qt texts"),
                          QStringLiteral("保存せずに終了しますか?"),
                          QMessageBox::Yes | QMessageBox::No);
     question.show();
