@@ -24,6 +24,7 @@ private Q_SLOTS:
     void runsTickedProgramsAndWritesSettingsBack();
     void commandsBetweenTwoProcesses();
     void backdropStaysBelowTheWindow();
+    void addDialogReopensInTheLastFolder();
 
 private:
     // Runs lantora.exe with `arguments` until it ends: its exit code (-1 when
@@ -323,6 +324,82 @@ void TestEndToEndWindows::backdropStaysBelowTheWindow()
                              20000);
     QCOMPARE(command({QStringLiteral("--quit")}), 0);
     QVERIFY(first.waitForFinished(30000));
+}
+
+namespace {
+// The visible dialog box (the system's file dialog) of process `pid`.
+HWND dialogOf(qint64 pid)
+{
+    WindowSearch search{DWORD(pid), nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto *search = reinterpret_cast<WindowSearch *>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t className[16] = {};
+            GetClassNameW(window, className, 16);
+            if (owner != search->pid || !IsWindowVisible(window) ||
+                QString::fromWCharArray(className) != QLatin1String("#32770"))
+                return TRUE;
+            search->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The dialog's first visible edit field: the file name.
+HWND fileNameField(HWND dialog)
+{
+    HWND found = nullptr;
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM data) -> BOOL {
+            wchar_t className[16] = {};
+            GetClassNameW(child, className, 16);
+            if (QString::fromWCharArray(className).compare(QLatin1String("Edit"),
+                                                           Qt::CaseInsensitive) != 0 ||
+                !IsWindowVisible(child))
+                return TRUE;
+            *reinterpret_cast<HWND *>(data) = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+} // namespace
+
+// Opened again, the add dialog is in the folder of the file picked last: the
+// name alone picks that file again (in another folder the system's dialog
+// would refuse a file that is not there). Entries are stored as the system
+// writes paths.
+void TestEndToEndWindows::addDialogReopensInTheLastFolder()
+{
+    const QString folder = m_home->filePath(QStringLiteral("ショー 2"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString picked = QDir::toNativeSeparators(folder + QStringLiteral("/clip.mp4"));
+    writeTestFile(picked, "clip");
+
+    QProcess first;
+    const HWND window = startProgram(first);
+    QVERIFY(window);
+    // The second time the name alone: the dialog is in the folder picked from.
+    for (const QString &typed : {picked, QStringLiteral("clip.mp4")}) {
+        // "リスト追加"
+        click(window, 60, 49);
+        HWND dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = dialogOf(first.processId())) != nullptr, 20000);
+        HWND field = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((field = fileNameField(dialog)) != nullptr, 10000);
+        SetWindowTextW(field, typed.toStdWString().c_str());
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!IsWindow(dialog) || !IsWindowVisible(dialog), 20000);
+    }
+
+    QCOMPARE(command({QStringLiteral("--quit")}), 0);
+    QVERIFY(first.waitForFinished(30000));
+    QCOMPARE(readTestFile(settingsFile("$Demo_List.Txt")),
+             "\xEF\xBB\xBF" + picked.toUtf8() + "\r\n" + picked.toUtf8() + "\r\n");
 }
 
 QTEST_GUILESS_MAIN(TestEndToEndWindows)
