@@ -76,8 +76,9 @@ wait "$lantora" || code=$?
 [ "$code" -eq 0 ] || fail "lantora.exe from the zip ended with exit code $code"
 
 if [ "$failures" -ne 0 ]; then
-    echo "What lantora.exe from the zip said:" >&2
+    echo "What lantora.exe from the zip said, and the end of its run log:" >&2
     cat "$work/lantora.log" >&2
+    find "$WINEPREFIX/drive_c/users" -path '*/Pelmora/Lantora/run.log' -exec tail -n 8 {} + >&2
     exit 1
 fi
 echo "lantora.exe from the zip, in a folder with a Japanese name: all checks passed."
