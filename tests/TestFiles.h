@@ -45,3 +45,14 @@ inline bool runningAsRoot()
     QFile::setPermissions(probe.fileName(), QFile::ReadOwner | QFile::WriteOwner);
     return writable;
 }
+
+// Whether a file without write permission refuses to be written: Windows' own
+// read-only attribute does, whoever asks; permission bits do not stop root.
+inline bool readOnlyFileRefusesWrites()
+{
+#ifdef Q_OS_WIN
+    return true;
+#else
+    return !runningAsRoot();
+#endif
+}

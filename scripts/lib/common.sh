@@ -19,11 +19,14 @@ LANTORA_PACKAGES=(
 
 # What the Windows program needs besides: the mingw-w64 cross compilers (the
 # -posix ones, for std::thread), windres, Wine to run the tests, zip for the
-# package. Qt for Windows itself comes from $LANTORA_QT_MINGW.
+# package, with Qt's Japanese texts and the licence texts it carries; the
+# Japanese locale that Wine runs in. Qt for Windows itself comes from
+# $LANTORA_QT_MINGW.
 LANTORA_WINDOWS_PACKAGES=(
     cmake ninja-build qt6-base-dev qt6-base-dev-tools
     g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
     wine wine64 xvfb xauth x11-utils xdotool fonts-noto-cjk zip unzip nsis
+    qt6-translations-l10n gcc-mingw-w64-base mingw-w64-common locales
 )
 
 # lantora_install_missing [PACKAGE...]: the given packages, LANTORA_PACKAGES by default.

@@ -7,10 +7,16 @@
 #include <cstdlib>
 
 namespace {
+[[noreturn]] void answerAndEnd(std::FILE *stream, const QString &text, int exitCode)
+{
+    std::fputs(qUtf8Printable(text), stream);
+    std::fflush(stream);
+    std::exit(exitCode);
+}
+
 [[noreturn]] void refuse(const QString &message)
 {
-    std::fprintf(stderr, "%s\n", qUtf8Printable(message));
-    std::exit(EXIT_FAILURE);
+    answerAndEnd(stderr, message + QLatin1Char('\n'), EXIT_FAILURE);
 }
 } // namespace
 
@@ -20,8 +26,8 @@ CommandLine readCommandLine(const QCoreApplication &app)
     parser.setApplicationDescription(
         QStringLiteral("Plays a prepared list of programs and documents one after another.\n"
                        "The commands go to the Lantora that runs in this login session."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption start(
         QStringLiteral("start"),
         QStringLiteral("Start the show; when Lantora does not run yet, it starts and then "
@@ -56,7 +62,17 @@ CommandLine readCommandLine(const QCoreApplication &app)
                        "with --start --resume, should it end without a quit or stop "
                        "answering."));
     parser.addOptions({start, stop, skip, quit, status, autostart, resume, json, watch});
-    parser.process(app);
+    // Answered here, never by the parser's own process(), which on Windows
+    // shows them in a box: a mistake in a script must not wait for OK.
+    if (!parser.parse(app.arguments()))
+        refuse(parser.errorText());
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")))
+        answerAndEnd(stdout, parser.helpText(), EXIT_SUCCESS);
+    if (parser.isSet(version))
+        answerAndEnd(stdout,
+                     QCoreApplication::applicationName() + QLatin1Char(' ') +
+                         QCoreApplication::applicationVersion() + QLatin1Char('\n'),
+                     EXIT_SUCCESS);
 
     if (!parser.positionalArguments().isEmpty())
         refuse(QStringLiteral("Unknown argument '%1'.").arg(parser.positionalArguments().first()));

@@ -21,11 +21,17 @@ LantoraApplication::LantoraApplication(int &argc, char **argv) : QApplication(ar
     // The window may be hidden while the program lives in the notification area;
     // only closing the main window ends the program.
     setQuitOnLastWindowClosed(false);
-    // The program speaks Japanese, so do Qt's own dialogs and buttons.
+    // The program speaks Japanese, so do Qt's own dialogs and buttons: their
+    // texts come with the program (the Windows folder's "translations"), else
+    // from the system's Qt.
     auto *qtTexts = new QTranslator(this);
-    if (qtTexts->load(QStringLiteral("qtbase_ja"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        installTranslator(qtTexts);
+    for (const QString &folder : {applicationDirPath() + QStringLiteral("/translations"),
+                                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)}) {
+        if (qtTexts->load(QStringLiteral("qtbase_ja"), folder)) {
+            installTranslator(qtTexts);
+            break;
+        }
+    }
 }
 
 bool LantoraApplication::notify(QObject *receiver, QEvent *event)

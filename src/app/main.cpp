@@ -6,6 +6,7 @@
 #include "fleet/Fleet.h"
 #include "platform/Activation.h"
 #include "platform/OpenFileLimit.h"
+#include "platform/ParentConsole.h"
 #include "platform/RegularFile.h"
 #include "platform/ServiceManager.h"
 #include "platform/SingleInstance.h"
@@ -43,6 +44,9 @@ int main(int argc, char *argv[])
         // Commands, and starts that find Lantora running, need no window and
         // no display.
         const QCoreApplication app(argc, argv);
+        // What a command or a mistake on the command line prints reaches the
+        // caller; a Lantora that goes on with a window lets go of its console.
+        const ParentConsole console;
         commandLine = readCommandLine(app);
         if (commandLine.action == CommandLine::Action::Watch)
             return watchLantora(instance);

@@ -21,5 +21,5 @@ private:
 };
 
 // A failure as the user is told of it: the fixed text, then on a second line
-// what failed (a path) and the system's reason.
+// what failed (a path, as the system writes paths) and the system's reason.
 QString failureText(const QString &text, const QString &path, const QString &reason);

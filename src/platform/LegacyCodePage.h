@@ -19,3 +19,8 @@ std::optional<QString> decodeLegacyCodePage(QByteArrayView bytes);
 // The bytes, or nothing unless the code page holds every character: the bytes
 // read back as the same text.
 std::optional<QByteArray> encodeLegacyCodePage(QStringView text);
+
+// Whether the system keeps its own settings files in the code page: Windows,
+// whose profile functions write a new INI file so and read it back so. Other
+// systems write UTF-8.
+bool systemTextIsLegacyCodePage();

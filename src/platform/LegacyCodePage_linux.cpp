@@ -66,3 +66,8 @@ std::optional<QByteArray> encodeLegacyCodePage(QStringView text)
         return std::nullopt;
     return bytes;
 }
+
+bool systemTextIsLegacyCodePage()
+{
+    return false;
+}

@@ -39,3 +39,8 @@ std::optional<QByteArray> encodeLegacyCodePage(QStringView text)
         return std::nullopt;
     return bytes;
 }
+
+bool systemTextIsLegacyCodePage()
+{
+    return true;
+}

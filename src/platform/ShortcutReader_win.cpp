@@ -3,7 +3,6 @@
 #include "platform/ComInit_win.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <qt_windows.h>
 
@@ -23,12 +22,22 @@ template <typename Interface> using ComPtr = std::unique_ptr<Interface, ComRelea
 
 // GetPath may fill MAX_PATH characters; one more keeps the text terminated.
 constexpr int TargetBufferSize = MAX_PATH + 1;
+
+// The link file itself, never what it leads to: Qt's file information follows
+// a "*.lnk" to its target, so a link whose target is missing or a folder would
+// look like no file at all. A folder or a device named *.lnk is not opened.
+bool isPlainFile(const std::wstring &path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+}
 } // namespace
 
 std::optional<ShortcutTarget> readShortcut(const QString &linkFile, const QStringList &)
 {
-    // Only a plain file: a pipe or a device named *.lnk is not opened.
-    if (!QFileInfo(linkFile).isFile())
+    const std::wstring path = QDir::toNativeSeparators(linkFile).toStdWString();
+    if (!isPlainFile(path))
         return std::nullopt;
     ensureComInitialised();
 
@@ -41,7 +50,6 @@ std::optional<ShortcutTarget> readShortcut(const QString &linkFile, const QStrin
     if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void **>(&rawFile))))
         return std::nullopt;
     const ComPtr<IPersistFile> file(rawFile);
-    const std::wstring path = QDir::toNativeSeparators(linkFile).toStdWString();
     if (FAILED(file->Load(path.c_str(), STGM_READ)))
         return std::nullopt;
 

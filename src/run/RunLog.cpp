@@ -177,8 +177,8 @@ void RunLog::runEvent(const RunEvent &event)
     if (append(line(event), &reason) || m_warned)
         return;
     m_warned = true;
-    qWarning("Lantora: the run log %s cannot be written: %s", qUtf8Printable(m_path),
-             qUtf8Printable(reason));
+    qWarning("Lantora: the run log %s cannot be written: %s",
+             qUtf8Printable(QDir::toNativeSeparators(m_path)), qUtf8Printable(reason));
 }
 
 bool RunLog::append(const QByteArray &line, QString *reason)

@@ -28,6 +28,11 @@ std::optional<QString> decodeUtf8(QByteArrayView bytes)
     return text;
 }
 
+bool isAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
 // The name in a "[name]" line; nothing for any other line.
 std::optional<QStringView> sectionName(QStringView line)
 {
@@ -146,15 +151,20 @@ void PrivateProfile::setContent(const QByteArray &bytes)
 
     const bool marked = bytes.startsWith(Utf8Mark);
     const QByteArrayView body = QByteArrayView(bytes).sliced(marked ? Utf8Mark.size() : 0);
-    if (const std::optional<QString> text = decodeUtf8(body)) {
+    // Plain ASCII, a new file's nothing included, is the code page's as much as
+    // UTF-8's: where the system's own INI files are in the code page, it goes on
+    // in the code page, as the system's profile functions read it.
+    const bool systemFile = !marked && systemTextIsLegacyCodePage() && isAscii(body);
+    if (const std::optional<QString> text = systemFile ? std::nullopt : decodeUtf8(body)) {
         m_encoding = marked ? Encoding::Utf8WithMark : Encoding::Utf8;
         for (const QStringView line : splitLines(QStringView(*text)))
             appendLine({line.toString(), {}});
         return;
     }
 
-    // Not UTF-8: every line keeps its bytes. A UTF-8 mark says the file is
-    // meant as UTF-8, so only an unmarked one is tried in the code page.
+    // Not UTF-8 (or the system's ASCII): every line keeps its bytes. A UTF-8
+    // mark says the file is meant as UTF-8, so only an unmarked one is tried in
+    // the code page.
     const std::optional<QString> text = marked ? std::nullopt : decodeLegacyCodePage(body);
     m_encoding = text ? Encoding::LegacyCodePage : Encoding::Bytes;
     const QList<QByteArrayView> byteLines = splitLines(body);

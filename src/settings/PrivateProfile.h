@@ -16,10 +16,12 @@
 // section at the end of the file, and every other line stays as it was.
 // Section and key names match without regard to case; lines end with CR LF.
 //
-// A new file is UTF-8 without a byte-order mark; a file that begins with a
-// UTF-16 mark (either byte order) or the UTF-8 one is written back the same
-// way. A file that is not UTF-8 keeps the bytes of every line not written. It
-// is read in the older code page of the system (Shift-JIS from Japanese
+// A new file is UTF-8 without a byte-order mark, except where the system keeps
+// its own INI files in its older code page (Windows): there a new file, and
+// one of plain ASCII, is written in that code page as below. A file that
+// begins with a UTF-16 mark (either byte order) or the UTF-8 one is written
+// back the same way, and so is one already in UTF-8. A file that is not UTF-8 keeps the bytes of
+// every line not written. It is read in the older code page of the system (Shift-JIS from Japanese
 // Windows) when every byte decodes cleanly in it, and then takes written lines
 // in that code page too; should a value not fit, the whole file turns into
 // UTF-16 with the mark, which holds every character. A file in no known

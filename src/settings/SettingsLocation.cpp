@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 namespace {
 
@@ -21,6 +22,14 @@ QString makerFolder(const QString &configFolder)
 bool isFolder(const QString &path)
 {
     return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+// Tried rather than read from the folder's permissions: on Windows those do
+// not show the access lists that keep users out of "C:\\Program Files".
+bool acceptsNewFiles(const QString &folder)
+{
+    QTemporaryFile probe(folder + QStringLiteral("/.lantora-XXXXXX"));
+    return probe.open();
 }
 
 SettingsLocation locationIn(const QString &folder, const QString &programFileName)
@@ -47,7 +56,7 @@ QString chooseFolder(const QString &applicationPath, const QString &userConfigFo
     const QString besideProgram = applicationPath + QStringLiteral("config");
     if (!isFolder(besideProgram))
         QDir().mkdir(besideProgram);
-    if (isFolder(besideProgram) && QFileInfo(besideProgram).isWritable())
+    if (isFolder(besideProgram) && acceptsNewFiles(besideProgram))
         return besideProgram;
     // Installed where the user cannot write (no folder could be made, or one
     // came with the program read-only): every close would fail there.

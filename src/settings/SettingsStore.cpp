@@ -5,6 +5,7 @@
 #include "settings/AtomicFile.h"
 #include "settings/ListFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -344,8 +345,9 @@ AppError SettingsStore::failure(Failure failure, const QString &systemReason) co
 {
     // Told in a box: in Japanese where the system has the words.
     const QString reason = shownReason(systemReason);
-    const QString &iniFile = m_location.iniFilePath;
-    const QString listFile = QFileInfo(m_location.listFilePath).absoluteFilePath();
+    const QString iniFile = QDir::toNativeSeparators(m_location.iniFilePath);
+    const QString listFile =
+        QDir::toNativeSeparators(QFileInfo(m_location.listFilePath).absoluteFilePath());
     switch (failure) {
     case Failure::ListNotRead:
         return AppError(QStringLiteral("ファイル %1 は開けません。 %2 ").arg(listFile, reason));

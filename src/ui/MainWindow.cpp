@@ -62,7 +62,7 @@ QString linkTarget(const QString &picked)
 {
     QString path = picked;
     // As many links as the system follows in one path.
-    for (int hop = 0; hop < 40 && QFileInfo(path).isSymLink(); ++hop)
+    for (int hop = 0; hop < 40 && QFileInfo(path).isSymbolicLink(); ++hop)
         path = QFileInfo(path).symLinkTarget();
     if (classifyEntry(path) == EntryKind::Shortcut) {
         const std::optional<ShortcutTarget> target = readShortcut(path);
@@ -218,7 +218,7 @@ void MainWindow::startUp()
     m_settings->readIniFile();
     setBounds(m_settings->windowBounds());
     m_fitWhenFramed = true;
-    m_dataPath = m_settings->dataPath(m_applicationPath);
+    m_dataPath = m_settings->dataPath(QDir::toNativeSeparators(m_applicationPath));
     m_ui->RadioGroup1->setItemIndex(m_settings->itemIndex());
     m_show->load(*m_settings);
     m_backdrop->setImagePath(m_settings->backdropImage());
@@ -427,9 +427,16 @@ void MainWindow::addEntry()
     dialog.setFileMode(QFileDialog::ExistingFile);
     // The dialog shows links as links; what they lead to is taken below.
     dialog.setOption(QFileDialog::DontResolveSymlinks);
-    dialog.setDirectory(QDir(m_dataPath).exists() ? m_dataPath : m_applicationPath);
-    if (!m_lastChosenFile.isEmpty())
-        dialog.selectFile(m_lastChosenFile);
+    // Opened again, it shows the last picked file in its folder. The folder
+    // and the name are given apart: the system's own dialog takes a full path
+    // as a name to type into the stored folder.
+    const QFileInfo last(m_lastChosenFile);
+    if (!m_lastChosenFile.isEmpty() && last.dir().exists()) {
+        dialog.setDirectory(last.dir());
+        dialog.selectFile(last.fileName());
+    } else {
+        dialog.setDirectory(QDir(m_dataPath).exists() ? m_dataPath : m_applicationPath);
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     m_lastChosenFile = dialog.selectedFiles().constFirst();
@@ -442,11 +449,12 @@ QStringList MainWindow::appendPaths(const QStringList &paths)
 {
     QStringList refused;
     for (const QString &path : paths) {
-        // The list file keeps one entry per line: such a path would come back broken.
+        // The list file keeps one entry per line: such a path would come back
+        // broken. Entries are kept as the system writes paths, as typed ones are.
         if (ListFile::holdsLineBreak(path))
             refused << path;
         else
-            m_show->playlist().append(path);
+            m_show->playlist().append(QDir::toNativeSeparators(path));
     }
     return refused;
 }

@@ -11,6 +11,7 @@
 #include "ui/ShowGlance.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMenu>
@@ -180,7 +181,7 @@ void TrayMenu::applyAutostart()
 
 void TrayMenu::openRunLog()
 {
-    const QString log = m_show.runLogPath();
+    const QString log = QDir::toNativeSeparators(m_show.runLogPath());
     // Said rather than left to the desktop, which would name no file.
     if (!QFileInfo::exists(log)) {
         openMessageBox(QMessageBox::Information,

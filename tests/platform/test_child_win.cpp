@@ -7,7 +7,9 @@
 // waits that many milliseconds, and ends at once. With
 // LANTORA_TEST_EXIT_WITH_ERROR_MODE set, its exit code is the error mode it
 // started with. With LANTORA_TEST_WINDOW_MS it shows a window that takes its messages for that
-// many milliseconds and then stops taking them, as a program that hangs.
+// many milliseconds and then stops taking them, as a program that hangs. With
+// LANTORA_TEST_IGNORE_CLOSE it starts a copy of itself that runs on without a
+// window, and shows a window that takes its messages but will not close.
 #include <windows.h>
 
 #include <string>
@@ -28,6 +30,30 @@ std::string utf8(const std::wstring &text)
     WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), bytes.data(), size, nullptr,
                         nullptr);
     return bytes;
+}
+
+// A copy of this program that waits `sleepMs` milliseconds and ends.
+bool startCopy(const std::wstring &sleepMs)
+{
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    SetEnvironmentVariableW(L"LANTORA_TEST_HAND_OVER_MS", nullptr);
+    SetEnvironmentVariableW(L"LANTORA_TEST_IGNORE_CLOSE", nullptr);
+    SetEnvironmentVariableW(L"LANTORA_TEST_SLEEP_MS", sleepMs.c_str());
+    STARTUPINFOW copyStartup = {};
+    copyStartup.cb = sizeof copyStartup;
+    PROCESS_INFORMATION copy = {};
+    if (!CreateProcessW(path, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &copyStartup,
+                        &copy))
+        return false;
+    CloseHandle(copy.hThread);
+    CloseHandle(copy.hProcess);
+    return true;
+}
+
+LRESULT CALLBACK refuseToClose(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return message == WM_CLOSE ? 0 : DefWindowProcW(window, message, wParam, lParam);
 }
 
 std::wstring ownName()
@@ -61,19 +87,22 @@ int main()
         }
     }
     const std::wstring handOverMs = environmentValue(L"LANTORA_TEST_HAND_OVER_MS");
-    if (!handOverMs.empty()) {
-        wchar_t path[MAX_PATH] = {};
-        GetModuleFileNameW(nullptr, path, MAX_PATH);
-        SetEnvironmentVariableW(L"LANTORA_TEST_HAND_OVER_MS", nullptr);
-        SetEnvironmentVariableW(L"LANTORA_TEST_SLEEP_MS", handOverMs.c_str());
-        STARTUPINFOW copyStartup = {};
-        copyStartup.cb = sizeof copyStartup;
-        PROCESS_INFORMATION copy = {};
-        if (!CreateProcessW(path, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                            &copyStartup, &copy))
+    if (!handOverMs.empty())
+        return startCopy(handOverMs) ? 0 : 1;
+    if (!environmentValue(L"LANTORA_TEST_IGNORE_CLOSE").empty()) {
+        if (!startCopy(L"600000"))
             return 1;
-        CloseHandle(copy.hThread);
-        CloseHandle(copy.hProcess);
+        WNDCLASSW windowClass = {};
+        windowClass.lpfnWndProc = refuseToClose;
+        windowClass.lpszClassName = L"LantoraTestStubborn";
+        RegisterClassW(&windowClass);
+        const HWND window =
+            CreateWindowExW(0, windowClass.lpszClassName, L"will not close", WS_OVERLAPPEDWINDOW, 0,
+                            0, 320, 240, nullptr, nullptr, nullptr, nullptr);
+        ShowWindow(window, SW_SHOWNORMAL);
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0)
+            DispatchMessageW(&message);
         return 0;
     }
     if (!environmentValue(L"LANTORA_TEST_EXIT_WITH_ERROR_MODE").empty())

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void cleanupPassesOverReadOnlyFiles();
     void versionResourceReadBack_data();
     void versionResourceReadBack();
+    void programCarriesManifestAndJapaneseDescription();
     void systemValues();
     void osDescription_data();
     void osDescription();
@@ -198,6 +199,7 @@ void TestPlatformWindows::init()
     qunsetenv("LANTORA_TEST_HAND_OVER_MS");
     qunsetenv("LANTORA_TEST_EXIT_WITH_ERROR_MODE");
     qunsetenv("LANTORA_TEST_WINDOW_MS");
+    qunsetenv("LANTORA_TEST_IGNORE_CLOSE");
 }
 
 QStringList TestPlatformWindows::logLines() const
@@ -313,26 +315,37 @@ void TestPlatformWindows::shellOpensDocumentWithItsHandler()
 
 void TestPlatformWindows::shortcutTarget_data()
 {
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("link");
     QTest::addColumn<QString>("target");
 
-    QTest::newRow("local path") << TestLink{.localPath = "C:\\Apps\\Viewer.exe"}.bytes()
+    QTest::newRow("local path") << "Show.LnK"
+                                << TestLink{.localPath = "C:\\Apps\\Viewer.exe"}.bytes()
                                 << "C:\\Apps\\Viewer.exe";
     QTest::newRow("arguments and working folder left out")
+        << "Show.LnK"
         << TestLink{.localPath = "C:\\Demo\\run.exe",
                     .workingFolder = "C:\\Demo",
                     .arguments = "--fullscreen --loop"}
                .bytes()
         << "C:\\Demo\\run.exe";
-    QTest::newRow("no file-system target") << TestLink{}.bytes() << "";
+    QTest::newRow("no file-system target") << "Show.LnK" << TestLink{}.bytes() << "";
+    // The usual lower-case name, which Qt's file information would follow.
+    QTest::newRow("lower case, target missing")
+        << "show.lnk" << TestLink{.localPath = "C:\\Apps\\Gone.exe"}.bytes()
+        << "C:\\Apps\\Gone.exe";
+    const QString folder = QDir::toNativeSeparators(m_dir.path());
+    QTest::newRow("lower case, a folder as target")
+        << "folder.lnk" << TestLink{.localPath = folder.toLocal8Bit()}.bytes() << folder;
 }
 
 // Windows reads the link itself: the stored target as it is, never looked for.
 void TestPlatformWindows::shortcutTarget()
 {
+    QFETCH(QString, name);
     QFETCH(QByteArray, link);
     QFETCH(QString, target);
-    const QString path = m_dir.filePath(QStringLiteral("Show.LnK"));
+    const QString path = m_dir.filePath(name);
     writeTestFile(path, link);
     const std::optional<ShortcutTarget> shortcut = readShortcut(path);
     QVERIFY(shortcut);
@@ -451,6 +464,31 @@ void TestPlatformWindows::versionResourceReadBack()
              version);
 }
 
+// What Windows reads from the program file itself: the manifest (the user's
+// own rights, per-monitor scaling, the common controls' current style, long
+// paths) and the description in the version's Japanese block.
+void TestPlatformWindows::programCarriesManifestAndJapaneseDescription()
+{
+    const std::wstring program =
+        QDir::toNativeSeparators(QStringLiteral(LANTORA_BINARY)).toStdWString();
+    const HMODULE module = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    QVERIFY(module);
+    const auto unload = qScopeGuard([module] { FreeLibrary(module); });
+    const HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST);
+    QVERIFY(manifest);
+    QCOMPARE(QByteArray(static_cast<const char *>(LockResource(LoadResource(module, manifest))),
+                        SizeofResource(module, manifest)),
+             readTestFile(QStringLiteral(LANTORA_MANIFEST)));
+
+    QByteArray version(GetFileVersionInfoSizeW(program.c_str(), nullptr), '\0');
+    QVERIFY(GetFileVersionInfoW(program.c_str(), 0, DWORD(version.size()), version.data()));
+    wchar_t *description = nullptr;
+    UINT length = 0;
+    QVERIFY(VerQueryValueW(version.data(), L"\\StringFileInfo\\041104B0\\FileDescription",
+                           reinterpret_cast<void **>(&description), &length));
+    QCOMPARE(QString::fromWCharArray(description), QStringLiteral(LANTORA_DESCRIPTION_JA));
+}
+
 void TestPlatformWindows::systemValues()
 {
     QCOMPARE(userConfigFolder(), QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA")));
@@ -521,22 +559,30 @@ Q_DECLARE_METATYPE(CloseStep)
 
 void TestPlatformWindows::closerEndsTheLaunch_data()
 {
-    QTest::addColumn<QString>("program"); // empty: the test program, which shows no window
-    QTest::addColumn<bool>("handsOver");
+    QTest::addColumn<QString>("program"); // empty: the test program
+    // What the test program does: a variable set to 600000 (a ten-minute wait).
+    QTest::addColumn<QByteArray>("behaviour");
+    QTest::addColumn<int>("processes"); // how many the launch comes to
     QTest::addColumn<CloseStep>("step");
     QTest::newRow("a window that closes when asked")
-        << QStringLiteral("C:/windows/notepad.exe") << false << CloseStep::Closed;
-    QTest::newRow("no window") << QString() << false << CloseStep::Killed;
+        << QStringLiteral("C:/windows/notepad.exe") << QByteArray() << 1 << CloseStep::Closed;
+    QTest::newRow("no window") << QString() << QByteArray("LANTORA_TEST_SLEEP_MS") << 1
+                               << CloseStep::Killed;
     QTest::newRow("a launcher that handed over to a program without a window")
-        << QString() << true << CloseStep::Killed;
+        << QString() << QByteArray("LANTORA_TEST_HAND_OVER_MS") << 2 << CloseStep::Killed;
+    QTest::newRow("a window that will not close, and a child")
+        << QString() << QByteArray("LANTORA_TEST_IGNORE_CLOSE") << 2 << CloseStep::Killed;
 }
 
 void TestPlatformWindows::closerEndsTheLaunch()
 {
     QFETCH(QString, program);
-    QFETCH(bool, handsOver);
+    QFETCH(QByteArray, behaviour);
+    QFETCH(int, processes);
     QFETCH(CloseStep, step);
-    qputenv(handsOver ? "LANTORA_TEST_HAND_OVER_MS" : "LANTORA_TEST_SLEEP_MS", "600000");
+    constexpr std::chrono::seconds Grace(10);
+    if (!behaviour.isEmpty())
+        qputenv(behaviour.constData(), "600000");
     ProcessRunner runner;
     QSignalSpy terminated(&runner, &ProcessRunner::terminated);
     const qint64 pid =
@@ -544,15 +590,24 @@ void TestPlatformWindows::closerEndsTheLaunch()
     QVERIFY(pid > 0);
     if (!program.isEmpty())
         QTRY_VERIFY_WITH_TIMEOUT(IsWindowVisible(FindWindowW(L"Notepad", nullptr)), 20000);
-    if (handsOver)
-        QTRY_COMPARE_WITH_TIMEOUT(logLines().size(), 2, 20000);
+    const bool stubborn = behaviour == "LANTORA_TEST_IGNORE_CLOSE";
+    if (stubborn)
+        QTRY_VERIFY_WITH_TIMEOUT(IsWindowVisible(FindWindowW(nullptr, L"will not close")), 20000);
+    if (program.isEmpty())
+        QTRY_COMPARE_WITH_TIMEOUT(logLines().size(), processes, 20000);
 
     LaunchCloser closer;
     QSignalSpy finished(&closer, &LaunchCloser::finished);
-    closer.close(pid, std::chrono::seconds(10));
-    QVERIFY(finished.wait(20000));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    closer.close(pid, Grace);
+    QVERIFY(finished.wait(30000));
     QCOMPARE(finished.first().first().value<CloseStep>(), step);
     QCOMPARE(finished.first().at(1).toInt(), 0); // nothing survived
+    // Asked to close, the window had the whole grace period to do so.
+    if (stubborn)
+        QVERIFY2(elapsed.elapsed() >= std::chrono::milliseconds(Grace).count(),
+                 qPrintable(QString::number(elapsed.elapsed())));
     // The runner's wait is over once nothing of the launch runs.
     QVERIFY(terminated.count() == 1 || terminated.wait(20000));
 }

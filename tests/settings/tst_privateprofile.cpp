@@ -20,7 +20,8 @@ private Q_SLOTS:
     void writesKeepOtherLines_data();
     void writesKeepOtherLines();
     void utf16FileStaysUtf16();
-    void newFileIsUtf8WithoutMark();
+    void newAndAsciiFiles_data();
+    void newAndAsciiFiles();
     void fileFromAnotherCodePageKeepsItsBytes();
     void otherEncodings_data();
     void otherEncodings();
@@ -310,16 +311,59 @@ void TestPrivateProfile::otherEncodings()
     QCOMPARE(written.readString(s, k, {}), other);
 }
 
-void TestPrivateProfile::newFileIsUtf8WithoutMark()
+void TestPrivateProfile::newAndAsciiFiles_data()
 {
-    PrivateProfile profile;
-    profile.writeString(QStringLiteral("WBCondition"), QStringLiteral("DataPath"),
-                        QStringLiteral("/データ"));
-    QCOMPARE(profile.content(), QByteArray("[WBCondition]\r\nDataPath=/データ\r\n"));
-    // An editor's UTF-8 mark does not hide the first section and stays.
-    profile.setContent("\xEF\xBB\xBF[A]\r\nK=1\r\n");
-    QCOMPARE(profile.readInteger(QStringLiteral("A"), QStringLiteral("K"), 0), 1);
-    QCOMPARE(profile.content(), QByteArray("\xEF\xBB\xBF[A]\r\nK=1\r\n"));
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("dataPath");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<PrivateProfile::Encoding>("encoding");
+
+    const QString path = QStringLiteral("C:\\デモ 用");
+    const QByteArray written = "[WBCondition]\r\nDataPath=";
+    const QByteArray ascii = "[Window]\r\nLeft=5\r\n";
+#ifdef Q_OS_WIN
+    // As Windows' own profile functions write and read them: the system's code
+    // page (932 here), else UTF-16 with its mark.
+    const QByteArray inCodePage = written + "C:\\\x83\x66\x83\x82 \x97\x70\r\n";
+    QTest::newRow("new file") << QByteArray() << path << inCodePage
+                              << PrivateProfile::Encoding::LegacyCodePage;
+    QTest::newRow("ASCII file") << ascii << path << ascii + inCodePage
+                                << PrivateProfile::Encoding::LegacyCodePage;
+    QTest::newRow("new file, a value the code page lacks")
+        << QByteArray() << QStringLiteral("C:\\데모")
+        << utf16(QStringConverter::Utf16LE, u"[WBCondition]\r\nDataPath=C:\\데모\r\n")
+        << PrivateProfile::Encoding::Utf16Le;
+#else
+    QTest::newRow("new file") << QByteArray() << path << written + path.toUtf8() + "\r\n"
+                              << PrivateProfile::Encoding::Utf8;
+    QTest::newRow("ASCII file") << ascii << path << ascii + written + path.toUtf8() + "\r\n"
+                                << PrivateProfile::Encoding::Utf8;
+#endif
+    // UTF-8 that says so stays UTF-8 everywhere: an editor's mark, which does
+    // not hide the first section, or characters beyond ASCII (from Linux).
+    QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF[A]\r\nK=1\r\n") << path
+                                << "\xEF\xBB\xBF[A]\r\nK=1\r\n" + written + path.toUtf8() + "\r\n"
+                                << PrivateProfile::Encoding::Utf8WithMark;
+    const QByteArray utf8 = written + "/データ\r\n";
+    QTest::newRow("UTF-8 beyond ASCII") << utf8 << path << written + path.toUtf8() + "\r\n"
+                                        << PrivateProfile::Encoding::Utf8;
+}
+
+void TestPrivateProfile::newAndAsciiFiles()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, dataPath);
+    QFETCH(QByteArray, after);
+    QFETCH(PrivateProfile::Encoding, encoding);
+    const QString section = QStringLiteral("WBCondition");
+    const QString key = QStringLiteral("DataPath");
+    PrivateProfile profile = profileOf(before);
+    QCOMPARE(profile.readInteger(QStringLiteral("A"), QStringLiteral("K"), 0),
+             before.contains("[A]") ? 1 : 0);
+    profile.writeString(section, key, dataPath);
+    QCOMPARE(profile.content(), after);
+    QCOMPARE(profile.encoding(), encoding);
+    QCOMPARE(profileOf(after).readString(section, key, {}), dataPath);
 }
 
 QTEST_GUILESS_MAIN(TestPrivateProfile)

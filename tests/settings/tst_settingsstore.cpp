@@ -669,9 +669,13 @@ void TestSettingsStore::failedCloseChangesNothing()
     QFETCH(QStringList, entries);
     QFETCH(bool, listFails);
     QFETCH(QString, reason);
-    if ((kind.startsWith(QLatin1String("read-only")) || kind == QLatin1String("unreadable INI")) &&
-        runningAsRoot())
+    if ((kind == QLatin1String("read-only INI") || kind == QLatin1String("read-only list")) &&
+        !readOnlyFileRefusesWrites())
         QSKIP("permission bits do not stop root; the other rows cover the failure");
+    if ((kind == QLatin1String("read-only folder") || kind == QLatin1String("unreadable INI")) &&
+        runningAsRoot())
+        QSKIP("no permission stops this user here (root, or Wine run by root, whose folders "
+              "and files keep no access list); the other rows cover the failure");
     if (kind == QLatin1String("full") && !FileSizeLimit::IsAvailable)
         QSKIP("this system cannot limit the size of a file");
     const bool folderForIni = kind == QLatin1String("folder for INI");
@@ -709,7 +713,8 @@ void TestSettingsStore::failedCloseChangesNothing()
         store.save(settings, SettingsStore::StartUp::Completed);
         QFAIL("saved");
     } catch (const AppError &error) {
-        const QString failed = listFails ? listFile : iniFile;
+        // Named as the system writes paths.
+        const QString failed = QDir::toNativeSeparators(listFails ? listFile : iniFile);
         const QString text = listFails ? QStringLiteral("ファイル \"%1\" を作成できません。")
                                        : QStringLiteral("%1 に書き込めません");
         // The system's reason as a box gives it: in Japanese where the system has it.
@@ -757,8 +762,8 @@ void TestSettingsStore::failedStartUpKeepsStoredList()
         store.loadEntries();
         QFAIL("read");
     } catch (const AppError &error) {
-        const QString opening =
-            QStringLiteral("ファイル %1 は開けません。 ").arg(location.listFilePath);
+        const QString listFile = QDir::toNativeSeparators(location.listFilePath);
+        const QString opening = QStringLiteral("ファイル %1 は開けません。 ").arg(listFile);
         if (folderInPlace) {
             // The system's reason follows.
             QVERIFY2(error.message().startsWith(opening) && error.message().endsWith(u' ') &&
@@ -766,7 +771,7 @@ void TestSettingsStore::failedStartUpKeepsStoredList()
                      qPrintable(error.message()));
         } else {
             QCOMPARE(error.message(),
-                     opening.trimmed() + u'\n' + location.listFilePath +
+                     opening.trimmed() + u'\n' + listFile +
                          QStringLiteral(": not UTF-8 text; save the list as UTF-8"));
         }
     }

@@ -325,12 +325,15 @@ void TestListEditing::addDialogOpensInDataPathAndRemembersChoice()
     QCOMPARE(contents(m_entries), QStringList{file.fileName()});
 
     QString remembered;
+    QString rememberedFolder;
     whenModalOpens(m_window, [&](QWidget *dialog) {
         remembered = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+        rememberedFolder = qobject_cast<QFileDialog *>(dialog)->directory().absolutePath();
         qobject_cast<QDialog *>(dialog)->accept();
     });
     press("Button7");
     QCOMPARE(remembered, QStringLiteral("show.mp4"));
+    QCOMPARE(rememberedFolder, QDir(programFolder.path()).absolutePath());
     QCOMPARE(m_entries->count(), 2);
 
     whenModalOpens(m_window, [](QWidget *dialog) { qobject_cast<QDialog *>(dialog)->reject(); });
