@@ -18,8 +18,8 @@ LANTORA_PACKAGES=(
 )
 
 # What the Windows program needs besides: the mingw-w64 cross compilers (the
-# -posix ones, for std::thread), windres, Wine to run the tests, zip for the
-# package, with Qt's Japanese texts and the licence texts it carries; the
+# -posix ones, for std::thread), windres, Wine to run the tests, zip and NSIS for the
+# packages, with Qt's Japanese texts and the licence texts it carries; the
 # Japanese locale that Wine runs in. Qt for Windows itself comes from
 # $LANTORA_QT_MINGW.
 LANTORA_WINDOWS_PACKAGES=(
