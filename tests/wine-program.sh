@@ -65,6 +65,8 @@ grep -q 'One command at a time.' "$program/mistake.txt" || fail "batch file: no 
 (cd "$program" && exec wine lantora.exe) >"$work/lantora.log" 2>&1 &
 lantora=$!
 if timeout 120 xdotool search --sync --onlyvisible --name '^Lantora$' >/dev/null; then
+    # Another Lantora would have taken its place: this one would have ended.
+    kill -0 "$lantora" 2>/dev/null || fail "lantora.exe from the zip ended at once beside another Lantora"
     check 0 out 'state=idle' --status
     check 0 out '' --quit
 else
