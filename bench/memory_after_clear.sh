@@ -19,18 +19,7 @@ start_private_display "$work"
 export XDG_RUNTIME_DIR=$work/run TMPDIR=$work/tmp
 mkdir -m 700 "$work/run"
 
-for n in 0 "$entries"; do
-    folder=$work/stored-$n/Pelmora/Lantora
-    mkdir -p "$folder"
-    {
-        printf '\xef\xbb\xbf'
-        seq 0 $((n - 1)) | awk '{printf "/srv/demo/programs/デモ-%06d/start.exe\r\n", $1}'
-    } >"$folder/\$Demo_List.Txt"
-    {
-        printf '[Window]\r\nLeft=0\r\nTop=0\r\n[WBCondition]\r\nItemNum=%d\r\n' "$n"
-        seq 0 $((n - 1)) | awk '{printf "PrgPath%d=%d\r\n", $1, $1 % 3 != 0}'
-    } >"$folder/lantora.ini"
-done
+for n in 0 "$entries"; do store_show "$work/stored-$n" "$n" '[Window]\r\nLeft=0\r\nTop=0\r\n'; done
 
 kib() { awk -v field="$2:" '$1 == field {print $2}' "/proc/$1/smaps_rollup"; }
 # measure NAME N [clear]: starts Lantora on the files of N entries, clears the

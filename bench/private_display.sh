@@ -16,6 +16,22 @@ stop_private_display() {
     [ -n "${private_display_pid:-}" ] && kill "$private_display_pid" 2>/dev/null || true
 }
 
+# store_show FOLDER N [INI-HEAD]: the list file and INI file of N entries, as a
+# Japanese Windows show leaves them, in FOLDER/Pelmora/Lantora; INI-HEAD (CRLF
+# lines) goes before the entries' section.
+store_show() {
+    local folder=$1/Pelmora/Lantora n=$2
+    mkdir -p "$folder"
+    {
+        printf '\xef\xbb\xbf'
+        seq 0 $((n - 1)) | awk '{printf "/srv/demo/programs/デモ-%06d/start.exe\r\n", $1}'
+    } >"$folder/\$Demo_List.Txt"
+    {
+        printf '%b[WBCondition]\r\nItemNum=%d\r\n' "${3:-}" "$n"
+        seq 0 $((n - 1)) | awk '{printf "PrgPath%d=%d\r\n", $1, $1 % 3 != 0}'
+    } >"$folder/lantora.ini"
+}
+
 # The median of the numbers on standard input.
 median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 

@@ -28,18 +28,7 @@ export XDG_RUNTIME_DIR=$work/run TMPDIR=$work/tmp
 mkdir -m 700 "$work/run" && mkdir "$work/tmp"
 sizes=(0 1000 10000 100000)
 # The stored files of each list length, copied afresh before each start.
-for n in "${sizes[@]}"; do
-    folder=$work/stored-$n/Pelmora/Lantora
-    mkdir -p "$folder"
-    {
-        printf '\xef\xbb\xbf'
-        seq 0 $((n - 1)) | awk '{printf "/srv/demo/programs/デモ-%06d/start.exe\r\n", $1}'
-    } >"$folder/\$Demo_List.Txt"
-    {
-        printf '[WBCondition]\r\nItemNum=%d\r\n' "$n"
-        seq 0 $((n - 1)) | awk '{printf "PrgPath%d=%d\r\n", $1, $1 % 3 != 0}'
-    } >"$folder/lantora.ini"
-done
+for n in "${sizes[@]}"; do store_show "$work/stored-$n" "$n"; done
 
 programs=(bare texts)
 for n in "${sizes[@]}"; do programs+=("lantora-$n"); done
