@@ -61,7 +61,12 @@ CommandLine readCommandLine(const QCoreApplication &app)
         QStringLiteral("Start Lantora with its show and keep it running: start it again, "
                        "with --start --resume, should it end without a quit or stop "
                        "answering."));
-    parser.addOptions({start, stop, skip, quit, status, autostart, resume, json, watch});
+    const QCommandLineOption session(
+        QStringLiteral("session"),
+        QStringLiteral("Windows: send the command to the Lantora of this logon session "
+                       "(the same user's) instead of this session's or the console's."),
+        QStringLiteral("number"));
+    parser.addOptions({start, stop, skip, quit, status, autostart, resume, json, watch, session});
     // Answered here, never by the parser's own process(), which on Windows
     // shows them in a box: a mistake in a script must not wait for OK.
     if (!parser.parse(app.arguments()))
@@ -98,6 +103,16 @@ CommandLine readCommandLine(const QCoreApplication &app)
     commandLine.json = parser.isSet(json);
     if (commandLine.json && commandLine.action != CommandLine::Action::Status)
         refuse(QStringLiteral("--json goes with --status."));
+    if (parser.isSet(session)) {
+        bool number = false;
+        commandLine.session = parser.value(session).toUInt(&number);
+        if (!number)
+            refuse(QStringLiteral("--session takes a session's number."));
+        if (commandLine.action == CommandLine::Action::Open ||
+            commandLine.action == CommandLine::Action::Autostart ||
+            commandLine.action == CommandLine::Action::Watch)
+            refuse(QStringLiteral("--session goes with a command to a running Lantora."));
+    }
     if (commandLine.action == CommandLine::Action::Autostart) {
         const QString value = parser.value(autostart);
         if (value != QLatin1String("on") && value != QLatin1String("off"))

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QtGlobal>
+
+#include <optional>
+
 class QCoreApplication;
 
 // What the program was asked to do on its command line.
@@ -22,6 +26,8 @@ struct CommandLine
     bool resume = false;
     // --status --json: the status as one line of JSON.
     bool json = false;
+    // --session N (Windows): the logon session whose Lantora the command goes to.
+    std::optional<quint32> session;
 };
 
 // Reads the application's arguments. --help and --version, and arguments that

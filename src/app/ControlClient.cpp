@@ -76,6 +76,25 @@ bool waitForInstanceToEnd(SingleInstance &instance, int timeoutMs)
     // The lock this took goes with this process, which starts no instance.
     return true;
 }
+
+// Another session's Lantora has no lock that this session can see: its pipe
+// alone tells whether it runs.
+Delivery deliverToSession(const SingleInstance &other, const ControlRequest &request)
+{
+    const SingleInstance::Exchange exchange =
+        other.sendRequest(encodeRequest(request), PatienceMs, ReplyTimeoutMs);
+    switch (exchange.outcome) {
+    case SingleInstance::Exchange::Outcome::Answered:
+        if (exchange.reply != ControlReply::Closing)
+            return {Delivery::Outcome::Answered, exchange.reply};
+        break;
+    case SingleInstance::Exchange::Outcome::Unanswered:
+        return {Delivery::Outcome::Unanswered, {}};
+    case SingleInstance::Exchange::Outcome::NotTaken:
+        break;
+    }
+    return {Delivery::Outcome::NoInstance, {}};
+}
 } // namespace
 
 Delivery deliverRequest(SingleInstance &instance, const ControlRequest &request)
@@ -114,11 +133,28 @@ std::optional<int> runWithoutWindow(const CommandLine &commandLine, SingleInstan
             return fail(error);
         return EXIT_SUCCESS;
     }
-    const Delivery delivery = deliverRequest(instance, requestFor(commandLine));
+    const ControlRequest request = requestFor(commandLine);
+    // Another session's Lantora: the one named, or, for a command from a
+    // session without one (SSH), the console's.
+    std::unique_ptr<SingleInstance> elsewhere;
+    Delivery delivery;
+    if (commandLine.session) {
+        elsewhere = instance.inSession(*commandLine.session);
+        delivery = deliverToSession(*elsewhere, request);
+    } else {
+        delivery = deliverRequest(instance, request);
+        const std::optional<quint32> console = SingleInstance::consoleSessionElsewhere();
+        if (delivery.outcome == Delivery::Outcome::NoInstance && console &&
+            commandLine.action != CommandLine::Action::Open) {
+            elsewhere = instance.inSession(*console);
+            delivery = deliverToSession(*elsewhere, request);
+        }
+    }
     switch (delivery.outcome) {
     case Delivery::Outcome::Answered:
+        // Another session's lock cannot be seen from here: its quit is not waited for.
         if (commandLine.action == CommandLine::Action::Quit && delivery.reply == ControlReply::Ok &&
-            !waitForInstanceToEnd(instance, QuitPatienceMs))
+            !elsewhere && !waitForInstanceToEnd(instance, QuitPatienceMs))
             return fail(QStringLiteral("the running Lantora did not quit; its settings may not "
                                        "have been written, and it asks whether to quit without "
                                        "saving them"),
@@ -134,16 +170,20 @@ std::optional<int> runWithoutWindow(const CommandLine &commandLine, SingleInstan
     case Delivery::Outcome::NoInstance:
         break;
     }
-    // Only a start becomes the running instance; the other commands never start one.
+    // Only a start becomes the running instance, and only for this session;
+    // the other commands never start one.
     switch (commandLine.action) {
     case CommandLine::Action::Open:
     case CommandLine::Action::Start:
-        return std::nullopt;
+        if (!commandLine.session)
+            return std::nullopt;
+        break;
     case CommandLine::Action::Status:
         std::printf(commandLine.json ? "{\"state\":\"not-running\"}\n" : "state=not-running\n");
         return NotRunning;
     default:
-        std::fprintf(stderr, "lantora: Lantora does not run\n");
-        return NotRunning;
+        break;
     }
+    std::fprintf(stderr, "lantora: Lantora does not run\n");
+    return NotRunning;
 }

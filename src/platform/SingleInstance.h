@@ -7,6 +7,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class LocalListener;
 class QLocalSocket;
@@ -76,6 +78,14 @@ public:
     // sendTimeoutMs (none may listen yet), then waits up to replyTimeoutMs for
     // the reply line.
     Exchange sendRequest(const QByteArray &request, int sendTimeoutMs, int replyTimeoutMs) const;
+
+    // The same user's instance in logon session `session`, which sendRequest()
+    // alone reaches: Windows keeps each session's lock in the session's own
+    // namespace. Linux has one instance per user and login: a copy of this one.
+    std::unique_ptr<SingleInstance> inSession(quint32 session) const;
+    // Windows: the console's session, when this process runs in another one
+    // (SSH, a remote shell); none on Linux.
+    static std::optional<quint32> consoleSessionElsewhere();
 
     // Where this process holds the lock and listens (tests and messages); the
     // socket lives beside the first lock held whose folder's path leaves room

@@ -81,6 +81,18 @@ SingleInstance::SingleInstance(const QString &name, const QStringList &folders, 
     }
 }
 
+std::unique_ptr<SingleInstance> SingleInstance::inSession(quint32) const
+{
+    auto same = std::make_unique<SingleInstance>(QString(), QStringList());
+    same->m_locations = m_locations;
+    return same;
+}
+
+std::optional<quint32> SingleInstance::consoleSessionElsewhere()
+{
+    return std::nullopt;
+}
+
 SingleInstance::~SingleInstance()
 {
     // The socket goes while the lock still says it is ours.

@@ -23,6 +23,22 @@ SingleInstance::SingleInstance(const QString &name, const QStringList &, QObject
     : SingleInstance(name, parent)
 {}
 
+std::unique_ptr<SingleInstance> SingleInstance::inSession(quint32 session) const
+{
+    const QString name = m_locations.first().lockPath;
+    auto other = std::make_unique<SingleInstance>(name);
+    other->m_locations = {{name, name + QLatin1Char('-') + QString::number(session)}};
+    return other;
+}
+
+std::optional<quint32> SingleInstance::consoleSessionElsewhere()
+{
+    const DWORD console = WTSGetActiveConsoleSessionId();
+    if (console == 0xFFFFFFFF || console == sessionId())
+        return std::nullopt;
+    return console;
+}
+
 SingleInstance::~SingleInstance()
 {
     stopListening();

@@ -214,6 +214,13 @@ void TestCommandLine::answeredWithoutInstance_data()
     QTest::newRow("quit") << QStringList{"--quit"} << 3 << QByteArray();
     QTest::newRow("two commands") << QStringList{"--stop", "--quit"} << 1 << QByteArray();
     QTest::newRow("autostart maybe") << QStringList{"--autostart", "maybe"} << 1 << QByteArray();
+    // A start for another session never starts a Lantora here.
+    QTest::newRow("start in a session")
+        << QStringList{"--start", "--session", "7"} << 3 << QByteArray();
+    QTest::newRow("session not a number")
+        << QStringList{"--status", "--session", "x"} << 1 << QByteArray();
+    QTest::newRow("session without a command")
+        << QStringList{"--session", "1"} << 1 << QByteArray();
 }
 
 void TestCommandLine::answeredWithoutInstance()

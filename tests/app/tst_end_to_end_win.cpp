@@ -45,31 +45,38 @@ private:
 };
 
 namespace {
-struct WindowSearch
+// The first visible top-level window of process `pid` whose `text` (as
+// `readText` gives it) is `wanted`.
+HWND visibleWindowOf(qint64 pid, int(WINAPI *readText)(HWND, LPWSTR, int), QLatin1String wanted)
 {
-    DWORD pid;
-    HWND found;
-};
-
-// The visible top-level window titled "Lantora" of process `pid`.
-HWND mainWindowOf(qint64 pid)
-{
-    WindowSearch search{DWORD(pid), nullptr};
+    struct Search
+    {
+        DWORD pid;
+        int(WINAPI *readText)(HWND, LPWSTR, int);
+        QLatin1String wanted;
+        HWND found;
+    } search{DWORD(pid), readText, wanted, nullptr};
     EnumWindows(
         [](HWND window, LPARAM data) -> BOOL {
-            auto *search = reinterpret_cast<WindowSearch *>(data);
+            auto *search = reinterpret_cast<Search *>(data);
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
-            wchar_t title[64] = {};
-            GetWindowTextW(window, title, 64);
+            wchar_t text[64] = {};
+            search->readText(window, text, 64);
             if (owner != search->pid || !IsWindowVisible(window) ||
-                QString::fromWCharArray(title) != QLatin1String("Lantora"))
+                QString::fromWCharArray(text) != search->wanted)
                 return TRUE;
             search->found = window;
             return FALSE;
         },
         reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+// The visible top-level window titled "Lantora" of process `pid`.
+HWND mainWindowOf(qint64 pid)
+{
+    return visibleWindowOf(pid, GetWindowTextW, QLatin1String("Lantora"));
 }
 
 // The names of the programs that ran, in the order they wrote their lines.
@@ -208,8 +215,9 @@ void TestEndToEndWindows::runsTickedProgramsAndWritesSettingsBack()
 }
 
 // Commands travel from a later process to the running one and answer with
-// their exit codes: 3 when Lantora does not run, 1 for a mistake. A plain
-// second start brings the first one's window forward.
+// their exit codes: 3 when Lantora does not run, 1 for a mistake, also when
+// sent to a logon session by its number. A plain second start brings the
+// first one's window forward.
 void TestEndToEndWindows::commandsBetweenTwoProcesses()
 {
     QByteArray output;
@@ -225,6 +233,19 @@ void TestEndToEndWindows::commandsBetweenTwoProcesses()
     QVERIFY2(output.startsWith("state=idle"), output.constData());
     for (const char *request : {"--start", "--skip", "--stop"})
         QCOMPARE(command({QLatin1String(request)}), 0);
+    // A logon session named on the command line is the one spoken to.
+    DWORD session = 0;
+    ProcessIdToSessionId(GetCurrentProcessId(), &session);
+    QCOMPARE(
+        command({QStringLiteral("--status"), QStringLiteral("--session"), QString::number(session)},
+                &output),
+        0);
+    QVERIFY2(output.startsWith("state="), output.constData());
+    QCOMPARE(command({QStringLiteral("--status"), QStringLiteral("--session"),
+                      QString::number(session + 41)},
+                     &output),
+             3);
+    QCOMPARE(output.trimmed(), QByteArray("state=not-running"));
 
     // Another window takes the focus; a second start gives it back.
     const HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
@@ -330,22 +351,7 @@ namespace {
 // The visible dialog box (the system's file dialog) of process `pid`.
 HWND dialogOf(qint64 pid)
 {
-    WindowSearch search{DWORD(pid), nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto *search = reinterpret_cast<WindowSearch *>(data);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            wchar_t className[16] = {};
-            GetClassNameW(window, className, 16);
-            if (owner != search->pid || !IsWindowVisible(window) ||
-                QString::fromWCharArray(className) != QLatin1String("#32770"))
-                return TRUE;
-            search->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return visibleWindowOf(pid, GetClassNameW, QLatin1String("#32770"));
 }
 
 // The dialog's first visible edit field: the file name.
