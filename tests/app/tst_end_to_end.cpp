@@ -158,7 +158,9 @@ void TestEndToEnd::closeLantora(QProcess &lantora, const QString &window)
 {
     xdotool({"windowactivate", "--sync", window, "key", "--clearmodifiers", "alt+F4"});
     QVERIFY(lantora.waitForFinished(20000));
-    QCOMPARE(lantora.exitCode(), 0);
+    // A crash on the way out says what Lantora last printed.
+    QVERIFY2(lantora.exitStatus() == QProcess::NormalExit && lantora.exitCode() == 0,
+             lantora.readAllStandardError().right(2000).constData());
 }
 
 void TestEndToEnd::endSession(QProcess &lantora)
