@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 // How long a start waits for an instance that is starting or closing.
@@ -77,23 +78,31 @@ bool waitForInstanceToEnd(SingleInstance &instance, int timeoutMs)
     return true;
 }
 
+// What an exchange settled: an answer (a closing instance did nothing with
+// the request), or a request taken but unanswered, which is never sent again:
+// the instance carries it out when it gets to it. Nothing when the request
+// may still go to an instance.
+std::optional<Delivery> settledBy(const SingleInstance::Exchange &exchange)
+{
+    switch (exchange.outcome) {
+    case SingleInstance::Exchange::Outcome::Answered:
+        if (exchange.reply != ControlReply::Closing)
+            return Delivery{Delivery::Outcome::Answered, exchange.reply};
+        break;
+    case SingleInstance::Exchange::Outcome::Unanswered:
+        return Delivery{Delivery::Outcome::Unanswered, {}};
+    case SingleInstance::Exchange::Outcome::NotTaken:
+        break;
+    }
+    return std::nullopt;
+}
+
 // Another session's Lantora has no lock that this session can see: its pipe
 // alone tells whether it runs.
 Delivery deliverToSession(const SingleInstance &other, const ControlRequest &request)
 {
-    const SingleInstance::Exchange exchange =
-        other.sendRequest(encodeRequest(request), PatienceMs, ReplyTimeoutMs);
-    switch (exchange.outcome) {
-    case SingleInstance::Exchange::Outcome::Answered:
-        if (exchange.reply != ControlReply::Closing)
-            return {Delivery::Outcome::Answered, exchange.reply};
-        break;
-    case SingleInstance::Exchange::Outcome::Unanswered:
-        return {Delivery::Outcome::Unanswered, {}};
-    case SingleInstance::Exchange::Outcome::NotTaken:
-        break;
-    }
-    return {Delivery::Outcome::NoInstance, {}};
+    return settledBy(other.sendRequest(encodeRequest(request), PatienceMs, ReplyTimeoutMs))
+        .value_or(Delivery{Delivery::Outcome::NoInstance, {}});
 }
 } // namespace
 
@@ -104,21 +113,9 @@ Delivery deliverRequest(SingleInstance &instance, const ControlRequest &request)
     for (;;) {
         if (instance.tryAcquire() != SingleInstance::Lock::HeldElsewhere)
             return {Delivery::Outcome::NoInstance, {}};
-        const SingleInstance::Exchange exchange =
-            instance.sendRequest(line, int(deadline.remainingTime()), ReplyTimeoutMs);
-        switch (exchange.outcome) {
-        case SingleInstance::Exchange::Outcome::Answered:
-            // A closing instance did nothing with it.
-            if (exchange.reply != ControlReply::Closing)
-                return {Delivery::Outcome::Answered, exchange.reply};
-            break;
-        case SingleInstance::Exchange::Outcome::Unanswered:
-            // Never sent again: the instance carries it out when it gets to it,
-            // whether we are still waiting or not.
-            return {Delivery::Outcome::Unanswered, {}};
-        case SingleInstance::Exchange::Outcome::NotTaken:
-            break;
-        }
+        if (const std::optional<Delivery> settled = settledBy(
+                instance.sendRequest(line, int(deadline.remainingTime()), ReplyTimeoutMs)))
+            return *settled;
         if (deadline.hasExpired())
             return {Delivery::Outcome::NotTaken, {}};
         QThread::msleep(RetryIntervalMs);
@@ -143,11 +140,12 @@ std::optional<int> runWithoutWindow(const CommandLine &commandLine, SingleInstan
         delivery = deliverToSession(*elsewhere, request);
     } else {
         delivery = deliverRequest(instance, request);
-        const std::optional<quint32> console = SingleInstance::consoleSessionElsewhere();
-        if (delivery.outcome == Delivery::Outcome::NoInstance && console &&
+        if (delivery.outcome == Delivery::Outcome::NoInstance &&
             commandLine.action != CommandLine::Action::Open) {
-            elsewhere = instance.inSession(*console);
-            delivery = deliverToSession(*elsewhere, request);
+            if (const std::optional<quint32> console = SingleInstance::consoleSessionElsewhere()) {
+                elsewhere = instance.inSession(*console);
+                delivery = deliverToSession(*elsewhere, request);
+            }
         }
     }
     switch (delivery.outcome) {
