@@ -7,6 +7,8 @@
 // time of its last answer (CLOCK_MONOTONIC, in milliseconds) in the file that
 // --answer-log=FILE names; with --stop-answering-after=MS it stops taking its
 // events after MS milliseconds, as a program that hangs does, and runs on.
+#include "platform/EwmhDesktop_linux.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -20,15 +22,6 @@
 #include <unistd.h>
 
 namespace {
-xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
-{
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return atom;
-}
-
 bool hasOption(int argc, char **argv, const char *option)
 {
     for (int i = 1; i < argc; ++i) {
