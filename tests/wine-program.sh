@@ -56,7 +56,8 @@ check 3 out 'state=not-running' --status
 printf '%s\r\n' '@echo off' 'lantora.exe --version > version.txt' \
     'echo %ERRORLEVEL% > codes.txt' 'lantora.exe --start --stop 2> mistake.txt' \
     'echo %ERRORLEVEL% >> codes.txt' >"$program/commands.bat"
-(cd "$program" && timeout 120 wine cmd /c commands.bat) >/dev/null 2>&1
+(cd "$program" && timeout 120 wine cmd /c commands.bat) >"$work/batch.log" 2>&1 ||
+    echo "the batch file's shell ended with $?: $(cat "$work/batch.log")" >&2
 grep -q 'Lantora 1.0.0.0' "$program/version.txt" || fail "batch file: no version"
 grep -q 'One command at a time.' "$program/mistake.txt" || fail "batch file: no mistake told"
 [ "$(tr -d ' \r' <"$program/codes.txt" | paste -sd,)" = "0,1" ] ||
