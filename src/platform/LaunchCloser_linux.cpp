@@ -1,6 +1,7 @@
 #include "platform/LaunchCloser.h"
 
 #include "platform/EwmhDesktop_linux.h"
+#include "platform/ForeignToplevels_linux.h"
 #include "platform/LaunchFollower_linux.h"
 
 #include <QSet>
@@ -85,6 +86,8 @@ private:
     Stage m_stage = Stage::Idle;
     std::chrono::milliseconds m_grace{};
     std::unique_ptr<LaunchFollower> m_follower;
+    // Wayland-native windows, where the compositor lists them.
+    std::shared_ptr<ForeignToplevels> m_toplevels = ForeignToplevels::shared();
     ProcessSet m_known;
     QSet<qint64> m_signalled;
     QTimer m_graceTimer;
@@ -118,7 +121,8 @@ void LaunchCloser::Private::start(qint64 session, std::chrono::milliseconds grac
     if (from == CloseStep::Killed) {
         m_stage = Stage::Killing;
         signalForStage();
-    } else if (from == CloseStep::Terminated || askWindowsToClose(owners) == 0) {
+    } else if (from == CloseStep::Terminated ||
+               askWindowsToClose(owners) + m_toplevels->askToClose(owners) == 0) {
         // Nothing to ask politely, or no use asking: straight to the next step.
         m_stage = Stage::Terminating;
         signalForStage();

@@ -1,6 +1,7 @@
 #include "platform/WindowPlacer.h"
 
 #include "platform/EwmhDesktop_linux.h"
+#include "platform/ForeignToplevels_linux.h"
 #include "platform/LaunchSession_linux.h"
 #include "platform/Pidfd.h"
 
@@ -149,6 +150,9 @@ private:
     // The owning process of each window in the client list (0: not known).
     WindowOwners m_owners;
     QList<Watch *> m_watches;
+    // Wayland-native windows, where the compositor lists them; from the start,
+    // so that it knows which windows came after a launch.
+    std::shared_ptr<ForeignToplevels> m_toplevels = ForeignToplevels::shared();
 };
 
 WindowPlacer::Private::~Private()
@@ -163,6 +167,7 @@ void WindowPlacer::Private::place(qint64 pid, ShowMode mode, int watchMs)
     // The normal show is what every window gets anyway.
     if (pid <= 0 || mode == ShowMode::Normal)
         return;
+    m_toplevels->place(pid, mode, watchMs);
     if (!ensureConnection())
         return;
     const bool watching = ewmhWindowManagerSupports(&m_ewmh, m_screen, {m_ewmh._NET_CLIENT_LIST});

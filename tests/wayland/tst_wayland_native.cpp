@@ -1,0 +1,139 @@
+// Runs inside a Wayland session of a wlroots compositor (sway): the windows of
+// Wayland-native programs, and the surfaces Lantora puts on the desktop.
+#include "platform/LaunchCloser.h"
+#include "platform/ProcessRunner.h"
+#include "platform/WindowPlacer.h"
+#include "SessionProcesses.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <csignal>
+
+#include <sys/wait.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+constexpr int Timeout = 20000;
+// Longer than any test waits: a close that ends under it never sat out a grace period.
+constexpr std::chrono::milliseconds NoWaiting = 10min;
+const QString Terminal = QStringLiteral("/usr/bin/foot");
+
+QJsonObject swayAnswer(const QString &type)
+{
+    QProcess swaymsg;
+    swaymsg.start(QStringLiteral("swaymsg"), {QStringLiteral("-r"), QStringLiteral("-t"), type});
+    swaymsg.waitForFinished();
+    return QJsonDocument::fromJson(swaymsg.readAllStandardOutput()).object();
+}
+
+void collectWindows(const QJsonObject &node, QList<QJsonObject> *windows)
+{
+    if (node.contains(QStringLiteral("pid")) && node.value(QStringLiteral("pid")).toInt() > 0)
+        windows->append(node);
+    for (const QString &key : {QStringLiteral("nodes"), QStringLiteral("floating_nodes")}) {
+        for (const QJsonValue &child : node.value(key).toArray())
+            collectWindows(child.toObject(), windows);
+    }
+}
+
+// The compositor's own view of the windows of `pid`.
+QList<QJsonObject> windowsOf(qint64 pid)
+{
+    QList<QJsonObject> all;
+    collectWindows(swayAnswer(QStringLiteral("get_tree")), &all);
+    QList<QJsonObject> own;
+    for (const QJsonObject &window : std::as_const(all)) {
+        if (window.value(QStringLiteral("pid")).toInteger() == pid)
+            own.append(window);
+    }
+    return own;
+}
+
+// A program started as every entry is: in a session of its own. Whatever is
+// left of it at the end of the test is killed and reaped.
+class Launch
+{
+public:
+    explicit Launch(const QString &program) : m_pid(spawnInOwnSession(program).pid) {}
+    ~Launch()
+    {
+        ::kill(-m_pid, SIGKILL);
+        for (pid_t pid : sessionProcesses(m_pid))
+            ::kill(pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    pid_t pid() const { return m_pid; }
+    bool hasWindow() const { return !windowsOf(m_pid).isEmpty(); }
+
+private:
+    pid_t m_pid;
+};
+} // namespace
+
+Q_DECLARE_METATYPE(CloseStep)
+
+class TestWaylandNative : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void closesTheLaunchesOwnWindowsOnly();
+    void maximizesTheLaunchesWindow();
+};
+
+void TestWaylandNative::initTestCase()
+{
+    qRegisterMetaType<CloseStep>();
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qEnvironmentVariableIsEmpty("SWAYSOCK"))
+        QSKIP("needs a sway session (WAYLAND_DISPLAY and SWAYSOCK)");
+}
+
+// The terminal that was open before the launch has the same app_id as the
+// launch's own: only the time it appeared tells them apart.
+void TestWaylandNative::closesTheLaunchesOwnWindowsOnly()
+{
+    LaunchCloser closer;
+    Launch before(Terminal);
+    QTRY_VERIFY_WITH_TIMEOUT(before.hasWindow(), Timeout);
+    Launch entry(Terminal);
+    QTRY_VERIFY_WITH_TIMEOUT(entry.hasWindow(), Timeout);
+
+    QSignalSpy finished(&closer, &LaunchCloser::finished);
+    QElapsedTimer clock;
+    clock.start();
+    closer.close(entry.pid(), NoWaiting);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, Timeout);
+    qInfo("closed in %lld ms", clock.elapsed());
+    QCOMPARE(finished.at(0).at(0).value<CloseStep>(), CloseStep::Closed);
+    QCOMPARE(finished.at(0).at(1).toInt(), 0);
+    QVERIFY(before.hasWindow());
+}
+
+// sway maximizes nothing: its windows fill their tile, and the launch's
+// window goes full screen instead.
+void TestWaylandNative::maximizesTheLaunchesWindow()
+{
+    WindowPlacer placer;
+    Launch entry(Terminal);
+    QElapsedTimer clock;
+    clock.start();
+    placer.place(entry.pid(), ShowMode::Maximized);
+    const auto fullscreenMode = [&entry] {
+        const QList<QJsonObject> windows = windowsOf(entry.pid());
+        return windows.isEmpty() ? -1
+                                 : windows.first().value(QStringLiteral("fullscreen_mode")).toInt();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(fullscreenMode(), 1, Timeout);
+    qInfo("full screen %lld ms after the launch", clock.elapsed());
+}
+
+QTEST_GUILESS_MAIN(TestWaylandNative)
+#include "tst_wayland_native.moc"
