@@ -36,7 +36,9 @@ Q_SIGNALS:
 
 // The routes of this system. On X11: "screensaver" (the MIT-SCREEN-SAVER
 // extension's suspend, which the server drops with our connection) and "dpms"
-// (display power management switched off, and back on at the release). On the
+// (display power management switched off, and back on at the release). On a
+// Wayland compositor: "wayland-idle-inhibit" (an idle inhibitor, where the
+// compositor offers it and the layer shell to show its surface on). On the
 // session bus, in this order: "portal" (the desktop portal's idle inhibit),
 // "screensaver-service" (org.freedesktop.ScreenSaver) and "gnome-session"
 // (org.gnome.SessionManager's idle inhibit). On Windows: "execution-state".

@@ -1,6 +1,7 @@
 #include "platform/ScreenAwake.h"
 
 #include "platform/Dpms_linux.h"
+#include "platform/WaylandIdleInhibit_linux.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -15,9 +16,10 @@
 
 namespace {
 // The order in which the routes are told.
-const QStringList RouteOrder{QStringLiteral("screensaver"), QStringLiteral("dpms"),
-                             QStringLiteral("portal"), QStringLiteral("screensaver-service"),
-                             QStringLiteral("gnome-session")};
+const QStringList RouteOrder{
+    QStringLiteral("screensaver"),          QStringLiteral("dpms"),
+    QStringLiteral("wayland-idle-inhibit"), QStringLiteral("portal"),
+    QStringLiteral("screensaver-service"),  QStringLiteral("gnome-session")};
 
 const QString Reason = QStringLiteral("a show is running");
 // The inhibit flag of the portal and of the GNOME session: idle.
@@ -118,6 +120,7 @@ public:
 
 private:
     void holdX11();
+    void holdWayland();
     void holdBus();
     void busAnswered(const BusRoute &route, QDBusPendingCallWatcher *watcher, quint64 generation);
     void refuse(const QString &route, const QString &why);
@@ -134,6 +137,8 @@ private:
     // Kept open while held: the server ends the suspend with the connection.
     XcbConnection m_x11;
     bool m_dpmsSwitchedOff = false;
+    // Held while it lives: the compositor drops the inhibitor with our connection.
+    std::unique_ptr<WaylandIdleInhibit> m_wayland;
     QList<QDBusMessage> m_busReleases;
 };
 
@@ -146,6 +151,7 @@ void SystemScreenAwake::Private::hold()
     m_taken.clear();
     m_refusals.clear();
     holdX11();
+    holdWayland();
     holdBus();
     settleWhenAnswered();
 }
@@ -171,6 +177,16 @@ void SystemScreenAwake::Private::holdX11()
     } else {
         refuse(QStringLiteral("dpms"), QStringLiteral("display power management stays on"));
     }
+}
+
+void SystemScreenAwake::Private::holdWayland()
+{
+    QString refusal;
+    m_wayland = WaylandIdleInhibit::hold(&refusal);
+    if (m_wayland)
+        m_taken << QStringLiteral("wayland-idle-inhibit");
+    else
+        refuse(QStringLiteral("wayland-idle-inhibit"), refusal);
 }
 
 void SystemScreenAwake::Private::holdBus()
@@ -251,6 +267,7 @@ void SystemScreenAwake::Private::release(BusRelease how)
         Dpms(m_x11.get()).putBack();
     m_dpmsSwitchedOff = false;
     m_x11.reset();
+    m_wayland.reset();
 }
 
 SystemScreenAwake::SystemScreenAwake(QObject *parent)

@@ -1,5 +1,6 @@
 #include "ui/Backdrop.h"
 
+#include "platform/LayerBackdrop.h"
 #include "platform/RegularFile.h"
 #include "platform/StackingHints.h"
 
@@ -11,6 +12,17 @@
 #include <QWidget>
 
 namespace {
+// `image` scaled in proportion until it covers `target`, and cut evenly on the
+// sides that stand over.
+QImage coverImage(const QImage &image, QSize target)
+{
+    const QImage scaled =
+        image.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return scaled.copy(QRect(
+        QPoint((scaled.width() - target.width()) / 2, (scaled.height() - target.height()) / 2),
+        target));
+}
+
 // One screen's cover: the picture fills the window, cut to its shape, or black.
 class BackdropWindow : public QWidget
 {
@@ -46,19 +58,14 @@ protected:
     }
 
 private:
-    // Scaled in proportion until it covers the window, in device pixels, and
-    // cut evenly on the sides that stand over.
+    // In device pixels.
     QPixmap coverPicture() const
     {
         if (m_image.isNull())
             return {};
         const qreal ratio = devicePixelRatioF();
-        const QSize target = (QSizeF(size()) * ratio).toSize();
-        const QImage scaled =
-            m_image.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        QPixmap picture = QPixmap::fromImage(scaled.copy(QRect(
-            QPoint((scaled.width() - target.width()) / 2, (scaled.height() - target.height()) / 2),
-            target)));
+        QPixmap picture =
+            QPixmap::fromImage(coverImage(m_image, (QSizeF(size()) * ratio).toSize()));
         picture.setDevicePixelRatio(ratio);
         return picture;
     }
@@ -69,10 +76,11 @@ private:
 } // namespace
 
 Backdrop::Backdrop(QObject *parent)
-    : QObject(parent), m_stacking(std::make_unique<StackingHints>(QGuiApplication::platformName()))
+    : QObject(parent), m_stacking(std::make_unique<StackingHints>(QGuiApplication::platformName())),
+      m_layer(std::make_unique<LayerBackdrop>())
 {
     connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen *screen) {
-        if (isShown())
+        if (!m_windows.isEmpty())
             cover(screen);
     });
     connect(qGuiApp, &QGuiApplication::screenRemoved, this, &Backdrop::uncover);
@@ -114,19 +122,48 @@ void Backdrop::update()
         hide();
 }
 
+bool Backdrop::isShown() const
+{
+    return !m_windows.isEmpty() || m_layer->isShown();
+}
+
 void Backdrop::show()
 {
-    if (!m_stacking->canKeepBelow())
+    if (m_stacking->canKeepBelow()) {
+        loadPicture();
+        const QList<QScreen *> screens = QGuiApplication::screens();
+        for (QScreen *screen : screens)
+            cover(screen);
         return;
-    if (!m_imagePath.isEmpty()) {
-        Picture picture = readPicture(m_imagePath);
-        m_image = std::move(picture.image);
-        if (m_image.isNull())
-            Q_EMIT pictureUnusable(m_imagePath, picture.problem);
     }
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    for (QScreen *screen : screens)
-        cover(screen);
+    // The layer paints when the compositor gives each screen its size, from
+    // the event loop: the picture is read by then.
+    QString refusal;
+    if (m_layer->show([this](uchar *pixels, QSize size,
+                             qsizetype bytesPerLine) { paintCover(pixels, size, bytesPerLine); },
+                      &refusal))
+        loadPicture();
+    else if (!refusal.isEmpty() && !std::exchange(m_toldUnavailable, true))
+        Q_EMIT unavailable(QStringLiteral("not shown: ") + refusal);
+}
+
+void Backdrop::loadPicture()
+{
+    if (m_imagePath.isEmpty())
+        return;
+    Picture picture = readPicture(m_imagePath);
+    m_image = std::move(picture.image);
+    if (m_image.isNull())
+        Q_EMIT pictureUnusable(m_imagePath, picture.problem);
+}
+
+void Backdrop::paintCover(uchar *pixels, QSize size, qsizetype bytesPerLine) const
+{
+    QImage target(pixels, size.width(), size.height(), bytesPerLine, QImage::Format_RGB32);
+    if (m_image.isNull())
+        target.fill(Qt::black);
+    else
+        QPainter(&target).drawImage(0, 0, coverImage(m_image, size));
 }
 
 Backdrop::Picture Backdrop::readPicture(const QString &path)
@@ -177,5 +214,6 @@ void Backdrop::hide()
 {
     qDeleteAll(m_windows);
     m_windows.clear();
+    m_layer->hide();
     m_image = QImage();
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class LayerBackdrop;
 class QScreen;
 class QWidget;
 class StackingHints;
@@ -15,7 +16,8 @@ class StackingHints;
 // visitors see it instead of the desktop. Black, or a picture scaled to cover
 // each screen in proportion. It never takes the focus and hides the pointer
 // over itself. It is shown only where the desktop keeps it below the other
-// windows; elsewhere it stays away and nothing fails.
+// windows, or, on Wayland, has a layer beneath them (LayerBackdrop); elsewhere
+// it stays away and nothing fails.
 class Backdrop : public QObject
 {
     Q_OBJECT
@@ -30,7 +32,7 @@ public:
     // An empty path, or a file that cannot be read as a picture, gives black.
     void setImagePath(const QString &path);
 
-    bool isShown() const { return !m_windows.isEmpty(); }
+    bool isShown() const;
 
     // The picture at `path`, or why it cannot be used (a null image then).
     struct Picture
@@ -45,10 +47,14 @@ Q_SIGNALS:
     void enabledChanged(bool enabled);
     // The picture was not shown, and why: said each time the backdrop appears.
     void pictureUnusable(const QString &path, const QString &reason);
+    // A Wayland desktop has no way to show the backdrop, and why: said once.
+    void unavailable(const QString &reason);
 
 private:
     void update();
     void show();
+    void loadPicture();
+    void paintCover(uchar *pixels, QSize size, qsizetype bytesPerLine) const;
     void cover(QScreen *screen);
     void uncover(QScreen *screen);
     void hide();
@@ -60,4 +66,6 @@ private:
     QImage m_image;
     std::unique_ptr<StackingHints> m_stacking;
     QHash<QScreen *, QWidget *> m_windows;
+    std::unique_ptr<LayerBackdrop> m_layer;
+    bool m_toldUnavailable = false;
 };

@@ -5,7 +5,6 @@
 #include "housekeeping/TempSwfCleanup.h"
 #include "platform/Activation.h"
 #include "platform/FreedMemory.h"
-#include "platform/FreedMemory.h"
 #include "platform/ProgramFile.h"
 #include "platform/ShortcutReader.h"
 #include "run/EntryKind.h"
@@ -128,6 +127,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_show.get(), &ShowController::runningChanged, m_backdrop, &Backdrop::setRunning);
     connect(m_backdrop, &Backdrop::pictureUnusable, m_show.get(),
             &ShowController::logBackdropProblem);
+    connect(m_backdrop, &Backdrop::unavailable, m_show.get(),
+            [this](const QString &reason) { m_show->logBackdropProblem({}, reason); });
     ShutdownSequence::Steps shutdownSteps;
     shutdownSteps.endShow = [this] { m_show->endForQuit(); };
     shutdownSteps.finishCleanup = [this] { finishCleanup(); };

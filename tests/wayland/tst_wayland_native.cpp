@@ -2,15 +2,22 @@
 // Wayland-native programs, and the surfaces Lantora puts on the desktop.
 #include "platform/LaunchCloser.h"
 #include "platform/ProcessRunner.h"
+#include "platform/ScreenAwake.h"
 #include "platform/WindowPlacer.h"
 #include "SessionProcesses.h"
+#include "ui/Backdrop.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -56,6 +63,16 @@ QList<QJsonObject> windowsOf(qint64 pid)
     return own;
 }
 
+// The colour sway shows at `point` of its (only) output now.
+QColor screenColour(QPoint point)
+{
+    QProcess grim;
+    grim.start(QStringLiteral("grim"),
+               {QStringLiteral("-t"), QStringLiteral("ppm"), QStringLiteral("-")});
+    grim.waitForFinished();
+    return QImage::fromData(grim.readAllStandardOutput(), "PPM").pixelColor(point);
+}
+
 // A program started as every entry is: in a session of its own. Whatever is
 // left of it at the end of the test is killed and reaped.
 class Launch
@@ -78,6 +95,7 @@ private:
 } // namespace
 
 Q_DECLARE_METATYPE(CloseStep)
+Q_DECLARE_METATYPE(AwakeRoutes)
 
 class TestWaylandNative : public QObject
 {
@@ -87,11 +105,17 @@ private Q_SLOTS:
     void initTestCase();
     void closesTheLaunchesOwnWindowsOnly();
     void maximizesTheLaunchesWindow();
+    void backdropCoversTheScreenWhileRunning();
+    void screenStaysAwakeWhileHeld();
+
+private:
+    QTemporaryDir m_dir;
 };
 
 void TestWaylandNative::initTestCase()
 {
     qRegisterMetaType<CloseStep>();
+    qRegisterMetaType<AwakeRoutes>();
     if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qEnvironmentVariableIsEmpty("SWAYSOCK"))
         QSKIP("needs a sway session (WAYLAND_DISPLAY and SWAYSOCK)");
 }
@@ -135,5 +159,64 @@ void TestWaylandNative::maximizesTheLaunchesWindow()
     qInfo("full screen %lld ms after the launch", clock.elapsed());
 }
 
-QTEST_GUILESS_MAIN(TestWaylandNative)
+// Where no window is, the backdrop's picture shows while the run goes on,
+// and the desktop again after it.
+void TestWaylandNative::backdropCoversTheScreenWhileRunning()
+{
+    const QString picture = m_dir.filePath(QStringLiteral("red.png"));
+    QImage red(64, 48, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(picture));
+    const QPoint empty(5, 5);
+    QVERIFY(screenColour(empty) != QColor(Qt::red));
+
+    Backdrop backdrop;
+    QSignalSpy unavailable(&backdrop, &Backdrop::unavailable);
+    backdrop.setImagePath(picture);
+    backdrop.setEnabled(true);
+    backdrop.setRunning(true);
+    QVERIFY(backdrop.isShown());
+    QTRY_COMPARE_WITH_TIMEOUT(screenColour(empty), QColor(Qt::red), Timeout);
+    backdrop.setRunning(false);
+    QVERIFY(!backdrop.isShown());
+    QTRY_VERIFY_WITH_TIMEOUT(screenColour(empty) != QColor(Qt::red), Timeout);
+    QCOMPARE(unavailable.size(), 0);
+}
+
+// swayidle runs its command once the session has been idle for its timeout.
+void TestWaylandNative::screenStaysAwakeWhileHeld()
+{
+    const QString fired = m_dir.filePath(QStringLiteral("idle"));
+    SystemScreenAwake awake;
+    QSignalSpy settled(&awake, &ScreenAwake::settled);
+    awake.hold();
+    QTRY_COMPARE_WITH_TIMEOUT(settled.size(), 1, Timeout);
+    QVERIFY2(settled.at(0).at(0).value<AwakeRoutes>().taken.contains(
+                 QStringLiteral("wayland-idle-inhibit")),
+             qPrintable(settled.at(0).at(0).value<AwakeRoutes>().refusals));
+
+    QProcess swayidle;
+    swayidle.start(QStringLiteral("swayidle"),
+                   {QStringLiteral("-w"), QStringLiteral("timeout"), QStringLiteral("1"),
+                    QStringLiteral("touch ") + fired});
+    QVERIFY(swayidle.waitForStarted());
+    const auto stopSwayidle = qScopeGuard([&swayidle] {
+        swayidle.terminate();
+        swayidle.waitForFinished();
+    });
+    QTest::qWait(3000);
+    QVERIFY(!QFileInfo::exists(fired));
+    awake.release();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(fired), Timeout);
+}
+
+// Lantora's own windows are on Wayland too, unless told otherwise.
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "wayland");
+    QApplication app(argc, argv);
+    TestWaylandNative test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_wayland_native.moc"
