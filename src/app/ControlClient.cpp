@@ -62,7 +62,7 @@ ControlRequest requestFor(const CommandLine &commandLine)
         return {ControlCommand::Status, commandLine.json ? JsonStatus : QByteArray()};
     default:
         // What the desktop gave us lets the running instance take the focus.
-        return {ControlCommand::Activate, startupActivationToken()};
+        return {ControlCommand::Activate, activationTokenToSend()};
     }
 }
 // True once the running instance has ended: its lock is free.

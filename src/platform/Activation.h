@@ -13,6 +13,12 @@
 // The token this start was given; empty when none.
 QByteArray startupActivationToken();
 
+// The token a later start sends along: the one it was given, else, on
+// Wayland, a fresh one asked of the compositor (a start from a terminal or a
+// script has none, and without one the compositor keeps the window back).
+// Empty when there is none to have.
+QByteArray activationTokenToSend();
+
 // Our own start-up token is used up once the window is shown: the programs we
 // launch must not inherit it.
 void forgetStartupActivationToken();

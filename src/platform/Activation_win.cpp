@@ -9,6 +9,11 @@ QByteArray startupActivationToken()
     return {};
 }
 
+QByteArray activationTokenToSend()
+{
+    return {};
+}
+
 void forgetStartupActivationToken() {}
 
 void activateWithToken(const QByteArray &, const std::function<void()> &activate)

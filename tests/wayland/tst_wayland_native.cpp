@@ -1,5 +1,6 @@
 // Runs inside a Wayland session of a wlroots compositor (sway): the windows of
 // Wayland-native programs, and the surfaces Lantora puts on the desktop.
+#include "platform/Activation.h"
 #include "platform/LaunchCloser.h"
 #include "platform/ProcessRunner.h"
 #include "platform/ScreenAwake.h"
@@ -19,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 
 #include <csignal>
 
@@ -48,6 +50,22 @@ void collectWindows(const QJsonObject &node, QList<QJsonObject> *windows)
         for (const QJsonValue &child : node.value(key).toArray())
             collectWindows(child.toObject(), windows);
     }
+}
+
+// The title of the window that has the focus, or that asks for it: sway's
+// own setting (focus_on_window_activation, "urgent" unless told otherwise)
+// says which a granted activation does. Empty when none.
+QString focusedTitle()
+{
+    QList<QJsonObject> all;
+    collectWindows(swayAnswer(QStringLiteral("get_tree")), &all);
+    for (const QString &mark : {QStringLiteral("urgent"), QStringLiteral("focused")}) {
+        for (const QJsonObject &window : std::as_const(all)) {
+            if (window.value(mark).toBool())
+                return window.value(QStringLiteral("name")).toString();
+        }
+    }
+    return {};
 }
 
 // The compositor's own view of the windows of `pid`.
@@ -107,6 +125,8 @@ private Q_SLOTS:
     void maximizesTheLaunchesWindow();
     void backdropCoversTheScreenWhileRunning();
     void screenStaysAwakeWhileHeld();
+    void comesForwardWithTheCompositorsToken_data();
+    void comesForwardWithTheCompositorsToken();
 
 private:
     QTemporaryDir m_dir;
@@ -208,6 +228,43 @@ void TestWaylandNative::screenStaysAwakeWhileHeld()
     QVERIFY(!QFileInfo::exists(fired));
     awake.release();
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(fired), Timeout);
+}
+
+// A later start from a script has no token of its own: the compositor's
+// lets the running window take the focus from the one that has it.
+void TestWaylandNative::comesForwardWithTheCompositorsToken_data()
+{
+    QTest::addColumn<bool>("sendsToken");
+    QTest::addColumn<QString>("focused");
+    QTest::newRow("token") << true << "running";
+    QTest::newRow("none: kept back") << false << "other";
+}
+
+void TestWaylandNative::comesForwardWithTheCompositorsToken()
+{
+    QFETCH(bool, sendsToken);
+    QFETCH(QString, focused);
+    QWidget running;
+    running.setWindowTitle(QStringLiteral("running"));
+    running.show();
+    QTRY_COMPARE_WITH_TIMEOUT(focusedTitle(), QStringLiteral("running"), Timeout);
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("other"));
+    other.show();
+    QTRY_COMPARE_WITH_TIMEOUT(focusedTitle(), QStringLiteral("other"), Timeout);
+
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    qunsetenv("DESKTOP_STARTUP_ID");
+    const QByteArray token = sendsToken ? activationTokenToSend() : QByteArray();
+    QCOMPARE(token.isEmpty(), !sendsToken);
+    activateWithToken(token, [&running] {
+        running.raise();
+        running.activateWindow();
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(focusedTitle(), focused, Timeout);
+    // What a refused activation would have done by now.
+    QTest::qWait(500);
+    QCOMPARE(focusedTitle(), focused);
 }
 
 // Lantora's own windows are on Wayland too, unless told otherwise.
