@@ -7,6 +7,57 @@
 
 #include <wayland-client.h>
 
+namespace {
+// Over the backdrop the pointer is hidden, as over its windows elsewhere:
+// every surface of this connection is the backdrop's.
+class PointerHider
+{
+public:
+    explicit PointerHider(WaylandClient &client)
+        : m_seat(client.bind<wl_seat>(&wl_seat_interface, 1))
+    {
+        static const wl_seat_listener SeatListener{
+            [](void *data, wl_seat *seat, uint32_t capabilities) {
+                auto *hider = static_cast<PointerHider *>(data);
+                if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && !hider->m_pointer) {
+                    hider->m_pointer = wl_seat_get_pointer(seat);
+                    wl_pointer_add_listener(hider->m_pointer, &PointerListener, nullptr);
+                }
+            },
+            nullptr};
+        if (m_seat)
+            wl_seat_add_listener(m_seat, &SeatListener, this);
+    }
+    ~PointerHider()
+    {
+        if (m_pointer)
+            wl_pointer_destroy(m_pointer);
+        if (m_seat)
+            wl_seat_destroy(m_seat);
+    }
+    PointerHider(const PointerHider &) = delete;
+    PointerHider &operator=(const PointerHider &) = delete;
+
+private:
+    // Version 1 of the pointer sends these five events only.
+    static constexpr wl_pointer_listener PointerListener{
+        [](void *, wl_pointer *pointer, uint32_t serial, wl_surface *, wl_fixed_t, wl_fixed_t) {
+            wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
+        },
+        [](void *, wl_pointer *, uint32_t, wl_surface *) {},
+        [](void *, wl_pointer *, uint32_t, wl_fixed_t, wl_fixed_t) {},
+        [](void *, wl_pointer *, uint32_t, uint32_t, uint32_t, uint32_t) {},
+        [](void *, wl_pointer *, uint32_t, uint32_t, wl_fixed_t) {},
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
+
+    wl_seat *m_seat;
+    wl_pointer *m_pointer = nullptr;
+};
+} // namespace
+
 // A connection of its own for as long as the backdrop shows: hiding it is
 // closing the connection, which takes every surface with it.
 class LayerBackdrop::Private
@@ -27,6 +78,7 @@ public:
             return false;
         }
         m_paint = std::move(paint);
+        m_pointerHider = std::make_unique<PointerHider>(*m_client);
         m_outputs = m_client->bindOutputs();
         for (wl_output *output : std::as_const(m_outputs)) {
             auto *surface = new LayerSurface(*m_client, m_shell, output,
@@ -48,6 +100,7 @@ public:
         for (wl_output *output : std::as_const(m_outputs))
             wl_output_destroy(output);
         m_outputs.clear();
+        m_pointerHider.reset();
         m_shell.release();
         m_client.reset();
     }
@@ -58,6 +111,7 @@ private:
     std::unique_ptr<WaylandClient> m_client;
     LayerShell m_shell;
     Painter m_paint;
+    std::unique_ptr<PointerHider> m_pointerHider;
     QList<wl_output *> m_outputs;
     QList<LayerSurface *> m_surfaces;
 };
