@@ -15,6 +15,43 @@ bool isX11Session()
            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+bool hasXServer()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
+bool windowTakesPart(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t protocols,
+                     xcb_atom_t protocol)
+{
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, protocols, XCB_ATOM_ATOM, 0, 64),
+        nullptr);
+    bool takes = false;
+    if (reply && reply->format == 32) {
+        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t));
+        takes = std::find(atoms, atoms + count, protocol) != atoms + count;
+    }
+    free(reply);
+    return takes;
+}
+
+void sendProtocolMessage(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t protocols,
+                         xcb_atom_t protocol, quint32 time, std::initializer_list<quint32> data)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = protocols;
+    message.data.data32[0] = protocol;
+    message.data.data32[1] = time;
+    std::copy_n(data.begin(), std::min<size_t>(data.size(), 3), &message.data.data32[2]);
+    // No mask: the event goes to the program that made the window.
+    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char *>(&message));
+}
+
 bool ewmhWindowManagerSupports(xcb_ewmh_connection_t *ewmh, int screen,
                                std::initializer_list<xcb_atom_t> features)
 {

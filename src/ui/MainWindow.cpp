@@ -5,7 +5,6 @@
 #include "housekeeping/TempSwfCleanup.h"
 #include "platform/Activation.h"
 #include "platform/FreedMemory.h"
-#include "platform/FreedMemory.h"
 #include "platform/ProgramFile.h"
 #include "platform/ShortcutReader.h"
 #include "run/EntryKind.h"
@@ -282,7 +281,12 @@ void MainWindow::writeSettings()
     if (!m_settings)
         return;
     StoredSettings settings;
-    settings.windowBounds = {x(), y(), width(), height()};
+    // A Wayland window is never told where it is: the stored position stays.
+    const bool positionKnown =
+        !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    const WindowBounds stored = m_settings->windowBounds();
+    settings.windowBounds = {positionKnown ? x() : stored.left, positionKnown ? y() : stored.top,
+                             width(), height()};
     settings.dataPath = m_dataPath;
     settings.itemIndex = m_ui->RadioGroup1->itemIndex();
     settings.backdrop = m_backdrop->isEnabled();
