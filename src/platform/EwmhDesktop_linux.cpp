@@ -91,6 +91,57 @@ QList<xcb_window_t> clientList(xcb_ewmh_connection_t *ewmh, int screen)
     return clients;
 }
 
+namespace {
+QList<xcb_window_t> childrenOf(xcb_connection_t *connection, xcb_window_t parent)
+{
+    QList<xcb_window_t> children;
+    if (xcb_query_tree_reply_t *tree =
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, parent), nullptr)) {
+        const xcb_window_t *first = xcb_query_tree_children(tree);
+        children = QList<xcb_window_t>(first, first + xcb_query_tree_children_length(tree));
+        free(tree);
+    }
+    return children;
+}
+
+// Of `windows`, those that carry WM_STATE (all questions sent before the
+// first answer is read); the others go to `unmarked`.
+QList<xcb_window_t> withWmState(xcb_connection_t *connection, xcb_atom_t wmState,
+                                const QList<xcb_window_t> &windows, QList<xcb_window_t> *unmarked)
+{
+    QList<xcb_get_property_cookie_t> cookies;
+    for (xcb_window_t window : windows)
+        cookies << xcb_get_property(connection, 0, window, wmState, wmState, 0, 1);
+    QList<xcb_window_t> marked;
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookies[i], nullptr);
+        if (reply && reply->type == wmState)
+            marked << windows[i];
+        else if (unmarked)
+            *unmarked << windows[i];
+        free(reply);
+    }
+    return marked;
+}
+} // namespace
+
+QList<xcb_window_t> managedWindows(xcb_connection_t *connection, xcb_ewmh_connection_t *ewmh,
+                                   int screen)
+{
+    if (ewmhWindowManagerSupports(ewmh, screen, {ewmh->_NET_CLIENT_LIST}))
+        return clientList(ewmh, screen);
+    const xcb_atom_t wmState = internAtom(connection, "WM_STATE");
+    if (wmState == XCB_ATOM_NONE)
+        return {};
+    // A reparenting window manager puts each client window into a frame of its own.
+    QList<xcb_window_t> frames;
+    QList<xcb_window_t> managed = withWmState(
+        connection, wmState, childrenOf(connection, ewmh->screens[screen]->root), &frames);
+    for (xcb_window_t frame : std::as_const(frames))
+        managed += withWmState(connection, wmState, childrenOf(connection, frame), nullptr);
+    return managed;
+}
+
 bool serverKnowsWindowProcesses(xcb_connection_t *connection)
 {
     const xcb_query_extension_reply_t *res = xcb_get_extension_data(connection, &xcb_res_id);

@@ -33,6 +33,11 @@ bool ewmhWindowManagerSupports(xcb_ewmh_connection_t *ewmh, int screen,
 
 // The top-level windows the window manager manages on `screen`.
 QList<xcb_window_t> clientList(xcb_ewmh_connection_t *ewmh, int screen);
+// The same, also where the window manager keeps no such list (weston's for
+// XWayland): then the client windows it marked with WM_STATE, at the top or in
+// a frame of the window manager's. Asks the server once per top-level window.
+QList<xcb_window_t> managedWindows(xcb_connection_t *connection, xcb_ewmh_connection_t *ewmh,
+                                   int screen);
 
 // Whether `window` lists `protocol` (WM_DELETE_WINDOW, _NET_WM_PING) among
 // the WM_PROTOCOLS (the atom `protocols`) it takes part in.

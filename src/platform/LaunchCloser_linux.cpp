@@ -16,8 +16,8 @@ namespace {
 // Asks every top-level window that one of `owners` made to close, as its close
 // button would: through the window manager where it offers that, else straight
 // from us for the windows that take part in WM_DELETE_WINDOW (XWayland's window
-// manager offers no close). Returns how many it asked: none without an X
-// server or a window manager that lists its windows.
+// managers offer no close). Returns how many it asked: none without an X
+// server or a window manager.
 int askWindowsToClose(const QSet<qint64> &owners)
 {
     if (!hasXServer())
@@ -27,12 +27,12 @@ int askWindowsToClose(const QSet<qint64> &owners)
     xcb_ewmh_connection_t ewmh{};
     int asked = 0;
     if (openEwmhConnection(connection, ewmh, screen)) {
-        if (ewmhWindowManagerSupports(&ewmh, screen, {ewmh._NET_CLIENT_LIST})) {
+        const QList<xcb_window_t> clients = managedWindows(connection, &ewmh, screen);
+        if (!clients.isEmpty()) {
             const bool managerCloses =
                 ewmhWindowManagerSupports(&ewmh, screen, {ewmh._NET_CLOSE_WINDOW});
             const xcb_atom_t protocols = internAtom(connection, "WM_PROTOCOLS");
             const xcb_atom_t deleteWindow = internAtom(connection, "WM_DELETE_WINDOW");
-            const QList<xcb_window_t> clients = clientList(&ewmh, screen);
             const QHash<xcb_window_t, qint64> makers =
                 windowProcesses(&ewmh, clients, serverKnowsWindowProcesses(connection));
             for (xcb_window_t window : clients) {

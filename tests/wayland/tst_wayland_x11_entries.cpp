@@ -6,8 +6,8 @@ namespace {
 constexpr int Timeout = 30000;
 }
 
-// Lantora on a Wayland compositor (sway, with XWayland), as a desktop start
-// makes it: its own window is a Wayland one, the entries' X11 windows are
+// Lantora on a Wayland compositor with XWayland (sway, weston), as a desktop
+// start makes it: its own window is a Wayland one, the entries' X11 windows are
 // still X11 windows and are treated as such.
 class TestWaylandX11Entries : public QObject
 {
@@ -30,8 +30,8 @@ void TestWaylandX11Entries::x11WindowClosesWhenItsTimeIsUp_data()
 {
     QTest::addColumn<QByteArray>("window");
     QTest::addColumn<QString>("step");
-    // The window manager of XWayland here has no _NET_CLOSE_WINDOW: the
-    // window is asked straight away, as the close protocol allows.
+    // XWayland's window manager has no _NET_CLOSE_WINDOW (and weston's keeps no
+    // window list): the window is asked straight away, as the close protocol allows.
     QTest::newRow("takes part in the close") << QByteArray("--on-close=exit") << "closed";
     QTest::newRow("names its process too")
         << QByteArray("--net-wm-pid --on-close=exit") << "closed";
@@ -61,14 +61,18 @@ void TestWaylandX11Entries::storedPositionSurvivesTheClose()
     WaylandShow show;
     show.writeSettings("[Window]\r\nLeft=123\r\nTop=77\r\nWidth=520\r\nHeight=430\r\n", {});
     QVERIFY(show.run({}));
-    // Its window is the compositor's own, not an XWayland one.
-    QTRY_COMPARE_WITH_TIMEOUT(swayWindows(swayTree(),
-                                          [](const QJsonObject &window) {
-                                              return window.value("shell") == "xdg_shell" &&
-                                                     window.value("name") == "Lantora";
-                                          })
-                                  .size(),
-                              1, Timeout);
+    if (qEnvironmentVariableIsSet("SWAYSOCK")) {
+        // Its window is the compositor's own, not an XWayland one.
+        QTRY_COMPARE_WITH_TIMEOUT(swayWindows(swayTree(),
+                                              [](const QJsonObject &window) {
+                                                  return window.value("shell") == "xdg_shell" &&
+                                                         window.value("name") == "Lantora";
+                                              })
+                                      .size(),
+                                  1, Timeout);
+    } else {
+        QTest::qWait(3000);
+    }
     QVERIFY2(show.quit(), qPrintable(show.errorOutput()));
     QSettings ini(show.iniFile(), QSettings::IniFormat);
     QCOMPARE(ini.value("Window/Left").toInt(), 123);
