@@ -124,9 +124,6 @@ void HangWatch::Private::look()
     readAnswers();
     if (!m_connection)
         return;
-    // No window manager, no managed windows to find: nothing is judged now.
-    if (!ewmhWindowManagerSupports(&m_ewmh, m_screen, {m_ewmh._NET_CLIENT_LIST}))
-        return;
     const qint64 now = m_since.elapsed();
     QHash<xcb_window_t, Pinged> stillThere;
     for (xcb_window_t window : launchWindows()) {
@@ -174,7 +171,8 @@ QList<xcb_window_t> HangWatch::Private::launchWindows()
     const std::optional<ProcessSet> launch = launchProcesses(m_session);
     if (!launch)
         return {};
-    const QList<xcb_window_t> clients = clientList(&m_ewmh, m_screen);
+    // No window manager, no managed windows: nothing is judged now.
+    const QList<xcb_window_t> clients = managedWindows(m_connection, &m_ewmh, m_screen);
     m_owners.learn(&m_ewmh, clients, m_knowsProcesses);
     const QSet<qint64> processes(launch->processes.cbegin(), launch->processes.cend());
     QList<xcb_window_t> windows;

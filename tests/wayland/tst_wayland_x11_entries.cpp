@@ -17,6 +17,7 @@ private Q_SLOTS:
     void initTestCase();
     void x11WindowClosesWhenItsTimeIsUp_data();
     void x11WindowClosesWhenItsTimeIsUp();
+    void hungX11WindowIsEnded();
     void storedPositionSurvivesTheClose();
 };
 
@@ -51,6 +52,26 @@ void TestWaylandX11Entries::x11WindowClosesWhenItsTimeIsUp()
     QVERIFY(show.run({QStringLiteral("--start")}));
     QTRY_VERIFY_WITH_TIMEOUT(!show.limitSteps().isEmpty(), Timeout);
     QCOMPARE(show.limitSteps(), QStringList{QStringLiteral("0 ") + step});
+    QVERIFY2(show.quit(), qPrintable(show.errorOutput()));
+}
+
+// Pings reach an XWayland window as they reach any X11 window.
+void TestWaylandX11Entries::hungX11WindowIsEnded()
+{
+    WaylandShow show;
+    const QString entry = show.path(QStringLiteral("hangs.exe"));
+    writeTestScript(entry, "exec " TEST_WINDOW_PROGRAM " --ping --stop-answering-after=500\n");
+    show.writeSettings(
+        "[WBCondition]\r\nHungAfter=2\r\nCloseGrace=1\r\nItemNum=1\r\nPrgPath0=1\r\n", {entry});
+    QVERIFY(show.run({QStringLiteral("--start")}));
+    const auto hung = [&show] {
+        for (const QList<QByteArray> &columns : show.runLog()) {
+            if (columns.value(1) == "hung")
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(hung(), Timeout);
     QVERIFY2(show.quit(), qPrintable(show.errorOutput()));
 }
 

@@ -23,6 +23,17 @@ for tool in "${tools[@]}"; do
     fi
 done
 
+# As root, the session gets X11 display numbers of its own: a mount namespace
+# with its own /tmp/.X11-unix and a network namespace for the abstract
+# sockets. Its XWayland then never meets another X server's display, nor a
+# socket file a killed one left behind (which weston 10 crashes on).
+if [ "$(id -u)" -eq 0 ] && [ -z "${LANTORA_SESSION_ISOLATED:-}" ]; then
+    LANTORA_SESSION_ISOLATED=1 exec unshare --mount --net -- "$0" "$compositor" "$@"
+fi
+if [ -n "${LANTORA_SESSION_ISOLATED:-}" ]; then
+    mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
+fi
+
 work=$(mktemp -d /tmp/lantora-wayland.XXXXXX)
 chmod 755 "$work"
 user=$(id -un)
