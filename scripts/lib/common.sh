@@ -15,7 +15,8 @@ LANTORA_PACKAGES=(
     libc-l10n systemd
     dpkg-dev lintian help2man man-db
     libmosquitto-dev mosquitto mosquitto-clients openssl
-    libwayland-dev libwayland-bin wayland-protocols sway foot grim swayidle
+    sway weston xwayland qt6-wayland libwayland-dev libwayland-bin wayland-protocols
+    foot grim swayidle
 )
 
 # What the Windows program needs besides: the mingw-w64 cross compilers (the

@@ -15,6 +15,43 @@ bool isX11Session()
            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+bool hasXServer()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
+bool windowTakesPart(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t protocols,
+                     xcb_atom_t protocol)
+{
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, protocols, XCB_ATOM_ATOM, 0, 64),
+        nullptr);
+    bool takes = false;
+    if (reply && reply->format == 32) {
+        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t));
+        takes = std::find(atoms, atoms + count, protocol) != atoms + count;
+    }
+    free(reply);
+    return takes;
+}
+
+void sendProtocolMessage(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t protocols,
+                         xcb_atom_t protocol, quint32 time, std::initializer_list<quint32> data)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = protocols;
+    message.data.data32[0] = protocol;
+    message.data.data32[1] = time;
+    std::copy_n(data.begin(), std::min<size_t>(data.size(), 3), &message.data.data32[2]);
+    // No mask: the event goes to the program that made the window.
+    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char *>(&message));
+}
+
 bool ewmhWindowManagerSupports(xcb_ewmh_connection_t *ewmh, int screen,
                                std::initializer_list<xcb_atom_t> features)
 {
@@ -52,6 +89,57 @@ QList<xcb_window_t> clientList(xcb_ewmh_connection_t *ewmh, int screen)
         xcb_ewmh_get_windows_reply_wipe(&list);
     }
     return clients;
+}
+
+namespace {
+QList<xcb_window_t> childrenOf(xcb_connection_t *connection, xcb_window_t parent)
+{
+    QList<xcb_window_t> children;
+    if (xcb_query_tree_reply_t *tree =
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, parent), nullptr)) {
+        const xcb_window_t *first = xcb_query_tree_children(tree);
+        children = QList<xcb_window_t>(first, first + xcb_query_tree_children_length(tree));
+        free(tree);
+    }
+    return children;
+}
+
+// Of `windows`, those that carry WM_STATE (all questions sent before the
+// first answer is read); the others go to `unmarked`.
+QList<xcb_window_t> withWmState(xcb_connection_t *connection, xcb_atom_t wmState,
+                                const QList<xcb_window_t> &windows, QList<xcb_window_t> *unmarked)
+{
+    QList<xcb_get_property_cookie_t> cookies;
+    for (xcb_window_t window : windows)
+        cookies << xcb_get_property(connection, 0, window, wmState, wmState, 0, 1);
+    QList<xcb_window_t> marked;
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookies[i], nullptr);
+        if (reply && reply->type == wmState)
+            marked << windows[i];
+        else if (unmarked)
+            *unmarked << windows[i];
+        free(reply);
+    }
+    return marked;
+}
+} // namespace
+
+QList<xcb_window_t> managedWindows(xcb_connection_t *connection, xcb_ewmh_connection_t *ewmh,
+                                   int screen)
+{
+    if (ewmhWindowManagerSupports(ewmh, screen, {ewmh->_NET_CLIENT_LIST}))
+        return clientList(ewmh, screen);
+    const xcb_atom_t wmState = internAtom(connection, "WM_STATE");
+    if (wmState == XCB_ATOM_NONE)
+        return {};
+    // A reparenting window manager puts each client window into a frame of its own.
+    QList<xcb_window_t> frames;
+    QList<xcb_window_t> managed = withWmState(
+        connection, wmState, childrenOf(connection, ewmh->screens[screen]->root), &frames);
+    for (xcb_window_t frame : std::as_const(frames))
+        managed += withWmState(connection, wmState, childrenOf(connection, frame), nullptr);
+    return managed;
 }
 
 bool serverKnowsWindowProcesses(xcb_connection_t *connection)

@@ -11,6 +11,10 @@
 
 // Whether the session's windows are on an X server rather than on Wayland.
 bool isX11Session();
+// Whether X11 programs have an X server for their windows: the session's own,
+// or the XWayland of a Wayland compositor. Their windows can be found, asked
+// to close and pinged there, whatever Lantora's own window is on.
+bool hasXServer();
 
 // Connects to the session's X server and learns the EWMH atoms. False, with
 // nothing left open, where either fails or the screen is not the server's.
@@ -29,6 +33,21 @@ bool ewmhWindowManagerSupports(xcb_ewmh_connection_t *ewmh, int screen,
 
 // The top-level windows the window manager manages on `screen`.
 QList<xcb_window_t> clientList(xcb_ewmh_connection_t *ewmh, int screen);
+// The same, also where the window manager keeps no such list (weston's for
+// XWayland): then the client windows it marked with WM_STATE, at the top or in
+// a frame of the window manager's. Asks the server once per top-level window.
+QList<xcb_window_t> managedWindows(xcb_connection_t *connection, xcb_ewmh_connection_t *ewmh,
+                                   int screen);
+
+// Whether `window` lists `protocol` (WM_DELETE_WINDOW, _NET_WM_PING) among
+// the WM_PROTOCOLS (the atom `protocols`) it takes part in.
+bool windowTakesPart(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t protocols,
+                     xcb_atom_t protocol);
+// Sends the program that made `window` a WM_PROTOCOLS message for `protocol`,
+// with `time` and up to three words of `data`, as a window manager does.
+void sendProtocolMessage(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t protocols,
+                         xcb_atom_t protocol, quint32 time = XCB_CURRENT_TIME,
+                         std::initializer_list<quint32> data = {});
 
 // Whether the server can tell which process made a window (X-Resource 1.2).
 bool serverKnowsWindowProcesses(xcb_connection_t *connection);

@@ -12,7 +12,7 @@
 // (IsHungAppWindow) is asked as often. A window that has not answered for
 // `hungAfter` makes the launch hung. A window that answers is never hung,
 // whether it draws or not; one that takes no part in pings is never judged,
-// and where windows cannot be asked (Wayland, no window manager) nothing is.
+// and where windows cannot be asked (Wayland's own windows, no window manager) nothing is.
 // The launch is what LaunchCloser ends: the session (Linux) or the job
 // (Windows) of the program `pid`.
 class HangWatch : public QObject

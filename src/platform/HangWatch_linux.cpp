@@ -31,7 +31,7 @@ public:
         m_since.start();
         m_lookTimer.setInterval(lookInterval(hungAfter));
         QObject::connect(&m_lookTimer, &QTimer::timeout, owner, [this] { look(); });
-        if (isX11Session())
+        if (hasXServer())
             m_lookTimer.start();
     }
 
@@ -52,7 +52,6 @@ private:
     void readAnswers();
     // The windows the window manager manages that a process of the launch made.
     QList<xcb_window_t> launchWindows();
-    bool takesPings(xcb_window_t window);
     void ping(xcb_window_t window);
     void giveUp();
 
@@ -125,13 +124,10 @@ void HangWatch::Private::look()
     readAnswers();
     if (!m_connection)
         return;
-    // No window manager, no managed windows to find: nothing is judged now.
-    if (!ewmhWindowManagerSupports(&m_ewmh, m_screen, {m_ewmh._NET_CLIENT_LIST}))
-        return;
     const qint64 now = m_since.elapsed();
     QHash<xcb_window_t, Pinged> stillThere;
     for (xcb_window_t window : launchWindows()) {
-        if (!takesPings(window))
+        if (!windowTakesPart(m_connection, window, m_protocols, m_ping))
             continue;
         Pinged pinged = m_pinged.value(window, Pinged{false, now});
         if (pinged.owesAnswer && now - pinged.lastHeard >= m_hungAfterMs) {
@@ -175,7 +171,8 @@ QList<xcb_window_t> HangWatch::Private::launchWindows()
     const std::optional<ProcessSet> launch = launchProcesses(m_session);
     if (!launch)
         return {};
-    const QList<xcb_window_t> clients = clientList(&m_ewmh, m_screen);
+    // No window manager, no managed windows: nothing is judged now.
+    const QList<xcb_window_t> clients = managedWindows(m_connection, &m_ewmh, m_screen);
     m_owners.learn(&m_ewmh, clients, m_knowsProcesses);
     const QSet<qint64> processes(launch->processes.cbegin(), launch->processes.cend());
     QList<xcb_window_t> windows;
@@ -186,35 +183,11 @@ QList<xcb_window_t> HangWatch::Private::launchWindows()
     return windows;
 }
 
-bool HangWatch::Private::takesPings(xcb_window_t window)
-{
-    xcb_get_property_reply_t *reply = xcb_get_property_reply(
-        m_connection, xcb_get_property(m_connection, 0, window, m_protocols, XCB_ATOM_ATOM, 0, 64),
-        nullptr);
-    bool takes = false;
-    if (reply && reply->format == 32) {
-        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
-        const int count = xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t));
-        takes = std::find(atoms, atoms + count, m_ping) != atoms + count;
-    }
-    free(reply);
-    return takes;
-}
-
 void HangWatch::Private::ping(xcb_window_t window)
 {
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = m_protocols;
-    message.data.data32[0] = m_ping;
-    // The program sends these back as they are; the window tells whose answer it is.
-    message.data.data32[1] = m_nextPing++;
-    message.data.data32[2] = window;
-    // No mask: the event goes to the program that made the window.
-    xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char *>(&message));
+    // The program sends these back as they are: the time is our serial, the
+    // window tells whose answer it is.
+    sendProtocolMessage(m_connection, window, m_protocols, m_ping, m_nextPing++, {window});
 }
 
 HangWatch::HangWatch(qint64 pid, std::chrono::milliseconds hungAfter, QObject *parent)

@@ -14,30 +14,41 @@
 #include <cstdlib>
 
 namespace {
-// Asks the window manager to close every top-level window that one of
-// `owners` made, as its close button would. Returns how many it asked for:
-// none without X11 or an EWMH window manager.
+// Asks every top-level window that one of `owners` made to close, as its close
+// button would: through the window manager where it offers that, else straight
+// from us for the windows that take part in WM_DELETE_WINDOW (XWayland's window
+// managers offer no close). Returns how many it asked: none without an X
+// server or a window manager.
 int askWindowsToClose(const QSet<qint64> &owners)
 {
-    if (!isX11Session())
+    if (!hasXServer())
         return 0;
     int screen = 0;
     xcb_connection_t *connection = nullptr;
     xcb_ewmh_connection_t ewmh{};
     int asked = 0;
     if (openEwmhConnection(connection, ewmh, screen)) {
-        if (ewmhWindowManagerSupports(&ewmh, screen,
-                                      {ewmh._NET_CLIENT_LIST, ewmh._NET_CLOSE_WINDOW})) {
-            const QList<xcb_window_t> clients = clientList(&ewmh, screen);
+        const QList<xcb_window_t> clients = managedWindows(connection, &ewmh, screen);
+        if (!clients.isEmpty()) {
+            const bool managerCloses =
+                ewmhWindowManagerSupports(&ewmh, screen, {ewmh._NET_CLOSE_WINDOW});
+            const xcb_atom_t protocols = internAtom(connection, "WM_PROTOCOLS");
+            const xcb_atom_t deleteWindow = internAtom(connection, "WM_DELETE_WINDOW");
             const QHash<xcb_window_t, qint64> makers =
                 windowProcesses(&ewmh, clients, serverKnowsWindowProcesses(connection));
             for (xcb_window_t window : clients) {
                 if (!owners.contains(makers.value(window)))
                     continue;
-                // Sent for the user, as a task bar would: the window manager
-                // hands the program WM_DELETE_WINDOW.
-                xcb_ewmh_request_close_window(&ewmh, screen, window, XCB_CURRENT_TIME,
-                                              XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+                if (managerCloses) {
+                    // Sent for the user, as a task bar would: the window manager
+                    // hands the program WM_DELETE_WINDOW.
+                    xcb_ewmh_request_close_window(&ewmh, screen, window, XCB_CURRENT_TIME,
+                                                  XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+                } else if (windowTakesPart(connection, window, protocols, deleteWindow)) {
+                    sendProtocolMessage(connection, window, protocols, deleteWindow);
+                } else {
+                    continue;
+                }
                 ++asked;
             }
             // A round trip rather than a flush: a connection closed right after

@@ -9,7 +9,8 @@
 // Gives a launched program's windows the show it was launched with, as far as
 // the desktop lets us (see ShowMode): maximized, or with no mode chosen
 // minimized (iconic); normal windows come as they are.
-// Only X11 with an EWMH window manager; elsewhere it does nothing, and on
+// Only X11 windows (on the session's X server or a compositor's XWayland) with
+// an EWMH window manager; elsewhere it does nothing, and on
 // Windows there is nothing to do: the program gets the show value at its start.
 class WindowPlacer : public QObject
 {

@@ -186,7 +186,7 @@ bool WindowPlacer::Private::ensureConnection()
 
 bool WindowPlacer::Private::openConnection()
 {
-    if (!isX11Session())
+    if (!hasXServer())
         return false;
     if (!openEwmhConnection(m_connection, m_ewmh, m_screen))
         return false;

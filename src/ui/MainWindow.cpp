@@ -283,7 +283,12 @@ void MainWindow::writeSettings()
     if (!m_settings)
         return;
     StoredSettings settings;
-    settings.windowBounds = {x(), y(), width(), height()};
+    // A Wayland window is never told where it is: the stored position stays.
+    const bool positionKnown =
+        !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    const WindowBounds stored = m_settings->windowBounds();
+    settings.windowBounds = {positionKnown ? x() : stored.left, positionKnown ? y() : stored.top,
+                             width(), height()};
     settings.dataPath = m_dataPath;
     settings.itemIndex = m_ui->RadioGroup1->itemIndex();
     settings.backdrop = m_backdrop->isEnabled();

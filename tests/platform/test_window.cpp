@@ -1,8 +1,9 @@
 // A minimal X client for the window tests: maps one top-level window and stays
-// until it is killed. It never draws. With --net-wm-pid it also names its
-// process in _NET_WM_PID, as many (not all) programs do. With --on-close=exit
-// or --on-close=ignore it takes part in WM_DELETE_WINDOW and exits on the close
-// request, or ignores it; without, the window manager can only cut it off.
+// until it is killed. It never draws; the server fills it white. With
+// --net-wm-pid it also names its process in _NET_WM_PID, as many (not all)
+// programs do. With --on-close=exit or --on-close=ignore it takes part in
+// WM_DELETE_WINDOW and exits on the close request, or ignores it; without,
+// the window manager can only cut it off.
 // With --ping it takes part in _NET_WM_PING and answers every ping, noting the
 // time of its last answer (CLOCK_MONOTONIC, in milliseconds) in the file that
 // --answer-log=FILE names; with --stop-answering-after=MS it stops taking its
@@ -78,8 +79,12 @@ int main(int argc, char **argv)
     const xcb_screen_t *screen = screens.data;
 
     const xcb_window_t window = xcb_generate_id(connection);
+    // The server paints the background: under XWayland a window shows only
+    // once it has content.
+    const uint32_t background = screen->white_pixel;
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 320, 240, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL,
+                      &background);
     static const char title[] = "test window";
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME,
                         XCB_ATOM_STRING, 8, sizeof title - 1, title);

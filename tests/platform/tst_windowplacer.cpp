@@ -366,7 +366,6 @@ void TestWindowPlacer::doesNothingWithoutEwmhDesktop_data()
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<bool>("bareServer");
     QTest::newRow("no display") << QByteArray("DISPLAY") << QByteArray() << false;
-    QTest::newRow("wayland") << QByteArray("WAYLAND_DISPLAY") << QByteArray("wayland-0") << false;
     QTest::newRow("no window manager") << QByteArray("DISPLAY") << QByteArray() << true;
 }
 

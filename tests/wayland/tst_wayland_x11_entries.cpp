@@ -1,0 +1,106 @@
+#include "WaylandShow.h"
+
+#include <QSettings>
+
+namespace {
+constexpr int Timeout = 30000;
+}
+
+// Lantora on a Wayland compositor with XWayland (sway, weston), as a desktop
+// start makes it: its own window is a Wayland one, the entries' X11 windows are
+// still X11 windows and are treated as such.
+class TestWaylandX11Entries : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void x11WindowClosesWhenItsTimeIsUp_data();
+    void x11WindowClosesWhenItsTimeIsUp();
+    void hungX11WindowIsEnded();
+    void storedPositionSurvivesTheClose();
+};
+
+void TestWaylandX11Entries::initTestCase()
+{
+    QVERIFY2(!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"), "no Wayland session");
+    QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "no XWayland");
+}
+
+void TestWaylandX11Entries::x11WindowClosesWhenItsTimeIsUp_data()
+{
+    QTest::addColumn<QByteArray>("window");
+    QTest::addColumn<QString>("step");
+    // XWayland's window manager has no _NET_CLOSE_WINDOW (and weston's keeps no
+    // window list): the window is asked straight away, as the close protocol allows.
+    QTest::newRow("takes part in the close") << QByteArray("--on-close=exit") << "closed";
+    QTest::newRow("names its process too")
+        << QByteArray("--net-wm-pid --on-close=exit") << "closed";
+    // Not asked: it would not know the request; told to end instead.
+    QTest::newRow("knows no close") << QByteArray() << "terminated";
+}
+
+void TestWaylandX11Entries::x11WindowClosesWhenItsTimeIsUp()
+{
+    QFETCH(QByteArray, window);
+    QFETCH(QString, step);
+    WaylandShow show;
+    const QString entry = show.path(QStringLiteral("x11-window.exe"));
+    writeTestScript(entry, "exec " TEST_WINDOW_PROGRAM " " + window + "\n");
+    show.writeSettings("[WBCondition]\r\nCloseGrace=3\r\nItemNum=1\r\nPrgPath0=1\r\nPrgTime0=2\r\n",
+                       {entry});
+    QVERIFY(show.run({QStringLiteral("--start")}));
+    QTRY_VERIFY_WITH_TIMEOUT(!show.limitSteps().isEmpty(), Timeout);
+    QCOMPARE(show.limitSteps(), QStringList{QStringLiteral("0 ") + step});
+    QVERIFY2(show.quit(), qPrintable(show.errorOutput()));
+}
+
+// Pings reach an XWayland window as they reach any X11 window.
+void TestWaylandX11Entries::hungX11WindowIsEnded()
+{
+    WaylandShow show;
+    const QString entry = show.path(QStringLiteral("hangs.exe"));
+    writeTestScript(entry, "exec " TEST_WINDOW_PROGRAM " --ping --stop-answering-after=500\n");
+    show.writeSettings(
+        "[WBCondition]\r\nHungAfter=2\r\nCloseGrace=1\r\nItemNum=1\r\nPrgPath0=1\r\n", {entry});
+    QVERIFY(show.run({QStringLiteral("--start")}));
+    const auto hung = [&show] {
+        for (const QList<QByteArray> &columns : show.runLog()) {
+            if (columns.value(1) == "hung")
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(hung(), Timeout);
+    QVERIFY2(show.quit(), qPrintable(show.errorOutput()));
+}
+
+// A Wayland program cannot learn where its window is: the close stores the
+// size and keeps the position it had.
+void TestWaylandX11Entries::storedPositionSurvivesTheClose()
+{
+    WaylandShow show;
+    show.writeSettings("[Window]\r\nLeft=123\r\nTop=77\r\nWidth=520\r\nHeight=430\r\n", {});
+    QVERIFY(show.run({}));
+    if (qEnvironmentVariableIsSet("SWAYSOCK")) {
+        // Its window is the compositor's own, not an XWayland one.
+        QTRY_COMPARE_WITH_TIMEOUT(swayWindows(swayTree(),
+                                              [](const QJsonObject &window) {
+                                                  return window.value("shell") == "xdg_shell" &&
+                                                         window.value("name") == "Lantora";
+                                              })
+                                      .size(),
+                                  1, Timeout);
+    } else {
+        QTest::qWait(3000);
+    }
+    QVERIFY2(show.quit(), qPrintable(show.errorOutput()));
+    QSettings ini(show.iniFile(), QSettings::IniFormat);
+    QCOMPARE(ini.value("Window/Left").toInt(), 123);
+    QCOMPARE(ini.value("Window/Top").toInt(), 77);
+    QVERIFY(ini.value("Window/Width").toInt() > 0);
+    QVERIFY(ini.value("Window/Height").toInt() > 0);
+}
+
+QTEST_GUILESS_MAIN(TestWaylandX11Entries)
+#include "tst_wayland_x11_entries.moc"
