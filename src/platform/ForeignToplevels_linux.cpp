@@ -1,5 +1,6 @@
 #include "platform/ForeignToplevels_linux.h"
 
+#include "platform/EwmhDesktop_linux.h"
 #include "platform/LaunchSession_linux.h"
 #include "platform/ProcessIdentity.h"
 #include "platform/WaylandClient_linux.h"
@@ -10,6 +11,8 @@
 
 #include <wayland-client.h>
 #include <wlr-foreign-toplevel-management-unstable-v1-client-protocol.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
 
 #include <unistd.h>
 
@@ -72,10 +75,45 @@ QStringList programNames(const QList<qint64> &processes)
     return names;
 }
 
+// The classes (WM_CLASS) of the X11 windows `processes` show, on XWayland
+// under a Wayland compositor, which lists them with their class as app_id.
+QStringList x11WindowClasses(const QList<qint64> &processes)
+{
+    if (!hasXServer())
+        return {};
+    xcb_connection_t *connection = nullptr;
+    xcb_ewmh_connection_t ewmh{};
+    int screen = 0;
+    if (!openEwmhConnection(connection, ewmh, screen))
+        return {};
+    QStringList classes;
+    const QList<xcb_window_t> windows = managedWindows(connection, &ewmh, screen);
+    const QHash<xcb_window_t, qint64> makers =
+        windowProcesses(&ewmh, windows, serverKnowsWindowProcesses(connection));
+    for (xcb_window_t window : windows) {
+        if (!processes.contains(makers.value(window)))
+            continue;
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
+            nullptr);
+        if (reply) {
+            // "instance\0class\0"
+            const QByteArray value(static_cast<const char *>(xcb_get_property_value(reply)),
+                                   xcb_get_property_value_length(reply));
+            classes << QString::fromLocal8Bit(value.split('\0').value(1));
+            free(reply);
+        }
+    }
+    closeEwmhConnection(connection, ewmh);
+    return classes;
+}
+
 struct LaunchMarks
 {
     quint64 start;
     QStringList programNames;
+    QStringList x11Classes;
 };
 
 std::optional<LaunchMarks> launchMarks(const QList<qint64> &processes)
@@ -83,7 +121,7 @@ std::optional<LaunchMarks> launchMarks(const QList<qint64> &processes)
     const std::optional<quint64> start = launchStart(processes);
     if (!start)
         return std::nullopt;
-    return LaunchMarks{*start, programNames(processes)};
+    return LaunchMarks{*start, programNames(processes), x11WindowClasses(processes)};
 }
 } // namespace
 
@@ -100,8 +138,11 @@ struct ForeignToplevels::Toplevel
 
     bool isTiedTo(const LaunchMarks &launch) const
     {
+        // The launch's X11 windows are the X11 side's, which asks only those
+        // that take part in the close (the compositor would end the others'
+        // programs' connections).
         return described && appearedAt >= launch.start &&
-               appIdNamesProgram(appId, launch.programNames);
+               appIdNamesProgram(appId, launch.programNames) && !launch.x11Classes.contains(appId);
     }
 };
 
@@ -210,6 +251,10 @@ int ForeignToplevels::askToClose(const QSet<qint64> &processes)
 {
     if (!m_manager || processes.isEmpty())
         return 0;
+    // A window that has just appeared counts too.
+    m_client->dispatchArrived();
+    if (!m_manager)
+        return 0;
     const std::optional<LaunchMarks> launch = launchMarks(processes.values());
     if (!launch)
         return 0;
@@ -227,6 +272,9 @@ int ForeignToplevels::askToClose(const QSet<qint64> &processes)
 void ForeignToplevels::place(qint64 pid, ShowMode mode, int watchMs)
 {
     if (!m_manager || pid <= 0 || mode == ShowMode::Normal)
+        return;
+    m_client->dispatchArrived();
+    if (!m_manager)
         return;
     auto *watch = new Watch(pid, mode);
     m_watches.append(watch);

@@ -23,7 +23,9 @@ struct zwlr_foreign_toplevel_manager_v1;
 // names a program of the launch: the file name of one of its running
 // programs, also as the last part of a reverse-domain id (org.example.Viewer
 // for "viewer"), or the desktop file it was launched from, in any case. A
-// window that names nothing of the launch is left alone.
+// window that names nothing of the launch is left alone, and so is one of its
+// XWayland windows (listed with their WM_CLASS as app_id), which are the X11
+// side's.
 class ForeignToplevels : public QObject
 {
     Q_OBJECT

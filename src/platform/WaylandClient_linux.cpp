@@ -37,7 +37,7 @@ WaylandClient::WaylandClient(wl_display *display) : m_display(display)
     wl_registry_add_listener(m_registry, &RegistryListener, this);
     const int fd = wl_display_get_fd(m_display);
     m_readNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    connect(m_readNotifier, &QSocketNotifier::activated, this, &WaylandClient::readEvents);
+    connect(m_readNotifier, &QSocketNotifier::activated, this, &WaylandClient::dispatchArrived);
     m_writeNotifier = new QSocketNotifier(fd, QSocketNotifier::Write, this);
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, &WaylandClient::flush);
@@ -106,7 +106,7 @@ void WaylandClient::flush()
 
 // Only what the socket holds is read; whatever another read already queued is
 // dispatched first, as libwayland asks of every reader.
-void WaylandClient::readEvents()
+void WaylandClient::dispatchArrived()
 {
     if (m_failed)
         return;

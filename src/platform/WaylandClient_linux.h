@@ -41,6 +41,9 @@ public:
 
     // Sends the requests made so far; call it after each batch.
     void flush();
+    // Handles the events that have arrived, without waiting for any: for a
+    // caller that must see the latest before the event loop gets to them.
+    void dispatchArrived();
     // Waits until the compositor has handled everything asked so far and its
     // answers are dispatched; false after `timeoutMs`, or when the connection
     // has failed.
@@ -62,7 +65,6 @@ private:
 
     explicit WaylandClient(wl_display *display);
     void *bindGlobal(const wl_interface *interface, uint32_t maxVersion, uint32_t name = 0);
-    void readEvents();
     void checkConnection();
 
     static void globalAdded(void *data, struct wl_registry *registry, uint32_t name,

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include <poll.h>
@@ -88,6 +89,13 @@ int main(int argc, char **argv)
     static const char title[] = "test window";
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME,
                         XCB_ATOM_STRING, 8, sizeof title - 1, title);
+    if (hasOption(argc, argv, "--wm-class")) {
+        // Named as most X11 programs name themselves: after their program file.
+        const char *program = strrchr(argv[0], '/') ? strrchr(argv[0], '/') + 1 : argv[0];
+        const std::string names = std::string(program) + '\0' + program + '\0';
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS,
+                            XCB_ATOM_STRING, 8, uint32_t(names.size()), names.data());
+    }
     if (setPid) {
         const uint32_t pid = uint32_t(getpid());
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window,

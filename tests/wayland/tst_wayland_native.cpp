@@ -1,25 +1,20 @@
-// Runs inside a Wayland session of a wlroots compositor (sway): the windows of
-// Wayland-native programs, and the surfaces Lantora puts on the desktop.
+// Wayland-native entries and what Lantora puts on a Wayland desktop, where the
+// compositor allows it: sway (wlroots) offers the protocols for all of it,
+// weston none of them.
 #include "platform/Activation.h"
 #include "platform/LaunchCloser.h"
 #include "platform/ProcessRunner.h"
 #include "platform/ScreenAwake.h"
-#include "platform/WindowPlacer.h"
 #include "SessionProcesses.h"
 #include "ui/Backdrop.h"
+#include "WaylandShow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QTest>
 #include <QWidget>
 
 #include <csignal>
@@ -29,27 +24,22 @@
 using namespace std::chrono_literals;
 
 namespace {
-constexpr int Timeout = 20000;
+constexpr int Timeout = 30000;
 // Longer than any test waits: a close that ends under it never sat out a grace period.
 constexpr std::chrono::milliseconds NoWaiting = 10min;
-const QString Terminal = QStringLiteral("/usr/bin/foot");
+// A terminal that runs a command of its own: the session's user may have no shell.
+const QByteArray Terminal = "/usr/bin/foot sleep 600";
 
-QJsonObject swayAnswer(const QString &type)
+bool underSway()
 {
-    QProcess swaymsg;
-    swaymsg.start(QStringLiteral("swaymsg"), {QStringLiteral("-r"), QStringLiteral("-t"), type});
-    swaymsg.waitForFinished();
-    return QJsonDocument::fromJson(swaymsg.readAllStandardOutput()).object();
+    return !qEnvironmentVariableIsEmpty("SWAYSOCK");
 }
 
-void collectWindows(const QJsonObject &node, QList<QJsonObject> *windows)
+QList<QJsonObject> windowsOf(qint64 pid)
 {
-    if (node.contains(QStringLiteral("pid")) && node.value(QStringLiteral("pid")).toInt() > 0)
-        windows->append(node);
-    for (const QString &key : {QStringLiteral("nodes"), QStringLiteral("floating_nodes")}) {
-        for (const QJsonValue &child : node.value(key).toArray())
-            collectWindows(child.toObject(), windows);
-    }
+    return swayWindows(swayTree(), [pid](const QJsonObject &window) {
+        return window.value(QStringLiteral("pid")).toInteger() == pid;
+    });
 }
 
 // The title of the window that has the focus, or that asks for it: sway's
@@ -57,28 +47,14 @@ void collectWindows(const QJsonObject &node, QList<QJsonObject> *windows)
 // says which a granted activation does. Empty when none.
 QString focusedTitle()
 {
-    QList<QJsonObject> all;
-    collectWindows(swayAnswer(QStringLiteral("get_tree")), &all);
+    const QJsonObject tree = swayTree();
     for (const QString &mark : {QStringLiteral("urgent"), QStringLiteral("focused")}) {
-        for (const QJsonObject &window : std::as_const(all)) {
-            if (window.value(mark).toBool())
-                return window.value(QStringLiteral("name")).toString();
-        }
+        const QList<QJsonObject> windows = swayWindows(
+            tree, [&mark](const QJsonObject &window) { return window.value(mark).toBool(); });
+        if (!windows.isEmpty())
+            return windows.first().value(QStringLiteral("name")).toString();
     }
     return {};
-}
-
-// The compositor's own view of the windows of `pid`.
-QList<QJsonObject> windowsOf(qint64 pid)
-{
-    QList<QJsonObject> all;
-    collectWindows(swayAnswer(QStringLiteral("get_tree")), &all);
-    QList<QJsonObject> own;
-    for (const QJsonObject &window : std::as_const(all)) {
-        if (window.value(QStringLiteral("pid")).toInteger() == pid)
-            own.append(window);
-    }
-    return own;
 }
 
 // The colour sway shows at `point` of its (only) output now.
@@ -89,6 +65,17 @@ QColor screenColour(QPoint point)
                {QStringLiteral("-t"), QStringLiteral("ppm"), QStringLiteral("-")});
     grim.waitForFinished();
     return QImage::fromData(grim.readAllStandardOutput(), "PPM").pixelColor(point);
+}
+
+// The details of the run log's lines of `event`.
+QStringList logDetails(const WaylandShow &show, const QByteArray &event)
+{
+    QStringList details;
+    for (const QList<QByteArray> &columns : show.runLog()) {
+        if (columns.value(1) == event)
+            details << QString::fromUtf8(columns.value(6));
+    }
+    return details;
 }
 
 // A program started as every entry is: in a session of its own. Whatever is
@@ -121,8 +108,10 @@ class TestWaylandNative : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void entryEndsWhenItsTimeIsUp_data();
+    void entryEndsWhenItsTimeIsUp();
+    void runTakesTheDesktop();
     void closesTheLaunchesOwnWindowsOnly();
-    void maximizesTheLaunchesWindow();
     void backdropCoversTheScreenWhileRunning();
     void screenStaysAwakeWhileHeld();
     void comesForwardWithTheCompositorsToken_data();
@@ -136,18 +125,94 @@ void TestWaylandNative::initTestCase()
 {
     qRegisterMetaType<CloseStep>();
     qRegisterMetaType<AwakeRoutes>();
-    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qEnvironmentVariableIsEmpty("SWAYSOCK"))
-        QSKIP("needs a sway session (WAYLAND_DISPLAY and SWAYSOCK)");
+    QVERIFY2(!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"), "no Wayland session");
+}
+
+void TestWaylandNative::entryEndsWhenItsTimeIsUp_data()
+{
+    QTest::addColumn<QByteArray>("program");
+    QTest::addColumn<QString>("step");
+    QTest::newRow("Wayland window") << Terminal << "closed";
+    // sway lists it with its class as app_id, and would end its program's
+    // connection if asked to close it: it is left to the X11 side, which does
+    // not ask a window that knows no close.
+    QTest::newRow("X11 window named after its program, knowing no close")
+        << QByteArray(TEST_WINDOW_PROGRAM " --wm-class") << "terminated";
+}
+
+void TestWaylandNative::entryEndsWhenItsTimeIsUp()
+{
+    QFETCH(QByteArray, program);
+    QFETCH(QString, step);
+    if (program == Terminal && !underSway())
+        QSKIP("the terminal needs a seat, which a headless weston lacks");
+    WaylandShow show;
+    const QString entry = show.path(QStringLiteral("entry.exe"));
+    writeTestScript(entry, "exec " + program + "\n");
+    show.writeSettings("[WBCondition]\r\nCloseGrace=3\r\nItemNum=1\r\nPrgPath0=1\r\nPrgTime0=2\r\n",
+                       {entry});
+    QVERIFY(show.run({QStringLiteral("--start")}));
+    QTRY_VERIFY_WITH_TIMEOUT(!show.limitSteps().isEmpty(), Timeout);
+    QCOMPARE(show.limitSteps(), QStringList{QStringLiteral("0 ") + step});
+    QVERIFY2(show.quit(), qPrintable(show.errorOutput()));
+}
+
+// 最大表示, the backdrop and the screen's awake hold over two runs: what the
+// compositor allows is done, what it does not is said once.
+void TestWaylandNative::runTakesTheDesktop()
+{
+    WaylandShow show;
+    const QString entry = show.path(QStringLiteral("terminal.exe"));
+    // Anything that runs till its limit does where the terminal cannot run.
+    writeTestScript(entry, "exec " + (underSway() ? Terminal : "sleep 600") + "\n");
+    show.writeSettings("[WBCondition]\r\nBackdrop=1\r\nItemIdx=1\r\nCloseGrace=3\r\n"
+                       "ItemNum=1\r\nPrgPath0=1\r\nPrgTime0=4\r\n",
+                       {entry});
+    for (int run = 1; run <= 2; ++run) {
+        QVERIFY(show.run({QStringLiteral("--start")}));
+        if (underSway()) {
+            // sway maximizes nothing (its windows fill their tile): full screen instead.
+            const auto fullscreenTerminals = [] {
+                return swayWindows(
+                           swayTree(),
+                           [](const QJsonObject &window) {
+                               return window.value(QStringLiteral("app_id")) ==
+                                          QLatin1String("foot") &&
+                                      window.value(QStringLiteral("fullscreen_mode")).toInt() == 1;
+                           })
+                    .size();
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(fullscreenTerminals(), 1, Timeout);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(show.limitSteps().size(), run, Timeout);
+    }
+    const QStringList awake = logDetails(show, "awake");
+    QCOMPARE(awake.size(), 2);
+    // The routes taken, or "none reason=" and why each was refused.
+    QCOMPARE(awake.first().split(QLatin1Char(',')).contains(QLatin1String("wayland-idle-inhibit")),
+             underSway());
+    QCOMPARE(logDetails(show, "backdrop"),
+             underSway()
+                 ? QStringList()
+                 : QStringList{QStringLiteral("not shown: the compositor has no layer shell")});
+    QVERIFY2(show.quit(), qPrintable(show.errorOutput()));
 }
 
 // The terminal that was open before the launch has the same app_id as the
 // launch's own: only the time it appeared tells them apart.
 void TestWaylandNative::closesTheLaunchesOwnWindowsOnly()
 {
+    if (!underSway())
+        QSKIP("needs a compositor that lists its windows");
+    const QString terminal = m_dir.filePath(QStringLiteral("terminal.sh"));
+    writeTestScript(terminal, "exec " + Terminal + "\n");
     LaunchCloser closer;
-    Launch before(Terminal);
+    Launch before(terminal);
     QTRY_VERIFY_WITH_TIMEOUT(before.hasWindow(), Timeout);
-    Launch entry(Terminal);
+    // Lantora's event loop hears of a window as it appears; the test's waited
+    // on the compositor's answers instead.
+    QTest::qWait(200);
+    Launch entry(terminal);
     QTRY_VERIFY_WITH_TIMEOUT(entry.hasWindow(), Timeout);
 
     QSignalSpy finished(&closer, &LaunchCloser::finished);
@@ -161,28 +226,12 @@ void TestWaylandNative::closesTheLaunchesOwnWindowsOnly()
     QVERIFY(before.hasWindow());
 }
 
-// sway maximizes nothing: its windows fill their tile, and the launch's
-// window goes full screen instead.
-void TestWaylandNative::maximizesTheLaunchesWindow()
-{
-    WindowPlacer placer;
-    Launch entry(Terminal);
-    QElapsedTimer clock;
-    clock.start();
-    placer.place(entry.pid(), ShowMode::Maximized);
-    const auto fullscreenMode = [&entry] {
-        const QList<QJsonObject> windows = windowsOf(entry.pid());
-        return windows.isEmpty() ? -1
-                                 : windows.first().value(QStringLiteral("fullscreen_mode")).toInt();
-    };
-    QTRY_COMPARE_WITH_TIMEOUT(fullscreenMode(), 1, Timeout);
-    qInfo("full screen %lld ms after the launch", clock.elapsed());
-}
-
 // Where no window is, the backdrop's picture shows while the run goes on,
 // and the desktop again after it.
 void TestWaylandNative::backdropCoversTheScreenWhileRunning()
 {
+    if (!underSway())
+        QSKIP("needs a compositor with a layer shell");
     const QString picture = m_dir.filePath(QStringLiteral("red.png"));
     QImage red(64, 48, QImage::Format_RGB32);
     red.fill(Qt::red);
@@ -206,6 +255,8 @@ void TestWaylandNative::backdropCoversTheScreenWhileRunning()
 // swayidle runs its command once the session has been idle for its timeout.
 void TestWaylandNative::screenStaysAwakeWhileHeld()
 {
+    if (!underSway())
+        QSKIP("needs a compositor with idle inhibitors");
     const QString fired = m_dir.filePath(QStringLiteral("idle"));
     SystemScreenAwake awake;
     QSignalSpy settled(&awake, &ScreenAwake::settled);
@@ -242,6 +293,8 @@ void TestWaylandNative::comesForwardWithTheCompositorsToken_data()
 
 void TestWaylandNative::comesForwardWithTheCompositorsToken()
 {
+    if (!underSway())
+        QSKIP("needs a compositor with activation tokens");
     QFETCH(bool, sendsToken);
     QFETCH(QString, focused);
     QWidget running;
@@ -276,4 +329,5 @@ int main(int argc, char **argv)
     TestWaylandNative test;
     return QTest::qExec(&test, argc, argv);
 }
+
 #include "tst_wayland_native.moc"
