@@ -185,6 +185,8 @@ void SystemScreenAwake::Private::holdWayland()
     m_wayland = WaylandIdleInhibit::hold(&refusal);
     if (m_wayland)
         m_taken << QStringLiteral("wayland-idle-inhibit");
+    else if (refusal.isEmpty())
+        refuse(QStringLiteral("wayland"), QStringLiteral("no Wayland compositor"));
     else
         refuse(QStringLiteral("wayland-idle-inhibit"), refusal);
 }

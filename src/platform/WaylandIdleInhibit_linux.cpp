@@ -9,10 +9,9 @@
 std::unique_ptr<WaylandIdleInhibit> WaylandIdleInhibit::hold(QString *refusal)
 {
     std::unique_ptr<WaylandClient> client = WaylandClient::open();
-    if (!client) {
-        *refusal = QStringLiteral("no Wayland compositor");
+    refusal->clear();
+    if (!client)
         return nullptr;
-    }
     if (!client->offers(&zwp_idle_inhibit_manager_v1_interface)) {
         *refusal = QStringLiteral("the compositor offers no idle inhibitor");
         return nullptr;

@@ -16,8 +16,9 @@ struct zwp_idle_inhibitor_v1;
 class WaylandIdleInhibit
 {
 public:
-    // Nothing where there is no compositor, or it lacks idle inhibitors or the
-    // layer shell; `refusal` then says why.
+    // Nothing where the compositor lacks idle inhibitors or the layer shell,
+    // and `refusal` says why; or where there is no compositor to ask, and
+    // `refusal` is empty.
     static std::unique_ptr<WaylandIdleInhibit> hold(QString *refusal);
     ~WaylandIdleInhibit();
     WaylandIdleInhibit(const WaylandIdleInhibit &) = delete;

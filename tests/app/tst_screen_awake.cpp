@@ -319,7 +319,10 @@ void TestScreenAwake::runGoesOnWithoutAnyRoute()
 
     const QByteArray held = status();
     QVERIFY2(held.startsWith("state=running entry=0 "), held.constData());
-    QVERIFY2(held.contains(" awake=none reason=\"x11: no X11 display; portal: "), held.constData());
+    QVERIFY2(
+        held.contains(
+            " awake=none reason=\"x11: no X11 display; wayland: no Wayland compositor; portal: "),
+        held.constData());
     QVERIFY2(held.contains("screensaver-service: org.freedesktop.DBus.Error.ServiceUnknown"),
              held.constData());
     const QByteArray log =
