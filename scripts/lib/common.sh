@@ -15,7 +15,7 @@ LANTORA_PACKAGES=(
     libc-l10n systemd
     dpkg-dev lintian help2man man-db
     libmosquitto-dev mosquitto mosquitto-clients openssl
-    sway weston xwayland qt6-wayland
+    sway weston mutter xwayland qt6-wayland
 )
 
 # What the Windows program needs besides: the mingw-w64 cross compilers (the

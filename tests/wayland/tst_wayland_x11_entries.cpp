@@ -4,7 +4,16 @@
 
 namespace {
 constexpr int Timeout = 30000;
+
+bool windowManagerCloses()
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTED")});
+    xprop.waitForFinished(Timeout);
+    return xprop.readAllStandardOutput().contains("_NET_CLOSE_WINDOW");
 }
+} // namespace
 
 // Lantora on a Wayland compositor with XWayland (sway, weston), as a desktop
 // start makes it: its own window is a Wayland one, the entries' X11 windows are
@@ -31,13 +40,16 @@ void TestWaylandX11Entries::x11WindowClosesWhenItsTimeIsUp_data()
 {
     QTest::addColumn<QByteArray>("window");
     QTest::addColumn<QString>("step");
-    // XWayland's window manager has no _NET_CLOSE_WINDOW (and weston's keeps no
-    // window list): the window is asked straight away, as the close protocol allows.
+    // sway's and weston's XWayland window managers offer no _NET_CLOSE_WINDOW
+    // (and weston's keeps no window list): the window is asked straight away,
+    // as the close protocol allows. GNOME's asks it for us.
     QTest::newRow("takes part in the close") << QByteArray("--on-close=exit") << "closed";
     QTest::newRow("names its process too")
         << QByteArray("--net-wm-pid --on-close=exit") << "closed";
-    // Not asked: it would not know the request; told to end instead.
-    QTest::newRow("knows no close") << QByteArray() << "terminated";
+    // Not asked by us, as it would not know the request: told to end instead,
+    // unless a window manager that offers the close cuts it off.
+    QTest::newRow("knows no close")
+        << QByteArray() << (windowManagerCloses() ? "closed" : "terminated");
 }
 
 void TestWaylandX11Entries::x11WindowClosesWhenItsTimeIsUp()
