@@ -35,7 +35,7 @@ template <typename View> QList<View> splitLines(View text)
     return lines;
 }
 
-// `mark`, then each line (any range of QString) in the encoding followed by CR
+// `mark`, then each line (any range of strings) in the encoding followed by CR
 // LF. Encoded straight into one buffer: a long list makes no second copy of
 // itself.
 template <typename Lines>
@@ -43,11 +43,11 @@ QByteArray joinLines(QByteArrayView mark, const Lines &lines, QStringConverter::
 {
     QStringEncoder encoder(encoding);
     qsizetype characters = 0;
-    for (const QString &line : lines)
+    for (const QStringView line : lines)
         characters += line.size() + 2;
     QByteArray bytes(mark.size() + encoder.requiredSpace(characters), Qt::Uninitialized);
     char *out = std::copy(mark.begin(), mark.end(), bytes.data());
-    for (const QString &line : lines) {
+    for (const QStringView line : lines) {
         out = encoder.appendToBuffer(out, line);
         out = encoder.appendToBuffer(out, u"\r\n");
     }
