@@ -9,14 +9,31 @@
 #include <memory>
 #include <vector>
 
+namespace {
+ContentSource wholly(const QByteArray &content)
+{
+    return [&content](const ContentWriter &write) { return write(content); };
+}
+} // namespace
+
 StagedFile stageFile(const QString &target, const QByteArray &content)
 {
-    StagedFile staged = writeStagedFile(target, content);
+    return stageFile(target, wholly(content));
+}
+
+StagedFile stageFile(const QString &target, const ContentSource &produce)
+{
+    StagedFile staged = writeStagedFile(target, produce);
     if (!staged.path.isEmpty() && !syncFile(staged.path, &staged.error)) {
         QFile::remove(staged.path);
         staged.path.clear();
     }
     return staged;
+}
+
+StagedFile writeStagedFile(const QString &target, const QByteArray &content)
+{
+    return writeStagedFile(target, wholly(content));
 }
 
 qsizetype syncFilesTogether(const QStringList &paths, QString *error)

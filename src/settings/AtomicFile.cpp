@@ -37,9 +37,19 @@ bool AtomicFile::prepare(const QByteArray &data)
     return take(stageFile(m_path, data));
 }
 
+bool AtomicFile::prepare(const ContentSource &content)
+{
+    return take(stageFile(m_path, content));
+}
+
 bool AtomicFile::write(const QByteArray &data)
 {
     return take(writeStagedFile(m_path, data));
+}
+
+bool AtomicFile::write(const ContentSource &content)
+{
+    return take(writeStagedFile(m_path, content));
 }
 
 bool AtomicFile::commit()

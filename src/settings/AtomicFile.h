@@ -25,9 +25,11 @@ public:
     AtomicFile &operator=(const AtomicFile &) = delete;
 
     bool prepare(const QByteArray &data);
+    bool prepare(const ContentSource &content);
     // Writes the temporary file without syncing it: a RenameLog syncs it with
     // its note.
     bool write(const QByteArray &data);
+    bool write(const ContentSource &content);
     bool commit();
     // The file replaced (a link's target), and the prepared file that replaces it.
     const QString &path() const { return m_path; }

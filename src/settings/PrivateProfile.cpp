@@ -198,23 +198,33 @@ void PrivateProfile::setContent(const QByteArray &bytes)
 
 QByteArray PrivateProfile::content() const
 {
+    QByteArray bytes;
+    writeContent([&bytes](QByteArrayView piece) {
+        bytes.append(piece);
+        return true;
+    });
+    return bytes;
+}
+
+bool PrivateProfile::writeContent(const std::function<bool(QByteArrayView)> &write) const
+{
     const auto lines = m_sections |
                        std::views::transform([](const Section &section) -> const QList<Line> & {
                            return section.lines;
                        }) |
                        std::views::join;
-    // Every line's text in order, encoded in one pass.
+    // Every line's text in order, encoded as it goes.
     const auto texts =
         lines | std::views::transform([this](const Line &line) { return text(line); });
     switch (m_encoding) {
     case Encoding::Utf8:
-        return joinLines({}, texts, QStringConverter::Utf8);
+        return writeLines({}, texts, QStringConverter::Utf8, write);
     case Encoding::Utf8WithMark:
-        return joinLines(Utf8Mark, texts, QStringConverter::Utf8);
+        return writeLines(Utf8Mark, texts, QStringConverter::Utf8, write);
     case Encoding::Utf16Le:
-        return joinLines(Utf16LeMark, texts, QStringConverter::Utf16LE);
+        return writeLines(Utf16LeMark, texts, QStringConverter::Utf16LE, write);
     case Encoding::Utf16Be:
-        return joinLines(Utf16BeMark, texts, QStringConverter::Utf16BE);
+        return writeLines(Utf16BeMark, texts, QStringConverter::Utf16BE, write);
     case Encoding::LegacyCodePage:
     case Encoding::Bytes:
         break;
@@ -231,7 +241,12 @@ QByteArray PrivateProfile::content() const
     if (m_encoding == Encoding::Bytes && !bytes.startsWith(Utf8Mark) && !decodeUtf8(bytes) &&
         decodeLegacyCodePage(bytes))
         bytes.prepend(Utf8Mark.toByteArray());
-    return bytes;
+    return write(bytes);
+}
+
+bool PrivateProfile::keepsBytes() const
+{
+    return m_encoding == Encoding::LegacyCodePage || m_encoding == Encoding::Bytes;
 }
 
 QStringView PrivateProfile::text(const Line &line) const
@@ -399,13 +414,12 @@ void PrivateProfile::dropReplacedLines()
     QString text;
     text.reserve(m_text.size() - m_replaced);
     QByteArray bytes;
-    const bool keepsBytes = m_encoding == Encoding::LegacyCodePage || m_encoding == Encoding::Bytes;
     for (Section &section : m_sections) {
         for (Line &line : section.lines) {
             const QStringView old = this->text(line);
             line.text = {quint32(text.size()), line.text.size};
             text.append(old);
-            if (keepsBytes) {
+            if (keepsBytes()) {
                 const QByteArrayView oldBytes =
                     QByteArrayView(m_bytes).sliced(line.bytes.start, line.bytes.size);
                 line.bytes = {quint32(bytes.size()), line.bytes.size};
@@ -430,14 +444,28 @@ void PrivateProfile::replaceValue(Section &section, qsizetype place, QStringView
 {
     // A line whose value stays the same stays as it is; a changed one keeps
     // the key's spelling.
-    const QStringView line = text(section.lines[place]);
-    const qsizetype equals = line.indexOf(u'=');
-    if (line.sliced(equals + 1).trimmed() == value)
+    Line &line = section.lines[place];
+    const QStringView old = text(line);
+    const qsizetype equals = old.indexOf(u'=');
+    if (old.sliced(equals + 1).trimmed() == value)
         return;
-    m_replaced += line.size();
+    const QStringView key = old.first(equals).trimmed();
+    const qsizetype size = key.size() + 1 + value.size();
+    if (size <= old.size() && !keepsBytes()) {
+        // Where it fits, as a new check mark does, the line is written over
+        // itself: the store neither grows nor moves.
+        QChar *out = m_text.data() + line.text.start;
+        out = std::copy(key.begin(), key.end(), out);
+        *out++ = u'=';
+        std::copy(value.begin(), value.end(), out);
+        m_replaced += old.size() - size;
+        line.text.size = quint32(size);
+        return;
+    }
+    m_replaced += old.size();
     // Built first: the store may move as it grows.
-    const QString written = keyLine(line.first(equals).trimmed(), value);
-    section.lines[place] = storeLine(written);
+    const QString written = keyLine(key, value);
+    line = storeLine(written);
 }
 
 void PrivateProfile::appendToSection(Section &section, const QString &lineText)

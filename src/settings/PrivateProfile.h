@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 
 // The content of an INI file, bytes in and bytes out; it touches no file.
@@ -55,6 +56,8 @@ public:
     // The file's bytes, as read and as to be written.
     void setContent(const QByteArray &bytes);
     QByteArray content() const;
+    // The same, handed to write() piece by piece; false once write() fails.
+    bool writeContent(const std::function<bool(QByteArrayView)> &write) const;
 
     // The value, up to 2047 characters; one pair of matching single or double
     // quotes around it is dropped. A missing section or key gives defaultValue.
@@ -114,6 +117,8 @@ private:
         QList<qsizetype> namedKeys;
     };
 
+    // Whether the lines are written as the bytes they were read as.
+    bool keepsBytes() const;
     QStringView text(const Line &line) const;
     // The key of a "key=value" line, without the spaces around it; nothing for
     // any other line.

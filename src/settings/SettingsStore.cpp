@@ -401,12 +401,18 @@ void SettingsStore::save(StoredSettings settings, StartUp startUp)
     // power cut fall between them: the INI file never parts from its list file.
     // Alone, the INI file is synced at once; with the list file, both are
     // synced together with the note.
+    // Both are encoded straight into their files.
     AtomicFile iniFile(m_location.iniFilePath);
-    const QByteArray iniContent = profile.content();
+    const ContentSource iniContent = [&profile](const ContentWriter &write) {
+        return profile.writeContent(write);
+    };
     if (replaceList ? !iniFile.write(iniContent) : !iniFile.prepare(iniContent))
         throw failure(Failure::IniNotWritten, iniFile.errorString());
     AtomicFile listFile(m_location.listFilePath);
-    if (replaceList && !listFile.write(ListFile::encode(settings.entries)))
+    const ContentSource listContent = [&settings](const ContentWriter &write) {
+        return ListFile::write(settings.entries, write);
+    };
+    if (replaceList && !listFile.write(listContent))
         throw failure(Failure::ListNotWritten, listFile.errorString());
     const RenameLog renames(renameLogPath());
     QString reason;
