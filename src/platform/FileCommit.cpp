@@ -4,9 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
-#include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -40,16 +39,14 @@ qsizetype syncFilesTogether(const QStringList &paths, QString *error)
 {
     std::vector<QString> errors(paths.size());
     std::vector<char> synced(paths.size(), false);
-    std::vector<std::unique_ptr<QThread>> threads;
-    for (qsizetype i = 1; i < paths.size(); ++i) {
-        threads.emplace_back(
-            QThread::create([&, i] { synced[i] = syncFile(paths.at(i), &errors[i]); }));
-        threads.back()->start();
-    }
+    // Plain threads: they run one system call and need nothing of Qt's.
+    std::vector<std::thread> threads;
+    for (qsizetype i = 1; i < paths.size(); ++i)
+        threads.emplace_back([&, i] { synced[i] = syncFile(paths.at(i), &errors[i]); });
     if (!paths.isEmpty())
         synced[0] = syncFile(paths.first(), &errors[0]);
-    for (const std::unique_ptr<QThread> &thread : threads)
-        thread->wait();
+    for (std::thread &thread : threads)
+        thread.join();
     for (qsizetype i = 0; i < paths.size(); ++i) {
         if (!synced[i]) {
             *error = errors[i];
