@@ -270,7 +270,7 @@ bool PrivateProfile::isListKey(QStringView key)
 void PrivateProfile::appendLine(Line line)
 {
     const QStringView lineText = text(line);
-    if (const auto name = sectionName(lineText)) {
+    if (sectionName(lineText)) {
         m_sections.append(Section{{line}, {}});
         return;
     }

@@ -400,8 +400,13 @@ void SettingsStore::save(StoredSettings settings, StartUp startUp)
     // noted beforehand so that the next start completes them should a kill or a
     // power cut fall between them: the INI file never parts from its list file.
     // Alone, the INI file is synced at once; with the list file, both are
-    // synced together with the note.
-    // Both are encoded straight into their files.
+    // synced together with the note, as nothing orders them. Two more syncs
+    // (of the folder) are each the only way to order what follows: the note's
+    // rename on the disk before the renames it notes (else a power cut could
+    // keep a rename and lose the note), and the renames on the disk before the
+    // note goes (else it could keep the removal and lose a rename), which also
+    // makes the save last when it returns. The removal itself needs no sync.
+    // Both files are encoded straight into their staged files.
     AtomicFile iniFile(m_location.iniFilePath);
     const ContentSource iniContent = [&profile](const ContentWriter &write) {
         return profile.writeContent(write);
