@@ -35,7 +35,7 @@ StagedFile writeStagedFile(const QString &target, const QByteArray &content)
     return writeStagedFile(target, wholly(content));
 }
 
-qsizetype syncFilesTogether(const QStringList &paths, QString *error)
+qsizetype syncFilesTogether(const QStringList &paths, QString *error, const QString &folder)
 {
     std::vector<QString> errors(paths.size());
     std::vector<char> synced(paths.size(), false);
@@ -43,6 +43,8 @@ qsizetype syncFilesTogether(const QStringList &paths, QString *error)
     std::vector<std::thread> threads;
     for (qsizetype i = 1; i < paths.size(); ++i)
         threads.emplace_back([&, i] { synced[i] = syncFile(paths.at(i), &errors[i]); });
+    if (!folder.isEmpty())
+        threads.emplace_back([&folder] { syncFolder(folder); });
     if (!paths.isEmpty())
         synced[0] = syncFile(paths.first(), &errors[0]);
     for (std::thread &thread : threads)

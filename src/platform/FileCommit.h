@@ -42,10 +42,13 @@ StagedFile stageFile(const QString &target, const ContentSource &produce);
 
 // Syncs the file's content to the disk. On failure puts the system's reason in *error.
 bool syncFile(const QString &path, QString *error);
-// Syncs the files to the disk at once, each on a thread of its own: the disk
-// takes them in about the time of one sync. The position of a file that could
-// not be synced, with the system's reason in *error; -1 when all were.
-qsizetype syncFilesTogether(const QStringList &paths, QString *error);
+// Syncs the files to the disk at once, each on a thread of its own, and the
+// folder's entries beside them when a folder is given: the disk takes them in
+// about the time of one sync. The position of a file that could not be synced,
+// with the system's reason in *error (the folder's failure goes unreported, as
+// syncFolder()'s does); -1 when all were.
+qsizetype syncFilesTogether(const QStringList &paths, QString *error,
+                            const QString &folder = QString());
 
 // Removes the staged files of `target` that a kill or a power cut left behind:
 // those more than a minute old, so that a save under way elsewhere keeps its own.

@@ -338,7 +338,7 @@ void SettingsStore::save(StoredSettings settings, StartUp startUp)
     if (replaceList) {
         // Refused entries must not leave an INI file that counts them.
         for (qsizetype i = 0; i < settings.entries.size(); ++i) {
-            if (ListFile::holdsLineBreak(settings.entries[i]))
+            if (ListFile::holdsLineBreak(settings.entries.at(i)))
                 throw failure(Failure::ListNotWritten,
                               QStringLiteral("項目 %1 に改行が含まれています").arg(i));
         }
