@@ -81,6 +81,29 @@ int digitValue(QChar c)
     return 16;
 }
 
+// The position in a line "`prefix`<digits>=...", spaces around the key
+// allowed: what positionIn() makes of the digits; -1 for any other line. Read
+// in one pass, as every line of a long list goes through here.
+qsizetype listPosition(QStringView line, QStringView prefix)
+{
+    qsizetype at = 0;
+    while (at < line.size() && line[at].isSpace())
+        ++at;
+    if (line.size() - at < prefix.size() ||
+        line.sliced(at, prefix.size()).compare(prefix, Qt::CaseInsensitive) != 0)
+        return -1;
+    at += prefix.size();
+    const qsizetype digits = at;
+    while (at < line.size() && line[at] >= u'0' && line[at] <= u'9')
+        ++at;
+    const qsizetype digitsEnd = at;
+    while (at < line.size() && line[at].isSpace())
+        ++at;
+    if (at == line.size() || line[at] != u'=')
+        return -1;
+    return positionIn(line.sliced(digits, digitsEnd - digits));
+}
+
 std::optional<int> parseInteger(QStringView text)
 {
     while (text.startsWith(u' '))
@@ -314,10 +337,7 @@ void PrivateProfile::forEachNumbered(const Section &section, QStringView prefix,
 {
     std::vector<bool> seen(count, false);
     for (qsizetype place = 1; place < section.lines.size(); ++place) {
-        const std::optional<QStringView> key = keyOf(text(section.lines[place]));
-        if (!key || !key->startsWith(prefix, Qt::CaseInsensitive))
-            continue;
-        const qsizetype position = positionIn(key->sliced(prefix.size()));
+        const qsizetype position = listPosition(text(section.lines[place]), prefix);
         if (position < 0 || position >= count || seen[position])
             continue;
         seen[position] = true;
