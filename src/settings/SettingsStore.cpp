@@ -400,12 +400,11 @@ void SettingsStore::save(StoredSettings settings, StartUp startUp)
     // noted beforehand so that the next start completes them should a kill or a
     // power cut fall between them: the INI file never parts from its list file.
     // Alone, the INI file is synced at once; with the list file, both are
-    // synced together with the note, as nothing orders them. Two more syncs
-    // (of the folder) are each the only way to order what follows: the note's
-    // rename on the disk before the renames it notes (else a power cut could
-    // keep a rename and lose the note), and the renames on the disk before the
-    // note goes (else it could keep the removal and lose a rename), which also
-    // makes the save last when it returns. The removal itself needs no sync.
+    // synced together with the note and the folder, as nothing orders them:
+    // the note tells itself and the files it names whole or not, so it needs
+    // no sync of its own before the renames. The one sync after them, of the
+    // folder, makes the save last and comes before the note goes (else a power
+    // cut could keep the removal and lose a rename); the removal needs none.
     // Both files are encoded straight into their staged files.
     AtomicFile iniFile(m_location.iniFilePath);
     const ContentSource iniContent = [&profile](const ContentWriter &write) {
