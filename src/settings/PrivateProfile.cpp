@@ -81,6 +81,25 @@ int digitValue(QChar c)
     return 16;
 }
 
+// Whether `text` begins with `name`, without regard to case. ASCII letters,
+// as the program's own names have, are folded here; anything else goes to
+// Qt's comparison.
+bool startsWithName(QStringView text, QStringView name)
+{
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t a = text[i].unicode();
+        const char16_t b = name[i].unicode();
+        if (a >= 0x80 || b >= 0x80)
+            return text.first(name.size()).compare(name, Qt::CaseInsensitive) == 0;
+        if (a != b && (a | 0x20) != (b | 0x20))
+            return false;
+        // Letters only: '@' and '`', '[' and '{' differ by the same bit.
+        if (a != b && ((a | 0x20) < u'a' || (a | 0x20) > u'z'))
+            return false;
+    }
+    return true;
+}
+
 // The position in a line "`prefix`<digits>=...", spaces around the key
 // allowed: what positionIn() makes of the digits; -1 for any other line. Read
 // in one pass, as every line of a long list goes through here.
@@ -89,8 +108,7 @@ qsizetype listPosition(QStringView line, QStringView prefix)
     qsizetype at = 0;
     while (at < line.size() && line[at].isSpace())
         ++at;
-    if (line.size() - at < prefix.size() ||
-        line.sliced(at, prefix.size()).compare(prefix, Qt::CaseInsensitive) != 0)
+    if (line.size() - at < prefix.size() || !startsWithName(line.sliced(at), prefix))
         return -1;
     at += prefix.size();
     const qsizetype digits = at;

@@ -222,6 +222,10 @@ void TestPrivateProfile::listKeys()
              QByteArray("[C]\r\nprgpath1=1\r\nPrgPath01=5\r\nPrgPath0=1\r\nPrgPath1=9\r\n"
                         "PrgPath7=1\r\nPrgPath2=0\r\n\r\n[D]\r\nPrgPath2=4\r\n"));
     QCOMPARE(profile.readIntegers(c, u"PrgPath", 3, -1), (QList<int>{1, 1, 0}));
+    // Beyond ASCII too; "[" and "{" differ as "A" and "a" do, but are no letters.
+    profile.setContent("[C]\r\nÄnr1=3\r\nx[0=1\r\nx{1=1\r\n");
+    QCOMPARE(profile.readIntegers(c, u"äNR", 2, -1), (QList<int>{-1, 3}));
+    QCOMPARE(profile.readIntegers(c, u"x{", 2, -1), (QList<int>{-1, 1}));
 }
 
 void TestPrivateProfile::valuesThatGrowAndShrink_data()
