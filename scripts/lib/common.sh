@@ -15,7 +15,7 @@ LANTORA_PACKAGES=(
     libc-l10n systemd
     dpkg-dev lintian help2man man-db
     libmosquitto-dev mosquitto mosquitto-clients openssl
-    sway weston xwayland qt6-wayland libwayland-dev libwayland-bin wayland-protocols
+    sway weston mutter xwayland qt6-wayland libwayland-dev libwayland-bin wayland-protocols
     foot grim swayidle
 )
 

@@ -4,14 +4,25 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
-#include <memory>
+#include <thread>
 #include <vector>
+
+namespace {
+ContentSource wholly(const QByteArray &content)
+{
+    return [&content](const ContentWriter &write) { return write(content); };
+}
+} // namespace
 
 StagedFile stageFile(const QString &target, const QByteArray &content)
 {
-    StagedFile staged = writeStagedFile(target, content);
+    return stageFile(target, wholly(content));
+}
+
+StagedFile stageFile(const QString &target, const ContentSource &produce)
+{
+    StagedFile staged = writeStagedFile(target, produce);
     if (!staged.path.isEmpty() && !syncFile(staged.path, &staged.error)) {
         QFile::remove(staged.path);
         staged.path.clear();
@@ -19,20 +30,25 @@ StagedFile stageFile(const QString &target, const QByteArray &content)
     return staged;
 }
 
-qsizetype syncFilesTogether(const QStringList &paths, QString *error)
+StagedFile writeStagedFile(const QString &target, const QByteArray &content)
+{
+    return writeStagedFile(target, wholly(content));
+}
+
+qsizetype syncFilesTogether(const QStringList &paths, QString *error, const QString &folder)
 {
     std::vector<QString> errors(paths.size());
     std::vector<char> synced(paths.size(), false);
-    std::vector<std::unique_ptr<QThread>> threads;
-    for (qsizetype i = 1; i < paths.size(); ++i) {
-        threads.emplace_back(
-            QThread::create([&, i] { synced[i] = syncFile(paths.at(i), &errors[i]); }));
-        threads.back()->start();
-    }
+    // Plain threads: they run one system call and need nothing of Qt's.
+    std::vector<std::thread> threads;
+    for (qsizetype i = 1; i < paths.size(); ++i)
+        threads.emplace_back([&, i] { synced[i] = syncFile(paths.at(i), &errors[i]); });
+    if (!folder.isEmpty())
+        threads.emplace_back([&folder] { syncFolder(folder); });
     if (!paths.isEmpty())
         synced[0] = syncFile(paths.first(), &errors[0]);
-    for (const std::unique_ptr<QThread> &thread : threads)
-        thread->wait();
+    for (std::thread &thread : threads)
+        thread.join();
     for (qsizetype i = 0; i < paths.size(); ++i) {
         if (!synced[i]) {
             *error = errors[i];

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // The system's part in replacing a file as a whole: the new content goes to a
 // file of its own beside the old one and reaches the disk first; then one
@@ -29,13 +32,23 @@ StagedFile stageFile(const QString &target, const QByteArray &content);
 // The same without the sync: the caller syncs the file before it takes the
 // target's place, as syncFilesTogether() does for several.
 StagedFile writeStagedFile(const QString &target, const QByteArray &content);
+// Writes what `produce` hands to its writer, piece after piece (the writer says
+// whether each piece was written; produce() whether all were): a long file
+// needs no copy of itself in memory.
+using ContentWriter = std::function<bool(QByteArrayView)>;
+using ContentSource = std::function<bool(const ContentWriter &)>;
+StagedFile writeStagedFile(const QString &target, const ContentSource &produce);
+StagedFile stageFile(const QString &target, const ContentSource &produce);
 
 // Syncs the file's content to the disk. On failure puts the system's reason in *error.
 bool syncFile(const QString &path, QString *error);
-// Syncs the files to the disk at once, each on a thread of its own: the disk
-// takes them in about the time of one sync. The position of a file that could
-// not be synced, with the system's reason in *error; -1 when all were.
-qsizetype syncFilesTogether(const QStringList &paths, QString *error);
+// Syncs the files to the disk at once, each on a thread of its own, and the
+// folder's entries beside them when a folder is given: the disk takes them in
+// about the time of one sync. The position of a file that could not be synced,
+// with the system's reason in *error (the folder's failure goes unreported, as
+// syncFolder()'s does); -1 when all were.
+qsizetype syncFilesTogether(const QStringList &paths, QString *error,
+                            const QString &folder = QString());
 
 // Removes the staged files of `target` that a kill or a power cut left behind:
 // those more than a minute old, so that a save under way elsewhere keeps its own.

@@ -31,7 +31,7 @@ int createBeside(const QByteArray &target, QByteArray *path)
     return -1;
 }
 
-bool writeAll(int fd, const QByteArray &content)
+bool writeAll(int fd, QByteArrayView content)
 {
     const char *data = content.constData();
     qsizetype left = content.size();
@@ -50,7 +50,7 @@ bool writeAll(int fd, const QByteArray &content)
 
 } // namespace
 
-StagedFile writeStagedFile(const QString &target, const QByteArray &content)
+StagedFile writeStagedFile(const QString &target, const ContentSource &produce)
 {
     const QByteArray targetPath = QFile::encodeName(target);
     struct stat old = {};
@@ -64,7 +64,8 @@ StagedFile writeStagedFile(const QString &target, const QByteArray &content)
     const int fd = createBeside(targetPath, &path);
     if (fd < 0)
         return {{}, systemReason()};
-    bool written = (!exists || ::fchmod(fd, old.st_mode & 07777) == 0) && writeAll(fd, content);
+    bool written = (!exists || ::fchmod(fd, old.st_mode & 07777) == 0) &&
+                   produce([fd](QByteArrayView piece) { return writeAll(fd, piece); });
     QString error = written ? QString() : systemReason();
     // close() reports what a file system writing late (over the network) could not write.
     if (::close(fd) != 0 && written) {

@@ -37,7 +37,7 @@ HANDLE createBeside(const QString &target, QString *path)
     return INVALID_HANDLE_VALUE;
 }
 
-bool writeAll(HANDLE file, const QByteArray &content)
+bool writeAll(HANDLE file, QByteArrayView content)
 {
     const char *data = content.constData();
     qsizetype left = content.size();
@@ -53,7 +53,7 @@ bool writeAll(HANDLE file, const QByteArray &content)
 
 } // namespace
 
-StagedFile writeStagedFile(const QString &target, const QByteArray &content)
+StagedFile writeStagedFile(const QString &target, const ContentSource &produce)
 {
     const QFileInfo old(target);
     if (old.isDir())
@@ -65,7 +65,7 @@ StagedFile writeStagedFile(const QString &target, const QByteArray &content)
     const HANDLE file = createBeside(target, &path);
     if (file == INVALID_HANDLE_VALUE)
         return {{}, lastError()};
-    bool written = writeAll(file, content);
+    bool written = produce([file](QByteArrayView piece) { return writeAll(file, piece); });
     const QString error = written ? QString() : lastError();
     CloseHandle(file);
     if (!written) {

@@ -43,4 +43,10 @@ QByteArray encode(const QStringList &entries)
     return joinLines(Utf8Mark, entries, QStringConverter::Utf8);
 }
 
+bool write(const QStringList &entries, const std::function<bool(QByteArrayView)> &write)
+{
+    Q_ASSERT(std::none_of(entries.cbegin(), entries.cend(), holdsLineBreak));
+    return writeLines(Utf8Mark, entries, QStringConverter::Utf8, write);
+}
+
 } // namespace ListFile

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The list file's content: one entry a line, in UTF-8. Encoded with the UTF-8
@@ -19,5 +20,7 @@ std::optional<QStringList> decode(const QByteArray &bytes);
 
 // The file's bytes for the entries, which must hold no line break.
 QByteArray encode(const QStringList &entries);
+// The same, handed to write() piece by piece; false once write() fails.
+bool write(const QStringList &entries, const std::function<bool(QByteArrayView)> &write);
 
 } // namespace ListFile

@@ -9,6 +9,7 @@
 #include <climits>
 #include <optional>
 #include <ranges>
+#include <vector>
 
 namespace {
 
@@ -53,6 +54,21 @@ QString keyLine(QStringView key, QStringView value)
     return line;
 }
 
+// The position a list key spells after its prefix: decimal digits, without a
+// leading zero, as writeNumbered() writes them; -1 for anything else.
+qsizetype positionIn(QStringView digits)
+{
+    if (digits.isEmpty() || digits.size() > 18 || (digits.size() > 1 && digits.front() == u'0'))
+        return -1;
+    qsizetype position = 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        position = position * 10 + (c.unicode() - u'0');
+    }
+    return position;
+}
+
 int digitValue(QChar c)
 {
     const char16_t u = c.unicode();
@@ -63,6 +79,47 @@ int digitValue(QChar c)
     if (u >= u'A' && u <= u'F')
         return u - u'A' + 10;
     return 16;
+}
+
+// Whether `text` begins with `name`, without regard to case. ASCII letters,
+// as the program's own names have, are folded here; anything else goes to
+// Qt's comparison.
+bool startsWithName(QStringView text, QStringView name)
+{
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t a = text[i].unicode();
+        const char16_t b = name[i].unicode();
+        if (a >= 0x80 || b >= 0x80)
+            return text.first(name.size()).compare(name, Qt::CaseInsensitive) == 0;
+        if (a != b && (a | 0x20) != (b | 0x20))
+            return false;
+        // Letters only: '@' and '`', '[' and '{' differ by the same bit.
+        if (a != b && ((a | 0x20) < u'a' || (a | 0x20) > u'z'))
+            return false;
+    }
+    return true;
+}
+
+// The position in a line "`prefix`<digits>=...", spaces around the key
+// allowed: what positionIn() makes of the digits; -1 for any other line. Read
+// in one pass, as every line of a long list goes through here.
+qsizetype listPosition(QStringView line, QStringView prefix)
+{
+    qsizetype at = 0;
+    while (at < line.size() && line[at].isSpace())
+        ++at;
+    if (line.size() - at < prefix.size() || !startsWithName(line.sliced(at), prefix))
+        return -1;
+    at += prefix.size();
+    const qsizetype digits = at;
+    while (at < line.size() && line[at] >= u'0' && line[at] <= u'9')
+        ++at;
+    const qsizetype digitsEnd = at;
+    while (at < line.size() && line[at].isSpace())
+        ++at;
+    if (at == line.size() || line[at] != u'=')
+        return -1;
+    return positionIn(line.sliced(digits, digitsEnd - digits));
 }
 
 std::optional<int> parseInteger(QStringView text)
@@ -101,27 +158,6 @@ std::optional<int> parseInteger(QStringView text)
 
 } // namespace
 
-// Folds code points the way the case-blind comparison does, so that names
-// that compare equal hash alike.
-size_t PrivateProfile::Name::hash(QStringView text)
-{
-    size_t hash = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t c = text[i].unicode();
-        if (c < 0x80) {
-            // The names this program writes: spare the table look-up.
-            if (c >= u'A' && c <= u'Z')
-                c += u'a' - u'A';
-        } else {
-            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-                c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
-            c = QChar::toCaseFolded(c);
-        }
-        hash = hash * 31 + c;
-    }
-    return hash;
-}
-
 PrivateProfile::PrivateProfile()
 {
     setContent({});
@@ -135,17 +171,25 @@ PrivateProfile::PrivateProfile(const QByteArray &content)
 void PrivateProfile::setContent(const QByteArray &bytes)
 {
     m_sections = {Section()};
-    m_sectionIndex.clear();
+    m_text.clear();
+    m_bytes.clear();
+    m_replaced = 0;
+    m_bytesMarked = false;
 
+    // The file's text is the store as it stands: the lines point into it.
+    const auto keepLines = [this](QString text) {
+        m_text = std::move(text);
+        const QStringView all(m_text);
+        for (const QStringView line : splitLines(all))
+            appendLine({{quint32(line.data() - all.data()), quint32(line.size())}, {}});
+    };
     const bool littleEndian = bytes.startsWith(Utf16LeMark);
     if (littleEndian || bytes.startsWith(Utf16BeMark)) {
         m_encoding = littleEndian ? Encoding::Utf16Le : Encoding::Utf16Be;
         // The mark (two bytes either way) is handled here; a second one is text.
         QStringDecoder decoder(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
                                QStringConverter::Flag::ConvertInitialBom);
-        const QString text = decoder.decode(QByteArrayView(bytes).sliced(Utf16LeMark.size()));
-        for (const QStringView line : splitLines(QStringView(text)))
-            appendLine({line.toString(), {}});
+        keepLines(decoder.decode(QByteArrayView(bytes).sliced(Utf16LeMark.size())));
         return;
     }
 
@@ -155,136 +199,187 @@ void PrivateProfile::setContent(const QByteArray &bytes)
     // UTF-8's: where the system's own INI files are in the code page, it goes on
     // in the code page, as the system's profile functions read it.
     const bool systemFile = !marked && systemTextIsLegacyCodePage() && isAscii(body);
-    if (const std::optional<QString> text = systemFile ? std::nullopt : decodeUtf8(body)) {
+    if (std::optional<QString> text = systemFile ? std::nullopt : decodeUtf8(body)) {
         m_encoding = marked ? Encoding::Utf8WithMark : Encoding::Utf8;
-        for (const QStringView line : splitLines(QStringView(*text)))
-            appendLine({line.toString(), {}});
+        keepLines(std::move(*text));
         return;
     }
 
     // Not UTF-8 (or the system's ASCII): every line keeps its bytes. A UTF-8
     // mark says the file is meant as UTF-8, so only an unmarked one is tried in
     // the code page.
-    const std::optional<QString> text = marked ? std::nullopt : decodeLegacyCodePage(body);
+    std::optional<QString> text = marked ? std::nullopt : decodeLegacyCodePage(body);
     m_encoding = text ? Encoding::LegacyCodePage : Encoding::Bytes;
-    const QList<QByteArrayView> byteLines = splitLines(body);
-    // Line breaks are the same bytes in the code page and never part of a
-    // character there, so its text has the same lines.
-    const QList<QStringView> textLines =
-        text ? splitLines(QStringView(*text)) : QList<QStringView>();
-    Q_ASSERT(!text || textLines.size() == byteLines.size());
-    for (qsizetype i = 0; i < byteLines.size(); ++i) {
-        const QByteArrayView lineBytes = byteLines[i];
-        Line line;
-        if (text) {
-            line.text = textLines[i].toString();
-        } else if (std::optional<QString> utf8 = decodeUtf8(lineBytes)) {
-            line.text = std::move(*utf8);
-        } else {
-            line.text = QString::fromLatin1(lineBytes);
-        }
-        if (i == 0 && marked)
-            line.bytes = Utf8Mark.toByteArray();
-        line.bytes.append(lineBytes);
-        appendLine(std::move(line));
+    m_bytesMarked = marked;
+    m_bytes = body.toByteArray();
+    const QList<QByteArrayView> byteLines = splitLines(QByteArrayView(m_bytes));
+    const auto bytesSpan = [this](QByteArrayView line) {
+        return Span{quint32(line.data() - m_bytes.constData()), quint32(line.size())};
+    };
+    if (text) {
+        // Line breaks are the same bytes in the code page and never part of a
+        // character there, so its text has the same lines.
+        m_text = std::move(*text);
+        const QStringView all(m_text);
+        const QList<QStringView> textLines = splitLines(all);
+        Q_ASSERT(textLines.size() == byteLines.size());
+        for (qsizetype i = 0; i < byteLines.size(); ++i)
+            appendLine({{quint32(textLines[i].data() - all.data()), quint32(textLines[i].size())},
+                        bytesSpan(byteLines[i])});
+        return;
+    }
+    for (const QByteArrayView lineBytes : byteLines) {
+        const std::optional<QString> utf8 = decodeUtf8(lineBytes);
+        const Span textSpan{quint32(m_text.size()), 0};
+        m_text.append(utf8 ? *utf8 : QString::fromLatin1(lineBytes));
+        appendLine(
+            {{textSpan.start, quint32(m_text.size() - textSpan.start)}, bytesSpan(lineBytes)});
     }
 }
 
 QByteArray PrivateProfile::content() const
 {
-    // Every line's text in order, encoded in one pass.
+    QByteArray bytes;
+    writeContent([&bytes](QByteArrayView piece) {
+        bytes.append(piece);
+        return true;
+    });
+    return bytes;
+}
+
+bool PrivateProfile::writeContent(const std::function<bool(QByteArrayView)> &write) const
+{
+    const auto lines = m_sections |
+                       std::views::transform([](const Section &section) -> const QList<Line> & {
+                           return section.lines;
+                       }) |
+                       std::views::join;
+    // Every line's text in order, encoded as it goes.
     const auto texts =
-        m_sections | std::views::transform([](const Section &section) -> const QList<Line> & {
-            return section.lines;
-        }) |
-        std::views::join |
-        std::views::transform([](const Line &line) -> const QString & { return line.text; });
+        lines | std::views::transform([this](const Line &line) { return text(line); });
     switch (m_encoding) {
     case Encoding::Utf8:
-        return joinLines({}, texts, QStringConverter::Utf8);
+        return writeLines({}, texts, QStringConverter::Utf8, write);
     case Encoding::Utf8WithMark:
-        return joinLines(Utf8Mark, texts, QStringConverter::Utf8);
+        return writeLines(Utf8Mark, texts, QStringConverter::Utf8, write);
     case Encoding::Utf16Le:
-        return joinLines(Utf16LeMark, texts, QStringConverter::Utf16LE);
+        return writeLines(Utf16LeMark, texts, QStringConverter::Utf16LE, write);
     case Encoding::Utf16Be:
-        return joinLines(Utf16BeMark, texts, QStringConverter::Utf16BE);
+        return writeLines(Utf16BeMark, texts, QStringConverter::Utf16BE, write);
     case Encoding::LegacyCodePage:
     case Encoding::Bytes:
         break;
     }
     QByteArray bytes;
-    for (const Section &section : m_sections) {
-        for (const Line &line : section.lines)
-            bytes.append(line.bytes).append("\r\n");
-    }
+    if (m_bytesMarked)
+        bytes.append(Utf8Mark);
+    for (const Line &line : lines)
+        bytes.append(QByteArrayView(m_bytes).sliced(line.bytes.start, line.bytes.size))
+            .append("\r\n");
     // The lines written may have taken away all that kept a file in no known
     // encoding from reading in the code page, where the lines it keeps would
     // read otherwise: the UTF-8 mark keeps the next start reading it as this one.
     if (m_encoding == Encoding::Bytes && !bytes.startsWith(Utf8Mark) && !decodeUtf8(bytes) &&
         decodeLegacyCodePage(bytes))
         bytes.prepend(Utf8Mark.toByteArray());
-    return bytes;
+    return write(bytes);
 }
 
-void PrivateProfile::addName(NameIndex &names, const Name &name, qsizetype place)
+bool PrivateProfile::keepsBytes() const
 {
-    // A name that repeats keeps pointing at its first place. One look-up: a
-    // new name grows the index.
-    const qsizetype known = names.size();
-    qsizetype &slot = names[name];
-    if (names.size() != known)
-        slot = place;
+    return m_encoding == Encoding::LegacyCodePage || m_encoding == Encoding::Bytes;
 }
 
-void PrivateProfile::addLine(Section &section, Line line)
+QStringView PrivateProfile::text(const Line &line) const
 {
-    const qsizetype equals = line.text.indexOf(u'=');
-    if (equals >= 0)
-        addName(section.keys, Name(line.text, QStringView(line.text).first(equals).trimmed()),
-                section.lines.size());
-    section.lines.append(std::move(line));
+    return QStringView(m_text).sliced(line.text.start, line.text.size);
+}
+
+std::optional<QStringView> PrivateProfile::keyOf(QStringView line)
+{
+    const qsizetype equals = line.indexOf(u'=');
+    if (equals < 0)
+        return std::nullopt;
+    return line.first(equals).trimmed();
+}
+
+bool PrivateProfile::isListKey(QStringView key)
+{
+    return !key.isEmpty() && key.back() >= u'0' && key.back() <= u'9';
 }
 
 void PrivateProfile::appendLine(Line line)
 {
-    if (const auto name = sectionName(line.text)) {
-        addName(m_sectionIndex, Name(line.text, *name), m_sections.size());
-        m_sections.append(Section{{std::move(line)}, {}});
-    } else {
-        addLine(m_sections.back(), std::move(line));
+    const QStringView lineText = text(line);
+    if (sectionName(lineText)) {
+        m_sections.append(Section{{line}, {}});
+        return;
+    }
+    Section &section = m_sections.back();
+    if (const auto key = keyOf(lineText); key && !isListKey(*key))
+        section.namedKeys.append(section.lines.size());
+    section.lines.append(line);
+}
+
+const PrivateProfile::Section *PrivateProfile::findSection(QStringView name) const
+{
+    for (qsizetype i = 1; i < m_sections.size(); ++i) {
+        if (sectionName(text(m_sections[i].lines.first()))->compare(name, Qt::CaseInsensitive) == 0)
+            return &m_sections[i];
+    }
+    return nullptr;
+}
+
+qsizetype PrivateProfile::findKey(const Section &section, QStringView key) const
+{
+    const auto matches = [&](qsizetype place) {
+        const std::optional<QStringView> found = keyOf(text(section.lines[place]));
+        return found && found->compare(key, Qt::CaseInsensitive) == 0;
+    };
+    if (!isListKey(key)) {
+        const auto found =
+            std::find_if(section.namedKeys.cbegin(), section.namedKeys.cend(), matches);
+        return found == section.namedKeys.cend() ? -1 : *found;
+    }
+    // Line 0 is the section's name.
+    for (qsizetype place = 1; place < section.lines.size(); ++place) {
+        if (matches(place))
+            return place;
+    }
+    return -1;
+}
+
+template <typename Found>
+void PrivateProfile::forEachNumbered(const Section &section, QStringView prefix, qsizetype count,
+                                     Found found) const
+{
+    std::vector<bool> seen(count, false);
+    for (qsizetype place = 1; place < section.lines.size(); ++place) {
+        const qsizetype position = listPosition(text(section.lines[place]), prefix);
+        if (position < 0 || position >= count || seen[position])
+            continue;
+        seen[position] = true;
+        found(position, place);
     }
 }
 
-PrivateProfile::Line PrivateProfile::writtenLine(QString text)
+QStringView PrivateProfile::valueOf(QStringView line)
 {
-    Line line{std::move(text), {}};
-    if (m_encoding == Encoding::Bytes) {
-        line.bytes = line.text.toUtf8();
-    } else if (m_encoding == Encoding::LegacyCodePage) {
-        if (std::optional<QByteArray> bytes = encodeLegacyCodePage(line.text))
-            line.bytes = std::move(*bytes);
-        else
-            m_encoding = Encoding::Utf16Le;
-    }
-    return line;
+    QStringView value = line.sliced(line.indexOf(u'=') + 1).trimmed();
+    if (value.size() >= 2 && value.front() == value.back() &&
+        (value.front() == u'"' || value.front() == u'\''))
+        value = value.sliced(1, value.size() - 2);
+    return value.first(qMin(value.size(), MaxStringLength));
 }
 
 std::optional<QStringView> PrivateProfile::findValue(const QString &section,
                                                      const QString &key) const
 {
-    const auto sectionAt = m_sectionIndex.constFind(Name(section));
-    if (sectionAt == m_sectionIndex.cend())
+    const Section *found = findSection(section);
+    const qsizetype place = found ? findKey(*found, key) : -1;
+    if (place < 0)
         return std::nullopt;
-    const Section &found = m_sections[*sectionAt];
-    const auto keyAt = found.keys.constFind(Name(key));
-    if (keyAt == found.keys.cend())
-        return std::nullopt;
-    const QString &line = found.lines[*keyAt].text;
-    QStringView value = QStringView(line).sliced(line.indexOf(u'=') + 1).trimmed();
-    if (value.size() >= 2 && value.front() == value.back() &&
-        (value.front() == u'"' || value.front() == u'\''))
-        value = value.sliced(1, value.size() - 2);
-    return value.first(qMin(value.size(), MaxStringLength));
+    return valueOf(text(found->lines[place]));
 }
 
 QString PrivateProfile::readString(const QString &section, const QString &key,
@@ -309,72 +404,153 @@ bool PrivateProfile::contains(const QString &section, const QString &key) const
     return findValue(section, key).has_value();
 }
 
-bool PrivateProfile::containsKeyStartingWith(const QString &section, QStringView prefix) const
+QList<int> PrivateProfile::readIntegers(const QString &section, QStringView prefix, qsizetype count,
+                                        int defaultValue) const
 {
-    const auto sectionAt = m_sectionIndex.constFind(Name(section));
-    if (sectionAt == m_sectionIndex.cend())
-        return false;
-    const NameIndex &keys = m_sections[*sectionAt].keys;
-    return std::any_of(keys.keyBegin(), keys.keyEnd(), [prefix](const Name &key) {
-        return key.text.startsWith(prefix, Qt::CaseInsensitive);
-    });
+    QList<int> values(count, defaultValue);
+    if (const Section *found = findSection(section)) {
+        forEachNumbered(*found, prefix, count, [&](qsizetype position, qsizetype place) {
+            values[position] =
+                parseInteger(valueOf(text(found->lines[place]))).value_or(defaultValue);
+        });
+    }
+    return values;
 }
 
-PrivateProfile::Section &PrivateProfile::sectionToWrite(const QString &section)
+bool PrivateProfile::containsAny(const QString &section, QStringView prefix, qsizetype count) const
 {
-    const auto sectionAt = m_sectionIndex.constFind(Name(section));
-    if (sectionAt != m_sectionIndex.cend())
-        return m_sections[*sectionAt];
-    addName(m_sectionIndex, Name(section), m_sections.size());
-    m_sections.append(Section{{writtenLine(u'[' + section + u']')}, {}});
+    bool any = false;
+    if (const Section *found = findSection(section))
+        forEachNumbered(*found, prefix, count, [&](qsizetype, qsizetype) { any = true; });
+    return any;
+}
+
+PrivateProfile::Line PrivateProfile::storeLine(QStringView lineText)
+{
+    Line line{{quint32(m_text.size()), quint32(lineText.size())}, {}};
+    m_text.append(lineText);
+    if (m_encoding == Encoding::Bytes) {
+        const QByteArray bytes = lineText.toUtf8();
+        line.bytes = {quint32(m_bytes.size()), quint32(bytes.size())};
+        m_bytes.append(bytes);
+    } else if (m_encoding == Encoding::LegacyCodePage) {
+        if (const std::optional<QByteArray> bytes = encodeLegacyCodePage(lineText.toString())) {
+            line.bytes = {quint32(m_bytes.size()), quint32(bytes->size())};
+            m_bytes.append(*bytes);
+        } else {
+            m_encoding = Encoding::Utf16Le;
+            m_bytes.clear();
+        }
+    }
+    return line;
+}
+
+void PrivateProfile::dropReplacedLines()
+{
+    if (m_replaced <= m_text.size() / 2)
+        return;
+    QString text;
+    text.reserve(m_text.size() - m_replaced);
+    QByteArray bytes;
+    for (Section &section : m_sections) {
+        for (Line &line : section.lines) {
+            const QStringView old = this->text(line);
+            line.text = {quint32(text.size()), line.text.size};
+            text.append(old);
+            if (keepsBytes()) {
+                const QByteArrayView oldBytes =
+                    QByteArrayView(m_bytes).sliced(line.bytes.start, line.bytes.size);
+                line.bytes = {quint32(bytes.size()), line.bytes.size};
+                bytes.append(oldBytes);
+            }
+        }
+    }
+    m_text = std::move(text);
+    m_bytes = std::move(bytes);
+    m_replaced = 0;
+}
+
+PrivateProfile::Section &PrivateProfile::sectionToWrite(const QString &name)
+{
+    if (const Section *found = findSection(name))
+        return m_sections[found - m_sections.constData()];
+    m_sections.append(Section{{storeLine(QString(u'[' + name + u']'))}, {}});
     return m_sections.back();
 }
 
-void PrivateProfile::writeInto(Section &section, QStringView key, const QString &value)
+void PrivateProfile::replaceValue(Section &section, qsizetype place, QStringView value)
 {
-    // Looked up without a copy of the key: only a new key keeps one.
-    const auto keyAt = section.keys.constFind(Name(QString(), key));
-    if (keyAt != section.keys.cend()) {
-        // A line whose value stays the same stays as it is; a changed one keeps
-        // the key's spelling.
-        Line &line = section.lines[*keyAt];
-        const qsizetype equals = line.text.indexOf(u'=');
-        if (QStringView(line.text).sliced(equals + 1).trimmed() != value)
-            line = writtenLine(keyLine(QStringView(line.text).first(equals).trimmed(), value));
+    // A line whose value stays the same stays as it is; a changed one keeps
+    // the key's spelling.
+    Line &line = section.lines[place];
+    const QStringView old = text(line);
+    const qsizetype equals = old.indexOf(u'=');
+    if (old.sliced(equals + 1).trimmed() == value)
+        return;
+    const QStringView key = old.first(equals).trimmed();
+    const qsizetype size = key.size() + 1 + value.size();
+    if (size <= old.size() && !keepsBytes()) {
+        // Where it fits, as a new check mark does, the line is written over
+        // itself: the store neither grows nor moves.
+        QChar *out = m_text.data() + line.text.start;
+        out = std::copy(key.begin(), key.end(), out);
+        *out++ = u'=';
+        std::copy(value.begin(), value.end(), out);
+        m_replaced += old.size() - size;
+        line.text.size = quint32(size);
         return;
     }
-    // After the section's last line that holds something, so that blank lines
-    // before the next section stay where they are.
+    m_replaced += old.size();
+    // Built first: the store may move as it grows.
+    const QString written = keyLine(key, value);
+    line = storeLine(written);
+}
+
+void PrivateProfile::appendToSection(Section &section, const QString &lineText)
+{
     qsizetype at = section.lines.size();
-    while (at > 1 && QStringView(section.lines[at - 1].text).trimmed().isEmpty())
+    while (at > 1 && text(section.lines[at - 1]).trimmed().isEmpty())
         --at;
-    section.lines.insert(at, writtenLine(keyLine(key, value)));
-    addName(section.keys, Name(key.toString()), at);
+    section.lines.insert(at, storeLine(lineText));
+    // The places after it move down by one.
+    auto later = std::lower_bound(section.namedKeys.begin(), section.namedKeys.end(), at);
+    for (auto place = later; place != section.namedKeys.end(); ++place)
+        ++*place;
+    if (const auto key = keyOf(lineText); key && !isListKey(*key))
+        section.namedKeys.insert(later, at);
 }
 
 void PrivateProfile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    writeInto(sectionToWrite(section), key, value);
+    Section &found = sectionToWrite(section);
+    const qsizetype place = findKey(found, key);
+    if (place >= 0)
+        replaceValue(found, place, value);
+    else
+        appendToSection(found, keyLine(key, value));
+    dropReplacedLines();
 }
 
 void PrivateProfile::writeNumbered(const QString &section, QStringView prefix,
                                    const QStringList &values)
 {
     Section &found = sectionToWrite(section);
-    // One buffer for every key: the prefix, then up to 19 digits.
-    QString key(prefix.size() + 19, Qt::Uninitialized);
-    QChar *digitsAt = std::copy(prefix.begin(), prefix.end(), key.data());
+    // The keys the section holds take their values where they are; the others
+    // follow at the end of the section, in order.
+    std::vector<bool> present(values.size(), false);
+    forEachNumbered(found, prefix, values.size(), [&](qsizetype position, qsizetype place) {
+        present[position] = true;
+        replaceValue(found, place, values.at(position));
+    });
+    QString key;
     for (qsizetype position = 0; position < values.size(); ++position) {
-        char16_t digits[19];
-        qsizetype count = 0;
-        qsizetype rest = position;
-        do {
-            digits[count++] = char16_t(u'0' + rest % 10);
-            rest /= 10;
-        } while (rest > 0);
-        std::reverse_copy(digits, digits + count, digitsAt);
-        writeInto(found, QStringView(key).first(prefix.size() + count), values.at(position));
+        if (present[position])
+            continue;
+        key = prefix.toString();
+        key.append(QString::number(position));
+        appendToSection(found, keyLine(key, values.at(position)));
     }
+    dropReplacedLines();
 }
 
 void PrivateProfile::writeInteger(const QString &section, const QString &key, int value)

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 
 // The content of an INI file, bytes in and bytes out; it touches no file.
@@ -56,6 +56,8 @@ public:
     // The file's bytes, as read and as to be written.
     void setContent(const QByteArray &bytes);
     QByteArray content() const;
+    // The same, handed to write() piece by piece; false once write() fails.
+    bool writeContent(const std::function<bool(QByteArrayView)> &write) const;
 
     // The value, up to 2047 characters; one pair of matching single or double
     // quotes around it is dropped. A missing section or key gives defaultValue.
@@ -71,8 +73,13 @@ public:
     bool readBool(const QString &section, const QString &key, bool defaultValue) const;
     // Whether the section holds the key, whatever its value.
     bool contains(const QString &section, const QString &key) const;
-    // Whether the section holds a key whose name begins with `prefix`.
-    bool containsKeyStartingWith(const QString &section, QStringView prefix) const;
+    // The integers under `prefix`0, `prefix`1, ... up to count keys, each as
+    // readInteger() reads it, in one walk through the section: the keys a list
+    // keeps for each of its entries.
+    QList<int> readIntegers(const QString &section, QStringView prefix, qsizetype count,
+                            int defaultValue) const;
+    // Whether the section holds any of `prefix`0 ... `prefix`(count - 1).
+    bool containsAny(const QString &section, QStringView prefix, qsizetype count) const;
 
     void writeString(const QString &section, const QString &key, const QString &value);
     // Signed decimal.
@@ -80,66 +87,81 @@ public:
     // "1" or "0".
     void writeBool(const QString &section, const QString &key, bool value);
     // Writes `prefix`0, `prefix`1, ... with the values in order, as writeString
-    // would one by one: the keys a list keeps for each of its entries.
+    // would one by one, in one walk through the section.
     void writeNumbered(const QString &section, QStringView prefix, const QStringList &values);
 
 private:
-    // A section or key name as the file spells it: a piece of a line, which it
-    // shares rather than copies. Names match without regard to case; the
-    // case-blind hash is worked out once.
-    struct Name
+    // Where a line's characters (or bytes) lie in the profile's store. 32 bits
+    // each: a settings file is far below 4 GiB, and a long list keeps a line for
+    // each entry.
+    struct Span
     {
-        Name(const QString &holder, QStringView name)
-            : holder(holder), text(name), foldedHash(hash(name))
-        {}
-        explicit Name(const QString &name) : Name(name, name) {}
-
-        QString holder; // keeps the characters of `text`
-        QStringView text;
-        size_t foldedHash;
-
-        static size_t hash(QStringView text);
-        friend bool operator==(const Name &a, const Name &b)
-        {
-            return a.foldedHash == b.foldedHash &&
-                   (a.text == b.text || a.text.compare(b.text, Qt::CaseInsensitive) == 0);
-        }
-        friend size_t qHash(const Name &name, size_t seed) { return qHash(name.foldedHash, seed); }
+        quint32 start = 0;
+        quint32 size = 0;
     };
-    using NameIndex = QHash<Name, qsizetype>;
 
     struct Line
     {
-        QString text;
-        // In a file whose lines keep their bytes, the bytes the line is written
-        // as (a UTF-8 mark before the first line included); empty otherwise.
-        QByteArray bytes;
+        Span text;
+        // In a file whose lines keep their bytes, the bytes the line is written as.
+        Span bytes;
     };
 
     struct Section
     {
         // The "[name]" line first, except in the lines before any section.
         QList<Line> lines;
-        // Key name → its line; the first one when a key repeats.
-        NameIndex keys;
+        // The places of the lines whose key does not end in a digit, in order: a
+        // look-up goes through these. A list's keys ("Name0", "Name1", ...) are
+        // found by a walk through the lines, so that a long list costs no index.
+        QList<qsizetype> namedKeys;
     };
 
-    static void addName(NameIndex &names, const Name &name, qsizetype place);
+    // Whether the lines are written as the bytes they were read as.
+    bool keepsBytes() const;
+    QStringView text(const Line &line) const;
+    // The key of a "key=value" line, without the spaces around it; nothing for
+    // any other line.
+    static std::optional<QStringView> keyOf(QStringView line);
+    static bool isListKey(QStringView key);
+    // The first section of that name; nothing when there is none.
+    const Section *findSection(QStringView name) const;
     // The first section of that name, added at the end of the file when there is none.
-    Section &sectionToWrite(const QString &section);
-    void writeInto(Section &section, QStringView key, const QString &value);
-    static void addLine(Section &section, Line line);
+    Section &sectionToWrite(const QString &name);
+    // The place of the key's first line in the section; -1 when there is none.
+    qsizetype findKey(const Section &section, QStringView key) const;
+    // Calls found(position, place) for the first line of each key `prefix`0 ...
+    // `prefix`(count - 1) in the section, in the order of the lines.
+    template <typename Found>
+    void forEachNumbered(const Section &section, QStringView prefix, qsizetype count,
+                         Found found) const;
+    // Gives the line at `place` the value, keeping its key's spelling, unless
+    // it holds that value already.
+    void replaceValue(Section &section, qsizetype place, QStringView value);
+    // Adds the line after the section's last line that holds something, so
+    // that blank lines before the next section stay where they are.
+    void appendToSection(Section &section, const QString &text);
     // Adds a line read from the file to the end of the profile.
     void appendLine(Line line);
-    // A line for a write, with its bytes where the file keeps them. A line the
+    // Stores the line's text (and bytes, where the file keeps them). A line the
     // code page cannot hold turns the file into UTF-16.
-    Line writtenLine(QString text);
-    // The value as read: without its quotes, cut to the longest text read.
+    Line storeLine(QStringView text);
+    // Lines replaced leave their old characters in the store; once they are
+    // more than half of it, the store is written afresh.
+    void dropReplacedLines();
+    // The value of a "key=value" line as read: without its quotes, cut to the
+    // longest text read.
+    static QStringView valueOf(QStringView line);
     std::optional<QStringView> findValue(const QString &section, const QString &key) const;
 
     Encoding m_encoding = Encoding::Utf8;
+    // Every line's characters, one after the other; a line written anew goes at
+    // the end. m_bytes likewise for the bytes of a file whose lines keep them.
+    QString m_text;
+    QByteArray m_bytes;
+    qsizetype m_replaced = 0; // characters of replaced lines still in m_text
+    // A file in no known encoding that began with the UTF-8 mark keeps it.
+    bool m_bytesMarked = false;
     // m_sections[0] holds the lines before the first section.
     QList<Section> m_sections;
-    // Section name → the first section of that name.
-    NameIndex m_sectionIndex;
 };

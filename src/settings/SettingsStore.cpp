@@ -41,34 +41,8 @@ const QString DisplayOff = QStringLiteral("DisplayOff");
 const QString HoldOnInput = QStringLiteral("HoldOnInput");
 const QString Fleet = QStringLiteral("Fleet");
 
-// `prefix` and the position in decimal, built in one piece: there are such
-// keys for every entry of the list.
-QString entryKey(QStringView prefix, qsizetype position)
-{
-    char16_t digits[20];
-    qsizetype count = 0;
-    do {
-        digits[count++] = char16_t(u'0' + position % 10);
-        position /= 10;
-    } while (position > 0);
-    QString key(prefix.size() + count, Qt::Uninitialized);
-    QChar *out = std::copy(prefix.begin(), prefix.end(), key.data());
-    std::reverse_copy(digits, digits + count, out);
-    return key;
-}
-
 constexpr QStringView CheckMarkPrefix = u"PrgPath";
 constexpr QStringView TimeLimitPrefix = u"PrgTime";
-
-QString checkMarkKey(qsizetype position)
-{
-    return entryKey(CheckMarkPrefix, position);
-}
-
-QString timeLimitKey(qsizetype position)
-{
-    return entryKey(TimeLimitPrefix, position);
-}
 
 // A settings file as read: its bytes, or why it cannot be read. A missing file
 // reads as empty.
@@ -112,18 +86,10 @@ bool holdsTimeLimits(const PrivateProfile &profile, const StoredSettings &settin
         return limit != SettingsStore::NoTimeLimit;
     };
     const qsizetype entries = settings.entries.size();
-    if (std::any_of(settings.timeLimits.cbegin(),
-                    settings.timeLimits.cbegin() + qMin(entries, settings.timeLimits.size()),
-                    isSet))
-        return true;
-    // Most files hold no time limit at all: spared a look-up for every entry.
-    if (!profile.containsKeyStartingWith(WBCondition, TimeLimitPrefix))
-        return false;
-    for (qsizetype i = 0; i < entries; ++i) {
-        if (profile.contains(WBCondition, timeLimitKey(i)))
-            return true;
-    }
-    return false;
+    return std::any_of(settings.timeLimits.cbegin(),
+                       settings.timeLimits.cbegin() + qMin(entries, settings.timeLimits.size()),
+                       isSet) ||
+           profile.containsAny(WBCondition, TimeLimitPrefix, entries);
 }
 
 } // namespace
@@ -234,26 +200,27 @@ std::chrono::seconds SettingsStore::holdOnInput() const
 
 qsizetype SettingsStore::storedEntryCount(qsizetype entryCount) const
 {
-    return qMin<qsizetype>(m_profile.readInteger(WBCondition, ItemNum, 0), entryCount);
+    return std::clamp<qsizetype>(m_profile.readInteger(WBCondition, ItemNum, 0), 0, entryCount);
 }
 
 QList<bool> SettingsStore::checkMarks(qsizetype entryCount) const
 {
     QList<bool> marks(entryCount, false);
-    const qsizetype stored = storedEntryCount(entryCount);
-    for (qsizetype i = 0; i < stored; ++i)
-        marks[i] = m_profile.readBool(WBCondition, checkMarkKey(i), false);
+    const QList<int> stored =
+        m_profile.readIntegers(WBCondition, CheckMarkPrefix, storedEntryCount(entryCount), 0);
+    std::transform(stored.cbegin(), stored.cend(), marks.begin(),
+                   [](int mark) { return mark != 0; });
     return marks;
 }
 
 QList<std::chrono::seconds> SettingsStore::timeLimits(qsizetype entryCount) const
 {
     QList<std::chrono::seconds> limits(entryCount, NoTimeLimit);
-    const qsizetype stored = storedEntryCount(entryCount);
-    for (qsizetype i = 0; i < stored; ++i) {
-        const int seconds = m_profile.readInteger(WBCondition, timeLimitKey(i), 0);
-        limits[i] = std::clamp(std::chrono::seconds(seconds), NoTimeLimit, MaxTimeLimit);
-    }
+    const QList<int> stored =
+        m_profile.readIntegers(WBCondition, TimeLimitPrefix, storedEntryCount(entryCount), 0);
+    std::transform(stored.cbegin(), stored.cend(), limits.begin(), [](int seconds) {
+        return std::clamp(std::chrono::seconds(seconds), NoTimeLimit, MaxTimeLimit);
+    });
     return limits;
 }
 
@@ -371,7 +338,7 @@ void SettingsStore::save(StoredSettings settings, StartUp startUp)
     if (replaceList) {
         // Refused entries must not leave an INI file that counts them.
         for (qsizetype i = 0; i < settings.entries.size(); ++i) {
-            if (ListFile::holdsLineBreak(settings.entries[i]))
+            if (ListFile::holdsLineBreak(settings.entries.at(i)))
                 throw failure(Failure::ListNotWritten,
                               QStringLiteral("項目 %1 に改行が含まれています").arg(i));
         }
@@ -433,13 +400,23 @@ void SettingsStore::save(StoredSettings settings, StartUp startUp)
     // noted beforehand so that the next start completes them should a kill or a
     // power cut fall between them: the INI file never parts from its list file.
     // Alone, the INI file is synced at once; with the list file, both are
-    // synced together with the note.
+    // synced together with the note and the folder, as nothing orders them:
+    // the note tells itself and the files it names whole or not, so it needs
+    // no sync of its own before the renames. The one sync after them, of the
+    // folder, makes the save last and comes before the note goes (else a power
+    // cut could keep the removal and lose a rename); the removal needs none.
+    // Both files are encoded straight into their staged files.
     AtomicFile iniFile(m_location.iniFilePath);
-    const QByteArray iniContent = profile.content();
+    const ContentSource iniContent = [&profile](const ContentWriter &write) {
+        return profile.writeContent(write);
+    };
     if (replaceList ? !iniFile.write(iniContent) : !iniFile.prepare(iniContent))
         throw failure(Failure::IniNotWritten, iniFile.errorString());
     AtomicFile listFile(m_location.listFilePath);
-    if (replaceList && !listFile.write(ListFile::encode(settings.entries)))
+    const ContentSource listContent = [&settings](const ContentWriter &write) {
+        return ListFile::write(settings.entries, write);
+    };
+    if (replaceList && !listFile.write(listContent))
         throw failure(Failure::ListNotWritten, listFile.errorString());
     const RenameLog renames(renameLogPath());
     QString reason;

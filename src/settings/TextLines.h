@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 
 // The UTF-8 byte-order mark.
 inline constexpr QByteArrayView Utf8Mark("\xEF\xBB\xBF");
@@ -35,22 +36,47 @@ template <typename View> QList<View> splitLines(View text)
     return lines;
 }
 
-// `mark`, then each line (any range of QString) in the encoding followed by CR
-// LF. Encoded straight into one buffer: a long list makes no second copy of
-// itself.
+// Hands `mark`, then each line (any range of strings) in the encoding followed
+// by CR LF, to write() in pieces of up to 64 KiB: a long list needs no buffer
+// of its size, nor fresh memory at each save. False once write() fails.
+template <typename Lines, typename Write>
+bool writeLines(QByteArrayView mark, const Lines &lines, QStringConverter::Encoding encoding,
+                Write &&write)
+{
+    // Long lines go in slices that fit the buffer in any encoding; the
+    // encoder keeps a pair of surrogates cut apart whole.
+    constexpr qsizetype Slice = 16 * 1024;
+    std::array<char, 4 * Slice> buffer;
+    QStringEncoder encoder(encoding);
+    char *out = std::copy(mark.begin(), mark.end(), buffer.data());
+    const auto append = [&](QStringView text) {
+        if (buffer.data() + buffer.size() - out < encoder.requiredSpace(text.size())) {
+            if (!write(QByteArrayView(buffer.data(), out - buffer.data())))
+                return false;
+            out = buffer.data();
+        }
+        out = encoder.appendToBuffer(out, text);
+        return true;
+    };
+    for (const QStringView line : lines) {
+        for (qsizetype at = 0; at < line.size(); at += Slice) {
+            if (!append(line.sliced(at, qMin(Slice, line.size() - at))))
+                return false;
+        }
+        if (!append(u"\r\n"))
+            return false;
+    }
+    return out == buffer.data() || write(QByteArrayView(buffer.data(), out - buffer.data()));
+}
+
+// The same, as one array.
 template <typename Lines>
 QByteArray joinLines(QByteArrayView mark, const Lines &lines, QStringConverter::Encoding encoding)
 {
-    QStringEncoder encoder(encoding);
-    qsizetype characters = 0;
-    for (const QString &line : lines)
-        characters += line.size() + 2;
-    QByteArray bytes(mark.size() + encoder.requiredSpace(characters), Qt::Uninitialized);
-    char *out = std::copy(mark.begin(), mark.end(), bytes.data());
-    for (const QString &line : lines) {
-        out = encoder.appendToBuffer(out, line);
-        out = encoder.appendToBuffer(out, u"\r\n");
-    }
-    bytes.truncate(out - bytes.constData());
+    QByteArray bytes;
+    writeLines(mark, lines, encoding, [&bytes](QByteArrayView piece) {
+        bytes.append(piece);
+        return true;
+    });
     return bytes;
 }

@@ -72,6 +72,15 @@ void TestListFile::encode_data()
     QTest::newRow("entries") << QStringList{"/a", "", "/データ"}
                              << QByteArray("\xEF\xBB\xBF/a\r\n\r\n/データ\r\n");
     QTest::newRow("one empty entry") << QStringList{""} << QByteArray("\xEF\xBB\xBF\r\n");
+    // Written in pieces: an entry longer than a piece, with a character of two
+    // UTF-16 units cut apart where a piece ends, and a list larger than many.
+    QString longEntry = QStringLiteral("/長い").repeated(6000);
+    longEntry.insert(16383, QStringLiteral("\U0001F600"));
+    QStringList entries{longEntry};
+    for (int i = 0; i < 5000; ++i)
+        entries.append(QStringLiteral("/データ/%1.exe").arg(i));
+    QTest::newRow("longer than a piece")
+        << entries << "\xEF\xBB\xBF" + (entries.join(QStringLiteral("\r\n")) + "\r\n").toUtf8();
 }
 
 void TestListFile::encode()
@@ -79,6 +88,12 @@ void TestListFile::encode()
     QFETCH(QStringList, entries);
     QFETCH(QByteArray, bytes);
     QCOMPARE(ListFile::encode(entries), bytes);
+    QByteArray pieces;
+    QVERIFY(ListFile::write(entries, [&pieces](QByteArrayView piece) {
+        pieces.append(piece);
+        return true;
+    }));
+    QCOMPARE(pieces, bytes);
     QCOMPARE(ListFile::decode(bytes), std::optional<QStringList>(entries));
 }
 

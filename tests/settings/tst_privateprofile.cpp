@@ -19,6 +19,9 @@ private Q_SLOTS:
     void namesMatchWithoutCase();
     void writesKeepOtherLines_data();
     void writesKeepOtherLines();
+    void listKeys();
+    void valuesThatGrowAndShrink_data();
+    void valuesThatGrowAndShrink();
     void utf16FileStaysUtf16();
     void newAndAsciiFiles_data();
     void newAndAsciiFiles();
@@ -197,6 +200,70 @@ void TestPrivateProfile::writesKeepOtherLines()
     profile.writeString(QStringLiteral("Window"), QStringLiteral("New"), QStringLiteral("v"));
     profile.writeBool(QStringLiteral("C"), QStringLiteral("K"), true);
     QCOMPARE(profile.content(), after);
+}
+
+void TestPrivateProfile::listKeys()
+{
+    const QString c = QStringLiteral("C");
+    // The first line of a key counts, whatever the case of its name; "PrgPath01"
+    // is a key of its own; a missing key follows the section's last line that
+    // holds something, keys beyond the list stay.
+    PrivateProfile profile = profileOf("[C]\r\n prgpath1 = 0\r\nPrgPath01=5\r\nPrgPath0=1\r\n"
+                                       "PrgPath1=9\r\nPrgPath7=1\r\n\r\n[D]\r\nPrgPath2=4\r\n");
+    QCOMPARE(profile.readIntegers(c, u"PrgPath", 3, -1), (QList<int>{1, 0, -1}));
+    QCOMPARE(profile.readString(c, QStringLiteral("PRGPATH1"), {}), QStringLiteral("0"));
+    QCOMPARE(profile.readString(c, QStringLiteral("PrgPath01"), {}), QStringLiteral("5"));
+    QVERIFY(profile.containsAny(c, u"prgPATH", 2));
+    QVERIFY(!profile.containsAny(QStringLiteral("D"), u"PrgPath", 2));
+    QVERIFY(!profile.containsAny(c, u"PrgPath0", 1));
+
+    profile.writeNumbered(c, u"PrgPath", {"1", "1", "0"});
+    QCOMPARE(profile.content(),
+             QByteArray("[C]\r\nprgpath1=1\r\nPrgPath01=5\r\nPrgPath0=1\r\nPrgPath1=9\r\n"
+                        "PrgPath7=1\r\nPrgPath2=0\r\n\r\n[D]\r\nPrgPath2=4\r\n"));
+    QCOMPARE(profile.readIntegers(c, u"PrgPath", 3, -1), (QList<int>{1, 1, 0}));
+    // Beyond ASCII too; "[" and "{" differ as "A" and "a" do, but are no letters.
+    profile.setContent("[C]\r\nÄnr1=3\r\nx[0=1\r\nx{1=1\r\n");
+    QCOMPARE(profile.readIntegers(c, u"äNR", 2, -1), (QList<int>{-1, 3}));
+    QCOMPARE(profile.readIntegers(c, u"x{", 2, -1), (QList<int>{-1, 1}));
+}
+
+void TestPrivateProfile::valuesThatGrowAndShrink_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("section");
+    QTest::newRow("UTF-8") << QByteArray("; kept\r\n[設定]\r\nA=0\r\nB=x\r\n") << "設定";
+    QTest::newRow("UTF-16") << utf16(QStringConverter::Utf16LE,
+                                     u"; kept\r\n[設定]\r\nA=0\r\nB=x\r\n")
+                            << "設定";
+    // "設定" in Shift-JIS: lines keep their bytes.
+    QTest::newRow("Shift-JIS") << QByteArray("; kept\r\n[\x90\xDD\x92\xE8]\r\nA=0\r\nB=x\r\n")
+                               << "設定";
+}
+
+void TestPrivateProfile::valuesThatGrowAndShrink()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, section);
+    // Values written over their lines, and longer ones stored anew, many times
+    // over: what the file holds is only ever the last of each.
+    PrivateProfile profile = profileOf(before);
+    const PrivateProfile::Encoding encoding = profile.encoding();
+    QStringList values;
+    for (int round = 0; round < 40; ++round) {
+        values = {QString(round % 7 + 1, QLatin1Char('1' + round % 9)), QString::number(round)};
+        profile.writeNumbered(section, u"N", values);
+        profile.writeString(section, QStringLiteral("B"), QString(round % 5, u'日'));
+    }
+    QCOMPARE(profile.encoding(), encoding);
+    const PrivateProfile written = profileOf(profile.content());
+    QCOMPARE(written.readInteger(QStringLiteral("設定"), QStringLiteral("A"), -1), 0);
+    QCOMPARE(written.readString(QStringLiteral("設定"), QStringLiteral("B"), {}),
+             QString(39 % 5, u'日'));
+    QCOMPARE(written.readIntegers(QStringLiteral("設定"), u"N", 2, -1),
+             (QList<int>{values[0].toInt(), 39}));
+    QCOMPARE(profile.content(), written.content());
+    QVERIFY(profile.content().startsWith(before.left(before.indexOf("\r\n[") + 2)));
 }
 
 void TestPrivateProfile::utf16FileStaysUtf16()

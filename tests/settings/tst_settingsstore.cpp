@@ -1,5 +1,6 @@
 #include "platform/AppError.h"
 #include "platform/SystemError.h"
+#include "settings/AtomicFile.h"
 #include "settings/FileSizeLimit.h"
 #include "settings/SettingsLocation.h"
 #include "settings/SettingsStore.h"
@@ -804,15 +805,26 @@ void TestSettingsStore::saveCutOffBetweenRenamesIsCompleted_data()
     // files beside the old ones, and the note of the renames naming them.
     QTest::addColumn<bool>("iniRenamed");
     QTest::addColumn<QString>("notedTarget"); // empty: the list file
-    QTest::newRow("cut off between the renames") << true << "";
-    QTest::newRow("cut off before the first rename") << false << "";
-    QTest::newRow("note naming another file") << false << "other.txt";
+    QTest::addColumn<QString>("cutOff");      // what a power cut left short
+    QTest::newRow("cut off between the renames") << true << ""
+                                                 << "";
+    QTest::newRow("cut off before the first rename") << false << ""
+                                                     << "";
+    QTest::newRow("note naming another file") << false << "other.txt"
+                                              << "";
+    // A power cut before the files and the note were on the disk: the renames
+    // never began, and the old files stay.
+    QTest::newRow("note cut off") << false << ""
+                                  << "note";
+    QTest::newRow("prepared list cut off") << false << ""
+                                           << "list";
 }
 
 void TestSettingsStore::saveCutOffBetweenRenamesIsCompleted()
 {
     QFETCH(bool, iniRenamed);
     QFETCH(QString, notedTarget);
+    QFETCH(QString, cutOff);
     const QByteArray newIni = "[WBCondition]\r\nItemNum=1\r\nPrgPath0=1\r\n";
     const QByteArray newList = "\xEF\xBB\xBF/new\r\n";
     const SettingsLocation location = storedFiles(FiveEntryIni, FiveEntryList);
@@ -822,16 +834,21 @@ void TestSettingsStore::saveCutOffBetweenRenamesIsCompleted()
     const QString stagedIni = location.iniFilePath + QStringLiteral(".k3x");
     const QString stagedList = listTarget + QStringLiteral(".p9q");
     writeTestFile(stagedIni, newIni);
-    writeTestFile(stagedList, newList);
+    writeTestFile(stagedList, cutOff == QLatin1String("list") ? newList.first(5) : newList);
     if (iniRenamed) {
         QVERIFY(QFile::remove(location.iniFilePath));
         QVERIFY(QFile::rename(stagedIni, location.iniFilePath));
     }
-    QByteArray note;
-    for (const QString &path : {stagedIni, location.iniFilePath, stagedList, listTarget})
-        note += QFile::encodeName(path) + '\0';
-    if (!ours)
-        note = note.mid(note.indexOf(QFile::encodeName(stagedList)));
+    const auto noted = [](const QString &staged, const QString &target, const QByteArray &content) {
+        return QFile::encodeName(staged) + '\0' + QFile::encodeName(target) + '\0' +
+               Fingerprint::of(content) + '\0';
+    };
+    QByteArray note = noted(stagedList, listTarget, newList);
+    if (ours)
+        note.prepend(noted(stagedIni, location.iniFilePath, newIni));
+    note += Fingerprint::of(note) + '\0';
+    if (cutOff == QLatin1String("note"))
+        note.chop(note.size() - note.indexOf(QFile::encodeName(stagedList)));
     writeTestFile(location.iniFilePath + QStringLiteral(".renaming"), note);
 
     SettingsStore store(location);
@@ -839,15 +856,18 @@ void TestSettingsStore::saveCutOffBetweenRenamesIsCompleted()
 
     const StoredSettings read = readAtStartUp(store, m_program);
     QVERIFY(!QFile::exists(location.iniFilePath + QStringLiteral(".renaming")));
-    if (ours) {
-        QCOMPARE(read.entries, QStringList{"/new"});
-        QCOMPARE(read.checkMarks, QList<bool>{true});
-        QCOMPARE(filesIn(folder), QStringList({"$Demo_List.Txt", "lantora.ini"}));
-    } else {
+    if (!ours) {
         // Only a prepared file of ours ever replaces one of our files.
         QCOMPARE(read.entries.size(), 5);
         QVERIFY(!QFile::exists(listTarget));
         QVERIFY(QFile::exists(stagedList));
+    } else if (!cutOff.isEmpty()) {
+        QCOMPARE(read.entries.size(), 5);
+        QCOMPARE(readTestFile(location.iniFilePath), FiveEntryIni);
+    } else {
+        QCOMPARE(read.entries, QStringList{"/new"});
+        QCOMPARE(read.checkMarks, QList<bool>{true});
+        QCOMPARE(filesIn(folder), QStringList({"$Demo_List.Txt", "lantora.ini"}));
     }
 }
 

@@ -4,7 +4,32 @@
 
 namespace {
 constexpr int Timeout = 30000;
+
+QByteArray xprop(const QStringList &arguments)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), arguments);
+    xprop.waitForFinished(Timeout);
+    return xprop.readAllStandardOutput();
 }
+
+bool windowManagerSupports(const QByteArray &feature)
+{
+    return xprop({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTED")}).contains(feature);
+}
+
+QByteArray testWindowState()
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
+                                             QStringLiteral("^test window$")});
+    search.waitForFinished(Timeout);
+    const QString window = QString::fromLatin1(search.readAllStandardOutput()).section(u'\n', 0, 0);
+    return window.isEmpty()
+               ? QByteArray()
+               : xprop({QStringLiteral("-id"), window, QStringLiteral("_NET_WM_STATE")});
+}
+} // namespace
 
 // Lantora on a Wayland compositor with XWayland (sway, weston), as a desktop
 // start makes it: its own window is a Wayland one, the entries' X11 windows are
@@ -15,9 +40,12 @@ class TestWaylandX11Entries : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    // No test window outlives its case, whatever ended the show.
+    void cleanup() { QProcess::execute(QStringLiteral("pkill"), {"-f", TEST_WINDOW_PROGRAM}); }
     void x11WindowClosesWhenItsTimeIsUp_data();
     void x11WindowClosesWhenItsTimeIsUp();
     void hungX11WindowIsEnded();
+    void x11WindowShowsMaximized();
     void storedPositionSurvivesTheClose();
 };
 
@@ -31,13 +59,16 @@ void TestWaylandX11Entries::x11WindowClosesWhenItsTimeIsUp_data()
 {
     QTest::addColumn<QByteArray>("window");
     QTest::addColumn<QString>("step");
-    // XWayland's window manager has no _NET_CLOSE_WINDOW (and weston's keeps no
-    // window list): the window is asked straight away, as the close protocol allows.
+    // sway's and weston's XWayland window managers offer no _NET_CLOSE_WINDOW
+    // (and weston's keeps no window list): the window is asked straight away,
+    // as the close protocol allows. GNOME's asks it for us.
     QTest::newRow("takes part in the close") << QByteArray("--on-close=exit") << "closed";
     QTest::newRow("names its process too")
         << QByteArray("--net-wm-pid --on-close=exit") << "closed";
-    // Not asked: it would not know the request; told to end instead.
-    QTest::newRow("knows no close") << QByteArray() << "terminated";
+    // Not asked by us, as it would not know the request: told to end instead,
+    // unless a window manager that offers the close cuts it off.
+    QTest::newRow("knows no close")
+        << QByteArray() << (windowManagerSupports("_NET_CLOSE_WINDOW") ? "closed" : "terminated");
 }
 
 void TestWaylandX11Entries::x11WindowClosesWhenItsTimeIsUp()
@@ -72,6 +103,21 @@ void TestWaylandX11Entries::hungX11WindowIsEnded()
         return false;
     };
     QTRY_VERIFY_WITH_TIMEOUT(hung(), Timeout);
+    QVERIFY2(show.quit(), qPrintable(show.errorOutput()));
+}
+
+// 最大表示 through XWayland's window manager, where it lists its windows.
+void TestWaylandX11Entries::x11WindowShowsMaximized()
+{
+    if (!windowManagerSupports("_NET_CLIENT_LIST"))
+        QSKIP("this XWayland window manager lists no windows: X11 windows come as they open");
+    WaylandShow show;
+    const QString entry = show.path(QStringLiteral("x11-window.exe"));
+    writeTestScript(entry, "exec " TEST_WINDOW_PROGRAM " --on-close=exit\n");
+    show.writeSettings("[WBCondition]\r\nItemIdx=1\r\nItemNum=1\r\nPrgPath0=1\r\n", {entry});
+    QVERIFY(show.run({QStringLiteral("--start")}));
+    QTRY_VERIFY_WITH_TIMEOUT(testWindowState().contains("_NET_WM_STATE_MAXIMIZED_VERT"), Timeout);
+    QVERIFY(testWindowState().contains("_NET_WM_STATE_MAXIMIZED_HORZ"));
     QVERIFY2(show.quit(), qPrintable(show.errorOutput()));
 }
 

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs one command inside a private headless Wayland session with XWayland:
-#   wayland-session.sh sway|weston CMD...
+#   wayland-session.sh sway|weston|mutter CMD...
 # sway refuses to run as root, so as root the session and the command belong to
 # a throw-away user made for this run and removed afterwards; as anyone else
 # they run as that user. The command gets WAYLAND_DISPLAY, DISPLAY (XWayland)
-# and XDG_RUNTIME_DIR of the session, and SWAYSOCK under sway; its exit code
+# (with XAUTHORITY under mutter) and XDG_RUNTIME_DIR of the session, and
+# SWAYSOCK under sway; its exit code
 # is the script's. Exit code 77 (a skip for CTest) where the compositor is not
 # installed.
 set -euo pipefail
@@ -14,6 +15,7 @@ shift
 case "$compositor" in
 sway) tools=(sway swaymsg Xwayland) ;;
 weston) tools=(weston Xwayland) ;;
+mutter) tools=(mutter Xwayland dbus-run-session) ;;
 *) echo "unknown compositor: $compositor" >&2; exit 2 ;;
 esac
 for tool in "${tools[@]}"; do
@@ -96,6 +98,15 @@ if [ "$compositor" = sway ]; then
     }
     wait_for xwayland_display || fail "XWayland did not start under sway"
     display=$(cat "$work/home/display")
+elif [ "$compositor" = mutter ]; then
+    # GNOME's compositor wants a session bus; its XWayland wants an authority.
+    "${as_user[@]}" "${session_env[@]}" dbus-run-session -- mutter --wayland --headless \
+        --virtual-monitor 1280x800 >"$work/compositor.log" 2>&1 &
+    compositor_pid=$!
+    wait_for grep -q 'Using public X11 display' "$work/compositor.log" ||
+        fail "mutter did not start with XWayland"
+    display=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$work/compositor.log")
+    session_vars+=(XAUTHORITY="$(ls "$work/runtime"/.mutter-Xwaylandauth.* | head -n1)")
 else
     "${as_user[@]}" "${session_env[@]}" weston --backend=headless-backend.so --xwayland \
         --width=1280 --height=800 --idle-time=0 >"$work/compositor.log" 2>&1 &

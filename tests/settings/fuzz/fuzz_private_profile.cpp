@@ -104,8 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(profile.readString(Condition, DataPath, QString()).size() <= 2047);
     profile.readInteger(Window, QStringLiteral("Width"), 300);
     const int count = profile.readInteger(Condition, QStringLiteral("ItemNum"), 0);
-    for (int i = 0; i < qMin(count, 64); ++i)
-        profile.readBool(Condition, QStringLiteral("PrgPath%1").arg(i), false);
+    // The walk through a list's keys reads each as a look-up of its own does.
+    const QList<int> marks = profile.readIntegers(Condition, u"PrgPath", qBound(0, count, 64), -1);
+    for (int i = 0; i < marks.size(); ++i)
+        check(marks[i] == profile.readInteger(Condition, QStringLiteral("PrgPath%1").arg(i), -1));
 
     // The file as the program leaves it reads back as it was written.
     const QByteArray content = profile.content();
