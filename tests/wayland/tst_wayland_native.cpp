@@ -144,8 +144,9 @@ void TestWaylandNative::entryEndsWhenItsTimeIsUp()
 {
     QFETCH(QByteArray, program);
     QFETCH(QString, step);
-    if (program == Terminal && !underSway())
-        QSKIP("the terminal needs a seat, which a headless weston lacks");
+    if (!underSway())
+        QSKIP("needs a compositor that lists its windows; elsewhere X11 windows are the X11 "
+              "side's alone, and the terminal needs a seat, which a headless weston lacks");
     WaylandShow show;
     const QString entry = show.path(QStringLiteral("entry.exe"));
     writeTestScript(entry, "exec " + program + "\n");
