@@ -50,9 +50,8 @@ public:
     // Whether `appId` names one of `programNames`, as described above.
     static bool appIdNamesProgram(const QString &appId, const QStringList &programNames);
 
-    struct Toplevel;
-
 private:
+    struct Toplevel;
     class Watch;
 
     ForeignToplevels();

@@ -162,5 +162,4 @@ void WaylandClient::checkConnection()
     m_failed = true;
     m_readNotifier->setEnabled(false);
     m_writeNotifier->setEnabled(false);
-    Q_EMIT lost();
 }

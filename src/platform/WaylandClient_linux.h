@@ -13,9 +13,10 @@ class QSocketNotifier;
 // A connection of Lantora's own to the Wayland compositor, beside Qt's (which
 // offers no public way to speak other protocols on it), as Lantora keeps its
 // own X connection. Events are read on the event loop of the thread that
-// opened it, through the connection's socket: nothing ever waits for the
-// compositor there. Only roundtrip() waits, for the one-shot callers that
-// have no event loop to spare (the later start's activation token).
+// opened it, through the connection's socket. Only open() waits for the
+// compositor, for its list of globals (a local answer, a second at most), and
+// roundtrip(), for the one-shot callers that have no event loop to spare (the
+// later start's activation token).
 class WaylandClient : public QObject
 {
     Q_OBJECT
@@ -25,8 +26,6 @@ public:
     // nothing where there is none or it does not answer within a second.
     static std::unique_ptr<WaylandClient> open();
     ~WaylandClient() override;
-
-    wl_display *display() const { return m_display; }
 
     // Whether the compositor offers `interface`.
     bool offers(const wl_interface *interface) const;
@@ -48,12 +47,6 @@ public:
     // answers are dispatched; false after `timeoutMs`, or when the connection
     // has failed.
     bool roundtrip(int timeoutMs);
-    // The compositor closed the connection or refused a request.
-    bool hasFailed() const { return m_failed; }
-
-Q_SIGNALS:
-    // The connection is over; nothing made on it works any more.
-    void lost();
 
 private:
     struct Global
@@ -77,5 +70,7 @@ private:
     QSocketNotifier *m_readNotifier = nullptr;
     // Only while the socket is full: what is left is sent once it takes more.
     QSocketNotifier *m_writeNotifier = nullptr;
+    // The compositor closed the connection or refused a request: nothing made
+    // on it works any more, and it is read no more.
     bool m_failed = false;
 };
