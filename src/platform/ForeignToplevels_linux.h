@@ -15,7 +15,7 @@ struct zwlr_foreign_toplevel_manager_v1;
 
 // The top-level windows of the Wayland session, as a compositor that offers
 // wlroots' foreign-toplevel protocol lists them (sway and the kiosk
-// compositors; not GNOME, KDE or weston), and what a launch may ask of its own.
+// compositors; not GNOME's mutter or weston), and what a launch may ask of its own.
 //
 // The protocol tells no process, so a window is tied to a launch by two things
 // it does tell: the window appeared after the launch's first process started

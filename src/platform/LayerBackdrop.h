@@ -9,7 +9,7 @@
 // Covers every screen beneath every window with a layer of the desktop, where
 // the desktop has one for that: a Wayland compositor with wlroots' layer
 // shell (sway and the kiosk compositors). Desktops that keep a window below
-// the others instead take a window (see StackingHints); GNOME, KDE and
+// the others instead take a window (see StackingHints); GNOME's mutter and
 // weston have neither for other programs, and Windows needs none.
 class LayerBackdrop
 {
