@@ -84,8 +84,11 @@ public:
             auto *surface = new LayerSurface(*m_client, m_shell, output,
                                              LayerSurface::Cover::WholeOutput, m_paint);
             m_surfaces.append(surface);
+            // The output tells its scale before the surface's first configure.
+            wl_output_add_listener(output, &OutputListener, surface);
             // The output went: so does its cover.
-            QObject::connect(surface, &LayerSurface::closed, surface, [this, surface] {
+            QObject::connect(surface, &LayerSurface::closed, surface, [this, surface, output] {
+                wl_proxy_set_user_data(reinterpret_cast<wl_proxy *>(output), nullptr);
                 m_surfaces.removeOne(surface);
                 surface->deleteLater();
             });
@@ -108,6 +111,20 @@ public:
     bool isShown() const { return m_client != nullptr; }
 
 private:
+    // Version 2 of an output sends these four events only.
+    static constexpr wl_output_listener OutputListener{
+        [](void *, wl_output *, int32_t, int32_t, int32_t, int32_t, int32_t, const char *,
+           const char *, int32_t) {},
+        [](void *, wl_output *, uint32_t, int32_t, int32_t, int32_t) {},
+        [](void *, wl_output *) {},
+        [](void *data, wl_output *, int32_t factor) {
+            // None once the output's cover has gone.
+            if (data)
+                static_cast<LayerSurface *>(data)->setScale(factor);
+        },
+        nullptr,
+        nullptr};
+
     std::unique_ptr<WaylandClient> m_client;
     LayerShell m_shell;
     Painter m_paint;

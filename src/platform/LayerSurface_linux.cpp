@@ -12,8 +12,10 @@
 #include <unistd.h>
 
 namespace {
-// Nothing past the first version of each is needed.
+// Nothing past the first version of the layer shell is needed; the
+// compositor's third version sets a surface's scale.
 constexpr uint32_t LayerShellVersion = 1;
+constexpr uint32_t CompositorVersion = 3;
 
 // A buffer of `size` pixels painted by `paint`, in memory shared with the
 // compositor; nullptr where the memory cannot be had.
@@ -49,7 +51,7 @@ QString LayerShell::bind(WaylandClient &client)
         client.bind<zwlr_layer_shell_v1>(&zwlr_layer_shell_v1_interface, LayerShellVersion);
     if (!layerShell)
         return QStringLiteral("the compositor has no layer shell");
-    compositor = client.bind<wl_compositor>(&wl_compositor_interface, 1);
+    compositor = client.bind<wl_compositor>(&wl_compositor_interface, CompositorVersion);
     shm = client.bind<wl_shm>(&wl_shm_interface, 1);
     if (!compositor || !shm)
         return QStringLiteral("the compositor offers no shared-memory surfaces");
@@ -114,25 +116,47 @@ LayerSurface::~LayerSurface()
     m_client.flush();
 }
 
+void LayerSurface::setScale(int scale)
+{
+    const bool settable = wl_proxy_get_version(reinterpret_cast<wl_proxy *>(m_surface)) >=
+                          WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION;
+    if (scale < 1 || scale == m_scale || !settable)
+        return;
+    m_scale = scale;
+    // Before the first configure there is nothing to paint again.
+    if (!m_size.isEmpty())
+        paint();
+}
+
 void LayerSurface::configure(uint32_t serial, QSize size)
 {
     zwlr_layer_surface_v1_ack_configure(m_layerSurface, serial);
-    if (size.isEmpty() || size == m_bufferSize) {
+    m_size = size;
+    paint();
+}
+
+void LayerSurface::paint()
+{
+    if (m_size.isEmpty() || (m_size == m_paintedSize && m_scale == m_paintedScale)) {
         // Every configure is answered by a commit.
         wl_surface_commit(m_surface);
         m_client.flush();
         return;
     }
-    wl_buffer *buffer = paintedBuffer(m_shell.shm, size, m_cover == Cover::WholeOutput, m_paint);
+    wl_buffer *buffer =
+        paintedBuffer(m_shell.shm, m_size * m_scale, m_cover == Cover::WholeOutput, m_paint);
     if (buffer) {
+        if (m_scale != m_paintedScale)
+            wl_surface_set_buffer_scale(m_surface, m_scale);
         wl_surface_attach(m_surface, buffer, 0, 0);
-        wl_surface_damage(m_surface, 0, 0, size.width(), size.height());
+        wl_surface_damage(m_surface, 0, 0, m_size.width(), m_size.height());
     }
     wl_surface_commit(m_surface);
     // The compositor has taken what it shows from the old one.
     if (m_buffer)
         wl_buffer_destroy(m_buffer);
     m_buffer = buffer;
-    m_bufferSize = buffer ? size : QSize();
+    m_paintedSize = buffer ? m_size : QSize();
+    m_paintedScale = buffer ? m_scale : m_paintedScale;
     m_client.flush();
 }

@@ -48,6 +48,9 @@ public:
     ~LayerSurface() override;
 
     wl_surface *surface() const { return m_surface; }
+    // The output's scale: the surface is painted with as many pixels to each
+    // of its points, so that a picture stays sharp on a dense screen.
+    void setScale(int scale);
 
 Q_SIGNALS:
     // The compositor took the surface away (its output went).
@@ -55,6 +58,8 @@ Q_SIGNALS:
 
 private:
     void configure(uint32_t serial, QSize size);
+    // Paints anew where the size or the scale changed; commits in any case.
+    void paint();
 
     WaylandClient &m_client;
     const LayerShell &m_shell;
@@ -63,5 +68,9 @@ private:
     wl_surface *m_surface = nullptr;
     zwlr_layer_surface_v1 *m_layerSurface = nullptr;
     wl_buffer *m_buffer = nullptr;
-    QSize m_bufferSize;
+    // As the compositor last configured it, in points.
+    QSize m_size;
+    int m_scale = 1;
+    QSize m_paintedSize;
+    int m_paintedScale = 1;
 };

@@ -89,7 +89,7 @@ QList<wl_output *> WaylandClient::bindOutputs()
     for (const Global &global : std::as_const(m_globals)) {
         if (global.interface == wl_output_interface.name)
             outputs.append(
-                static_cast<wl_output *>(bindGlobal(&wl_output_interface, 1, global.name)));
+                static_cast<wl_output *>(bindGlobal(&wl_output_interface, 2, global.name)));
     }
     return outputs;
 }

@@ -35,7 +35,8 @@ public:
     {
         return static_cast<Proxy *>(bindGlobal(interface, maxVersion));
     }
-    // Every output the compositor has now, bound.
+    // Every output the compositor has now, bound at version 2 at most (its
+    // scale, for a listener that wants it).
     QList<wl_output *> bindOutputs();
 
     // Sends the requests made so far; call it after each batch.

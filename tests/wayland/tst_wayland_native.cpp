@@ -57,14 +57,14 @@ QString focusedTitle()
     return {};
 }
 
-// The colour sway shows at `point` of its (only) output now.
-QColor screenColour(QPoint point)
+// What sway shows on its (only) output now, pixel for pixel.
+QImage screenshot()
 {
     QProcess grim;
     grim.start(QStringLiteral("grim"),
                {QStringLiteral("-t"), QStringLiteral("ppm"), QStringLiteral("-")});
     grim.waitForFinished();
-    return QImage::fromData(grim.readAllStandardOutput(), "PPM").pixelColor(point);
+    return QImage::fromData(grim.readAllStandardOutput(), "PPM");
 }
 
 // The details of the run log's lines of `event`.
@@ -112,6 +112,7 @@ private Q_SLOTS:
     void entryEndsWhenItsTimeIsUp();
     void runTakesTheDesktop();
     void closesTheLaunchesOwnWindowsOnly();
+    void backdropCoversTheScreenWhileRunning_data();
     void backdropCoversTheScreenWhileRunning();
     void screenStaysAwakeWhileHeld();
     void comesForwardWithTheCompositorsToken_data();
@@ -228,17 +229,36 @@ void TestWaylandNative::closesTheLaunchesOwnWindowsOnly()
 }
 
 // Where no window is, the backdrop's picture shows while the run goes on,
-// and the desktop again after it.
+// and the desktop again after it. Columns of one pixel, red and blue, stay
+// apart only where the picture is painted at the screen's own density.
+void TestWaylandNative::backdropCoversTheScreenWhileRunning_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::newRow("scale 1") << 1;
+    QTest::newRow("scale 2: a dense screen") << 2;
+}
+
 void TestWaylandNative::backdropCoversTheScreenWhileRunning()
 {
+    QFETCH(int, scale);
     if (!underSway())
         QSKIP("needs a compositor with a layer shell");
-    const QString picture = m_dir.filePath(QStringLiteral("red.png"));
-    QImage red(64, 48, QImage::Format_RGB32);
-    red.fill(Qt::red);
-    QVERIFY(red.save(picture));
-    const QPoint empty(5, 5);
-    QVERIFY(screenColour(empty) != QColor(Qt::red));
+    const auto setScale = [](int factor) {
+        QProcess::execute(QStringLiteral("swaymsg"),
+                          {QStringLiteral("output * scale %1").arg(factor)});
+    };
+    setScale(scale);
+    const auto backToOne = qScopeGuard([&setScale] { setScale(1); });
+    const QImage before = screenshot();
+    QImage columns(before.size(), QImage::Format_RGB32);
+    for (int x = 0; x < columns.width(); ++x) {
+        for (int y = 0; y < columns.height(); ++y)
+            columns.setPixelColor(x, y, x % 2 ? Qt::blue : Qt::red);
+    }
+    const QString picture = m_dir.filePath(QStringLiteral("columns.png"));
+    QVERIFY(columns.save(picture));
+    const QPoint empty(10, 5);
+    QVERIFY(before.pixelColor(empty) != QColor(Qt::red));
 
     Backdrop backdrop;
     QSignalSpy unavailable(&backdrop, &Backdrop::unavailable);
@@ -246,10 +266,11 @@ void TestWaylandNative::backdropCoversTheScreenWhileRunning()
     backdrop.setEnabled(true);
     backdrop.setRunning(true);
     QVERIFY(backdrop.isShown());
-    QTRY_COMPARE_WITH_TIMEOUT(screenColour(empty), QColor(Qt::red), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(screenshot().pixelColor(empty), QColor(Qt::red), Timeout);
+    QCOMPARE(screenshot().pixelColor(empty + QPoint(1, 0)), QColor(Qt::blue));
     backdrop.setRunning(false);
     QVERIFY(!backdrop.isShown());
-    QTRY_VERIFY_WITH_TIMEOUT(screenColour(empty) != QColor(Qt::red), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(screenshot().pixelColor(empty) != QColor(Qt::red), Timeout);
     QCOMPARE(unavailable.size(), 0);
 }
 
