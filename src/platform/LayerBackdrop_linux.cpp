@@ -79,20 +79,11 @@ public:
         }
         m_paint = std::move(paint);
         m_pointerHider = std::make_unique<PointerHider>(*m_client);
-        m_outputs = m_client->bindOutputs();
-        for (wl_output *output : std::as_const(m_outputs)) {
-            auto *surface = new LayerSurface(*m_client, m_shell, output,
-                                             LayerSurface::Cover::WholeOutput, m_paint);
-            m_surfaces.append(surface);
-            // The output tells its scale before the surface's first configure.
-            wl_output_add_listener(output, &OutputListener, surface);
-            // The output went: so does its cover.
-            QObject::connect(surface, &LayerSurface::closed, surface, [this, surface, output] {
-                wl_proxy_set_user_data(reinterpret_cast<wl_proxy *>(output), nullptr);
-                m_surfaces.removeOne(surface);
-                surface->deleteLater();
-            });
-        }
+        const QList<wl_output *> outputs = m_client->bindOutputs();
+        for (wl_output *output : outputs)
+            cover(output);
+        QObject::connect(m_client.get(), &WaylandClient::outputAdded, m_client.get(),
+                         [this](uint32_t name) { cover(m_client->bindOutput(name)); });
         return true;
     }
 
@@ -111,6 +102,22 @@ public:
     bool isShown() const { return m_client != nullptr; }
 
 private:
+    void cover(wl_output *output)
+    {
+        m_outputs.append(output);
+        auto *surface =
+            new LayerSurface(*m_client, m_shell, output, LayerSurface::Cover::WholeOutput, m_paint);
+        m_surfaces.append(surface);
+        // The output tells its scale before the surface's first configure.
+        wl_output_add_listener(output, &OutputListener, surface);
+        // The output went: so does its cover.
+        QObject::connect(surface, &LayerSurface::closed, surface, [this, surface, output] {
+            wl_proxy_set_user_data(reinterpret_cast<wl_proxy *>(output), nullptr);
+            m_surfaces.removeOne(surface);
+            surface->deleteLater();
+        });
+    }
+
     // Version 2 of an output sends these four events only.
     static constexpr wl_output_listener OutputListener{
         [](void *, wl_output *, int32_t, int32_t, int32_t, int32_t, int32_t, const char *,

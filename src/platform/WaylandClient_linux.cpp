@@ -56,7 +56,10 @@ WaylandClient::~WaylandClient()
 void WaylandClient::globalAdded(void *data, wl_registry *, uint32_t name, const char *interface,
                                 uint32_t version)
 {
-    static_cast<WaylandClient *>(data)->m_globals.append({name, interface, version});
+    auto *client = static_cast<WaylandClient *>(data);
+    client->m_globals.append({name, interface, version});
+    if (client->m_globals.last().interface == wl_output_interface.name)
+        Q_EMIT client->outputAdded(name);
 }
 
 void WaylandClient::globalRemoved(void *data, wl_registry *, uint32_t name)
@@ -88,10 +91,14 @@ QList<wl_output *> WaylandClient::bindOutputs()
     QList<wl_output *> outputs;
     for (const Global &global : std::as_const(m_globals)) {
         if (global.interface == wl_output_interface.name)
-            outputs.append(
-                static_cast<wl_output *>(bindGlobal(&wl_output_interface, 2, global.name)));
+            outputs.append(bindOutput(global.name));
     }
     return outputs;
+}
+
+wl_output *WaylandClient::bindOutput(uint32_t name)
+{
+    return static_cast<wl_output *>(bindGlobal(&wl_output_interface, 2, name));
 }
 
 void WaylandClient::flush()

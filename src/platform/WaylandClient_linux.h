@@ -36,8 +36,10 @@ public:
         return static_cast<Proxy *>(bindGlobal(interface, maxVersion));
     }
     // Every output the compositor has now, bound at version 2 at most (its
-    // scale, for a listener that wants it).
+    // scale, for a listener that wants it); outputAdded() tells of later ones.
     QList<wl_output *> bindOutputs();
+    // The output that is global `name`, bound as above.
+    wl_output *bindOutput(uint32_t name);
 
     // Sends the requests made so far; call it after each batch.
     void flush();
@@ -48,6 +50,10 @@ public:
     // answers are dispatched; false after `timeoutMs`, or when the connection
     // has failed.
     bool roundtrip(int timeoutMs);
+
+Q_SIGNALS:
+    // A screen came: the output that is global `name` (see bindOutput()).
+    void outputAdded(uint32_t name);
 
 private:
     struct Global
