@@ -1,0 +1,23 @@
+#include "platform/OnDemandModule.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <dlfcn.h>
+
+void *onDemandEntry(const char *name, const char *entry, QString *error)
+{
+    // Installed, the modules are in the library folder beside the program's;
+    // in the build, the programs' run path leads to them.
+    const QByteArray installed =
+        QFile::encodeName(QCoreApplication::applicationDirPath() +
+                          QStringLiteral("/../" LANTORA_MODULE_SUBDIR "/")) +
+        name;
+    void *module = ::dlopen(installed.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!module)
+        module = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    void *address = module ? ::dlsym(module, entry) : nullptr;
+    if (!address)
+        *error = QString::fromLocal8Bit(::dlerror());
+    return address;
+}
