@@ -4,7 +4,8 @@
 // moment. Each round runs, in turn and in the opposite order to the round
 // before: a fresh process that opens LATER + 1 documents at once after its
 // start ("cold"), a fresh process that opens them after idling as a started
-// Lantora does before its first document ("idle"), and LATER + 1 runs of
+// Lantora does before its first document, reading ahead what it reads then
+// ("idle"), and LATER + 1 runs of
 // `gio open`. The first document of each process and the later ones are taken
 // apart; the ratios to `gio open` are taken within each round and printed as
 // min/median/max.
@@ -76,6 +77,7 @@ void reap(qint64 pid)
 int openDocuments(const QString &file, int count, bool idle)
 {
     if (idle) {
+        warmShellOpen();
         QEventLoop loop;
         QTimer::singleShot(IdleMs, &loop, &QEventLoop::quit);
         loop.exec();
@@ -183,6 +185,7 @@ std::vector<double> later(const std::vector<double> &times)
 
 int main(int argc, char *argv[])
 {
+    prepareShellOpen();
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.value(1) == QLatin1String("--open"))
