@@ -232,7 +232,8 @@ std::optional<QString> findOnVolume(const StoredLink &stored, const QStringList 
 }
 } // namespace
 
-std::optional<ShortcutTarget> readLinkTarget(const QString &linkFile, const QStringList &volumeRoots)
+std::optional<ShortcutTarget> readLinkTarget(const QString &linkFile,
+                                             const QStringList &volumeRoots)
 {
     const std::optional<StoredLink> stored = readStoredLink(linkFile);
     if (!stored)
