@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/OnDemandModule.h"
 #include "platform/ShellOpen.h"
 #include "platform/ShortcutReader.h"
 
@@ -42,6 +43,7 @@ struct DesktopModule
 // The module's entry: its table.
 extern "C" const DesktopModule *lantoraDesktopModule();
 
-// The table, the module loaded at the first call from any thread; nullptr, and
-// why in *error, when the module cannot be loaded.
-const DesktopModule *desktopModule(QString *error);
+inline const DesktopModule *desktopModule(QString *error)
+{
+    return onDemandTable<DesktopModule>("lantora-desktop.so", "lantoraDesktopModule", error);
+}

@@ -20,14 +20,14 @@ grep -v 'root privileges' "$work/lintian.txt" || true
 listing=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for file in ./usr/bin/lantora ./usr/share/applications/lantora.desktop \
     ./usr/share/icons/hicolor/scalable/apps/lantora.svg \
-    ./usr/lib/lantora/lantora-desktop.so ./usr/lib/lantora/lantora-fleet.so \
+    ./usr/lib/lantora/lantora-desktop.so ./usr/lib/lantora/lantora-fleet.so ./usr/lib/lantora/lantora-input.so \
     ./usr/lib/systemd/user/lantora.service ./usr/share/man/man1/lantora.1.gz \
     ./usr/share/doc/lantora/copyright ./usr/share/doc/lantora/README.md.gz; do
     grep -qxF "$file" <<<"$listing" || fail "the package lacks $file"
 done
 dpkg-deb -f "$deb" Depends | grep -q 'qt6-translations-l10n' || fail "no dependency on Qt's translations"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "the libraries' dependencies are missing"
-for library in liblnk1 libmosquitto1; do
+for library in liblnk1 libmosquitto1 libxcb-xinput0; do
     dpkg-deb -f "$deb" Depends | grep -q "$library" || fail "the modules' $library is not among the dependencies"
 done
 
