@@ -15,5 +15,8 @@ function(lantora_add_module target file)
         LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/${LANTORA_MODULE_SUBDIR}
         C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+    # A module may call nothing of libc itself (XInput's only hands out
+    # addresses), yet a shared object is to name the C library it runs with.
+    target_link_options(${target} PRIVATE LINKER:--push-state,--no-as-needed,-lc,--pop-state)
     install(TARGETS ${target} LIBRARY DESTINATION ${LANTORA_MODULE_SUBDIR})
 endfunction()
