@@ -185,10 +185,14 @@ std::vector<double> later(const std::vector<double> &times)
 
 int main(int argc, char *argv[])
 {
-    prepareShellOpen();
+    // Only the measured process prepares as the program does: `gio open`
+    // starts from the environment as the desktop gives it.
+    const bool measured = argc > 1 && qstrcmp(argv[1], "--open") == 0;
+    if (measured)
+        prepareShellOpen();
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    if (arguments.value(1) == QLatin1String("--open"))
+    if (measured)
         return openDocuments(arguments.value(2), arguments.value(3).toInt(),
                              arguments.value(4) == QLatin1String("idle"));
 
