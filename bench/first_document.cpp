@@ -2,11 +2,11 @@
 // `gio open`: from the call (or the start of `gio open`) to the first
 // instruction of the document's handler, a small program that notes the
 // moment. Each round runs, in turn and in the opposite order to the round
-// before: a fresh process that opens LATER + 1 documents at once after its
-// start ("cold"), a fresh process that opens them after idling as a started
-// Lantora does before its first document, reading ahead what it reads then
-// ("idle"), and LATER + 1 runs of
-// `gio open`. The first document of each process and the later ones are taken
+// before: a fresh process that opens LATER + 1 documents as `lantora --start`
+// does, right after building its window while GIO is read ahead ("start"), a
+// fresh process that opens them after idling as a started Lantora does before
+// its first document, reading ahead a second after its start-up ("idle"), and
+// LATER + 1 runs of `gio open`. The first document of each process and the later ones are taken
 // apart; the ratios to `gio open` are taken within each round and printed as
 // min/median/max.
 //
@@ -15,7 +15,7 @@
 // Run it as bench/first_document.sh does, on an X display without a session
 // bus, or set the environment yourself.
 //   bench_first_document [ROUNDS] [LATER]
-//   bench_first_document --open FILE COUNT cold|idle   (one measured process)
+//   bench_first_document --open FILE COUNT start|idle   (one measured process)
 #include "platform/ShellOpen.h"
 
 #include <QCoreApplication>
@@ -41,6 +41,9 @@ namespace {
 // What a started Lantora has behind it before the first document of a show:
 // its window up and at least a moment's idling.
 constexpr int IdleMs = 1500;
+// What `lantora --start` does between its start and the first entry: build
+// its window (the bare window with the same texts maps in about this long).
+constexpr int WindowBuildMs = 60;
 
 qint64 nowNs()
 {
@@ -76,12 +79,10 @@ void reap(qint64 pid)
 // The measured process: COUNT documents through Lantora's route, one a line.
 int openDocuments(const QString &file, int count, bool idle)
 {
-    if (idle) {
-        warmShellOpen();
-        QEventLoop loop;
-        QTimer::singleShot(IdleMs, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    warmShellOpen();
+    QEventLoop loop;
+    QTimer::singleShot(idle ? IdleMs : WindowBuildMs, &loop, &QEventLoop::quit);
+    loop.exec();
     for (int i = 0; i < count; ++i) {
         const qint64 start = nowNs();
         const ShellLaunch launch = shellOpen(file);
@@ -174,7 +175,7 @@ bool prepareDesktop(const QTemporaryDir &home, QString *document)
 
 struct Round
 {
-    std::vector<double> cold, idle, gio;
+    std::vector<double> start, idle, gio;
 };
 
 std::vector<double> later(const std::vector<double> &times)
@@ -207,22 +208,22 @@ int main(int argc, char *argv[])
     std::vector<Round> results;
     for (int round = 0; round < rounds; ++round) {
         Round r;
-        const auto lantoraCold = [&] { r.cold = viaLantora(document, count, "cold"); };
+        const auto lantoraStart = [&] { r.start = viaLantora(document, count, "start"); };
         const auto lantoraIdle = [&] { r.idle = viaLantora(document, count, "idle"); };
         const auto gio = [&] { r.gio = viaGio(document, count); };
         if (round % 2 == 0) {
-            lantoraCold(), lantoraIdle(), gio();
+            lantoraStart(), lantoraIdle(), gio();
         } else {
-            gio(), lantoraIdle(), lantoraCold();
+            gio(), lantoraIdle(), lantoraStart();
         }
-        if (r.cold.size() != size_t(count) || r.idle.size() != size_t(count) ||
+        if (r.start.size() != size_t(count) || r.idle.size() != size_t(count) ||
             r.gio.size() != size_t(count)) {
             std::fprintf(stderr, "round %d: a document did not open\n", round + 1);
             return 1;
         }
-        std::printf("round %d, ms: cold first %.2f later %.2f, idle first %.2f later %.2f, "
+        std::printf("round %d, ms: start first %.2f later %.2f, idle first %.2f later %.2f, "
                     "gio open first %.2f later %.2f\n",
-                    round + 1, r.cold[0], median(later(r.cold)), r.idle[0], median(later(r.idle)),
+                    round + 1, r.start[0], median(later(r.start)), r.idle[0], median(later(r.idle)),
                     r.gio[0], median(later(r.gio)));
         results.push_back(r);
     }
@@ -230,25 +231,25 @@ int main(int argc, char *argv[])
     for (const Round &r : results) {
         const double gioFirst = r.gio[0];
         const double gioLater = median(later(r.gio));
-        ms[0].push_back(r.cold[0]);
-        ms[1].push_back(median(later(r.cold)));
+        ms[0].push_back(r.start[0]);
+        ms[1].push_back(median(later(r.start)));
         ms[2].push_back(r.idle[0]);
         ms[3].push_back(median(later(r.idle)));
         ms[4].push_back(gioFirst);
         ms[5].push_back(gioLater);
-        ratios[0].push_back(r.cold[0] / gioFirst);
-        ratios[1].push_back(median(later(r.cold)) / gioLater);
+        ratios[0].push_back(r.start[0] / gioFirst);
+        ratios[1].push_back(median(later(r.start)) / gioLater);
         ratios[2].push_back(r.idle[0] / gioFirst);
         ratios[3].push_back(median(later(r.idle)) / gioLater);
     }
     std::printf("\n%d rounds, %d later documents a process (min/median/max):\n", rounds, count - 1);
     std::printf("  gio open, ms:                      first %s, later %s\n",
                 spread(ms[4]).constData(), spread(ms[5]).constData());
-    std::printf("  Lantora at once after start, ms:   first %s, later %s\n",
+    std::printf("  Lantora --start, ms:               first %s, later %s\n",
                 spread(ms[0]).constData(), spread(ms[1]).constData());
     std::printf("  Lantora after idling, ms:          first %s, later %s\n",
                 spread(ms[2]).constData(), spread(ms[3]).constData());
-    std::printf("  at once / gio open:                first %s, later %s\n",
+    std::printf("  --start / gio open:                first %s, later %s\n",
                 spread(ratios[0]).constData(), spread(ratios[1]).constData());
     std::printf("  after idling / gio open:           first %s, later %s\n",
                 spread(ratios[2]).constData(), spread(ratios[3]).constData());

@@ -61,6 +61,10 @@ int main(int argc, char *argv[])
     // While no other thread runs yet.
     prepareShellOpen();
     LantoraApplication app(argc, argv);
+    // A start that begins the show opens its first entry as soon as the window
+    // is up: what a document would wait for is read while the window is built.
+    if (commandLine.action == CommandLine::Action::Start)
+        warmShellOpen();
     MainWindow window;
     // The end of the desktop session, as this process hears of it, goes to the
     // window's shutdown sequence (ui/ShutdownSequence), which every close takes.

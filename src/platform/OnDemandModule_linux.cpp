@@ -1,7 +1,7 @@
 #include "platform/OnDemandModule.h"
 
-#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <dlfcn.h>
 
@@ -9,10 +9,11 @@ void *onDemandEntry(const char *name, const char *entry, QString *error)
 {
     // Installed, the modules are in the library folder beside the program's;
     // in the build, the programs' run path leads to them.
+    // The program's own file, which any thread may ask for at any time.
+    const QString programFolder =
+        QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).path();
     const QByteArray installed =
-        QFile::encodeName(QCoreApplication::applicationDirPath() +
-                          QStringLiteral("/../" LANTORA_MODULE_SUBDIR "/")) +
-        name;
+        QFile::encodeName(programFolder + QStringLiteral("/../" LANTORA_MODULE_SUBDIR "/")) + name;
     void *module = ::dlopen(installed.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!module)
         module = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
