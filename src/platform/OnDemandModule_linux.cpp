@@ -7,9 +7,9 @@
 
 void *onDemandEntry(const char *name, const char *entry, QString *error)
 {
-    // Installed, the modules are in the library folder beside the program's;
-    // in the build, the programs' run path leads to them.
-    // The program's own file, which any thread may ask for at any time.
+    // Installed, the modules are in the library folder beside the program's
+    // (found from the program's own file, which any thread may read); in the
+    // build, the programs' run path leads to them.
     const QString programFolder =
         QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).path();
     const QByteArray installed =

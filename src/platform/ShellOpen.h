@@ -33,6 +33,6 @@ ShellLaunch shellOpen(const QString &path, ShowMode show = ShowMode::Normal);
 void prepareShellOpen();
 
 // Off the calling thread: reads now what the first document would otherwise
-// wait for (the desktop's applications, the MIME database). For the idle
-// moment after the window shows.
+// wait for (the desktop's applications, the MIME database), while the program
+// has nothing else to do or works on something else.
 void warmShellOpen();
