@@ -18,9 +18,9 @@ lantora_layer(housekeeping schedule platform Qt6::Core)
 lantora_layer(show         settings run schedule platform Qt6::Core)
 lantora_layer(fleet        show settings run schedule platform Qt6::Core Qt6::Network)
 lantora_layer(ui           fleet show housekeeping run settings schedule platform
-                           Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Svg)
+                           Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network)
 lantora_layer(app          ui fleet show housekeeping run settings schedule platform
-                           Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Svg)
+                           Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network)
 
 function(lantora_check_layer_links)
     foreach(layer IN LISTS LANTORA_LAYERS)

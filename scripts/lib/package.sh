@@ -13,7 +13,7 @@ lantora_version() {
 # lantora_make_deb BUILD-FOLDER OUT-FOLDER: OUT-FOLDER/lantora_<version>_<arch>.deb
 # from the program built in BUILD-FOLDER; prints the package's path.
 lantora_make_deb() {
-    local build=$1 out=$2 version arch work root doc depends
+    local build=$1 out=$2 version arch work root doc depends module
     version=$(lantora_version)
     arch=$(dpkg --print-architecture)
     work=$(mktemp -d)
@@ -34,10 +34,12 @@ lantora_make_deb() {
     )
     chmod -R u=rwX,go=rX "$root"
 
-    # The libraries the program links, as the system's packages name them.
+    # The libraries the program and its modules link, as the system's packages name them.
     mkdir -p "$work/debian"
     printf 'Source: lantora\n\nPackage: lantora\nArchitecture: any\n' >"$work/debian/control"
-    depends=$(cd "$work" && dpkg-shlibdeps -O -e"$root/usr/bin/lantora" 2>/dev/null |
+    local objects=(-e"$root/usr/bin/lantora")
+    for module in "$root"/usr/lib/lantora/*.so; do objects+=(-e"$module"); done
+    depends=$(cd "$work" && dpkg-shlibdeps -O "${objects[@]}" 2>/dev/null |
         sed -n 's/^shlibs:Depends=//p')
 
     mkdir -p "$root/DEBIAN"

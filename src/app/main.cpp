@@ -9,6 +9,7 @@
 #include "platform/ParentConsole.h"
 #include "platform/RegularFile.h"
 #include "platform/ServiceManager.h"
+#include "platform/ShellOpen.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignal.h"
 #include "settings/SettingsStore.h"
@@ -21,6 +22,9 @@
 #include <QTimer>
 
 namespace {
+// After the start-up, so that it does not compete with the window's first showing.
+constexpr std::chrono::seconds DocumentWarmUpDelay{1};
+
 // Said on standard error and in a box that holds nothing up.
 void warnUnprotected(const QString &reason)
 {
@@ -54,7 +58,13 @@ int main(int argc, char *argv[])
             return *exitCode;
     }
 
+    // While no other thread runs yet.
+    prepareShellOpen();
     LantoraApplication app(argc, argv);
+    // A start that begins the show opens its first entry as soon as the window
+    // is up: what a document would wait for is read while the window is built.
+    if (commandLine.action == CommandLine::Action::Start)
+        warmShellOpen();
     MainWindow window;
     // The end of the desktop session, as this process hears of it, goes to the
     // window's shutdown sequence (ui/ShutdownSequence), which every close takes.
@@ -87,6 +97,8 @@ int main(int argc, char *argv[])
             }
             // A service manager that waits for us (Type=notify) hears that we are up.
             notifyServiceManager("READY=1");
+            // Once the window is up, what the first document would wait for.
+            QTimer::singleShot(DocumentWarmUpDelay, &window, &warmShellOpen);
         },
         Qt::QueuedConnection);
     // A service manager's watchdog hears from the event loop for as long as it turns.

@@ -1,4 +1,4 @@
-#include "fleet/Fleet.h"
+#include "fleet/FleetModule.h"
 
 #include "fleet/BrokerOptions.h"
 #include "fleet/FleetClient.h"
@@ -13,7 +13,8 @@ bool sameIdentity(const FleetSettings &a, const FleetSettings &b)
 }
 } // namespace
 
-std::unique_ptr<QObject> startFleet(ShowController &show, const FleetSettings &settings)
+extern "C" Q_DECL_EXPORT QObject *lantoraStartFleet(ShowController &show,
+                                                    const FleetSettings &settings)
 {
     const QString recordPath = FleetRecord::defaultPath();
     auto fleet = std::make_unique<QObject>();
@@ -41,5 +42,5 @@ std::unique_ptr<QObject> startFleet(ShowController &show, const FleetSettings &s
     }
     if (fleet->children().isEmpty())
         return nullptr;
-    return fleet;
+    return fleet.release();
 }

@@ -1,11 +1,10 @@
 #include "platform/InputActivity.h"
 
 #include "platform/EwmhDesktop_linux.h"
+#include "platform/XInputModule_linux.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
-
-#include <xcb/xinput.h>
 
 #include <cstdlib>
 #include <optional>
@@ -42,6 +41,7 @@ private:
     SystemInputActivity *m_owner;
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_root = XCB_WINDOW_NONE;
+    const XInputModule *m_xinput = nullptr;
     uint8_t m_opcode = 0;
     QSocketNotifier *m_notifier = nullptr;
     QTimer m_motionQuiet;
@@ -67,6 +67,10 @@ QString SystemInputActivity::Private::open()
         return QStringLiteral("a Wayland session does not show its input to programs");
     if (!isX11Session())
         return QStringLiteral("no X display");
+    QString unloadable;
+    const XInputModule *xinput = xinputModule(&unloadable);
+    if (!xinput)
+        return unloadable;
     int screen = 0;
     xcb_connection_t *connection = xcb_connect(nullptr, &screen);
     const auto give = [&](const char *why) {
@@ -76,12 +80,12 @@ QString SystemInputActivity::Private::open()
     if (xcb_connection_has_error(connection))
         return give("the X display cannot be reached");
     const xcb_query_extension_reply_t *extension =
-        xcb_get_extension_data(connection, &xcb_input_id);
+        xcb_get_extension_data(connection, xinput->extension);
     if (!extension || !extension->present)
         return give("the X server has no XInput extension");
     // 2.2: raw events whatever grabs a device, and touches.
-    xcb_input_xi_query_version_reply_t *version = xcb_input_xi_query_version_reply(
-        connection, xcb_input_xi_query_version(connection, 2, 2), nullptr);
+    xcb_input_xi_query_version_reply_t *version =
+        xinput->queryVersionReply(connection, xinput->queryVersion(connection, 2, 2), nullptr);
     const bool recent = version && (version->major_version > 2 ||
                                     (version->major_version == 2 && version->minor_version >= 2));
     std::free(version);
@@ -91,6 +95,7 @@ QString SystemInputActivity::Private::open()
     for (; screens.rem && screen > 0; --screen)
         xcb_screen_next(&screens);
     m_connection = connection;
+    m_xinput = xinput;
     m_root = screens.data->root;
     m_opcode = extension->major_opcode;
     m_notifier =
@@ -142,7 +147,7 @@ void SystemInputActivity::Private::select(bool motion)
                   XCB_INPUT_XI_EVENT_MASK_RAW_TOUCH_BEGIN;
     if (motion)
         events.mask |= XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
-    xcb_input_xi_select_events(m_connection, m_root, 1, &events.head);
+    m_xinput->selectEvents(m_connection, m_root, 1, &events.head);
     xcb_flush(m_connection);
 }
 

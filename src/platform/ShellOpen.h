@@ -27,3 +27,12 @@ struct ShellLaunch
 // Windows hands it to the program; on Linux the window placer applies it
 // afterwards.
 ShellLaunch shellOpen(const QString &path, ShowMode show = ShowMode::Normal);
+
+// Once at start, before any other thread runs: sets up what the launches
+// through the desktop need from the process's environment.
+void prepareShellOpen();
+
+// Off the calling thread: reads now what the first document would otherwise
+// wait for (the desktop's applications, the MIME database), while the program
+// has nothing else to do or works on something else.
+void warmShellOpen();

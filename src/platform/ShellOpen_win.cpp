@@ -43,3 +43,8 @@ ShellLaunch shellOpen(const QString &path, ShowMode show)
     keepProcessHandle(request.hProcess, putInNewJob(request.hProcess));
     return {ShellLaunch::Started, pid, {}};
 }
+
+// The shell needs nothing prepared or read ahead.
+void prepareShellOpen() {}
+
+void warmShellOpen() {}

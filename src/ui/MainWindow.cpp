@@ -99,7 +99,7 @@ MainWindow::MainWindow(QWidget *parent)
       m_show(std::make_unique<ShowController>(*m_messages, ShowController::Parts::system()))
 {
     m_ui->setupUi(this);
-    setWindowIcon(QIcon(QStringLiteral(":/lantora.svg")));
+    setWindowIcon(QIcon(QStringLiteral(":/lantora.png")));
     // Where Tahoma and MS UI Gothic are missing, a Japanese-capable sans takes
     // their place at the same pixel heights.
     setFont(fontOf({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK JP"),

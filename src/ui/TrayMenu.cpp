@@ -70,6 +70,7 @@ TrayMenu::TrayMenu(ShowController &show, Backdrop &backdrop, const Commands &com
     connect(m_menu, &QMenu::aboutToShow, this, [this] {
         showOptions();
         showAutostart();
+        showHoldAvailability();
     });
     connect(&m_show, &ShowController::optionsChanged, this, &TrayMenu::showOptions);
     showOptions();
@@ -108,6 +109,10 @@ void TrayMenu::showOptions()
     m_holdOnInput->setChecked(hold > std::chrono::seconds::zero());
     m_holdSeconds->setText(
         QStringLiteral("操作が止まってから待つ時間: %1 秒...").arg(m_lastHold.count()));
+}
+
+void TrayMenu::showHoldAvailability()
+{
     // Where the desktop does not show us its input, the items say why.
     const QString unavailable = m_show.holdOnInputUnavailable();
     m_holdOnInput->setEnabled(unavailable.isEmpty());

@@ -47,6 +47,9 @@ public:
 private:
     // The login entry's mark: whether it is there, whoever made it.
     void showAutostart();
+    // Whether the desktop shows us its input, asked when the menu opens: the
+    // question loads XInput and opens a connection of its own.
+    void showHoldAvailability();
     QAction *addCheckItem(const char *name, const QString &caption, void (TrayMenu::*handler)());
     void applyLoop();
     void applyBackdrop();

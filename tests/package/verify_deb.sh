@@ -20,16 +20,21 @@ grep -v 'root privileges' "$work/lintian.txt" || true
 listing=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for file in ./usr/bin/lantora ./usr/share/applications/lantora.desktop \
     ./usr/share/icons/hicolor/scalable/apps/lantora.svg \
+    ./usr/lib/lantora/lantora-desktop.so ./usr/lib/lantora/lantora-fleet.so ./usr/lib/lantora/lantora-input.so \
     ./usr/lib/systemd/user/lantora.service ./usr/share/man/man1/lantora.1.gz \
     ./usr/share/doc/lantora/copyright ./usr/share/doc/lantora/README.md.gz; do
     grep -qxF "$file" <<<"$listing" || fail "the package lacks $file"
 done
 dpkg-deb -f "$deb" Depends | grep -q 'qt6-translations-l10n' || fail "no dependency on Qt's translations"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "the libraries' dependencies are missing"
+for library in liblnk1 libmosquitto1 libxcb-xinput0; do
+    dpkg-deb -f "$deb" Depends | grep -q "$library" || fail "the modules' $library is not among the dependencies"
+done
 
 dpkg-deb -x "$deb" "$work/root"
 "$work/root/usr/bin/lantora" --version | grep -qx "Lantora $(lantora_version)" || fail "--version"
 "$work/root/usr/bin/lantora" --help | grep -q -- '--status' || fail "--help"
+readelf -d "$work/root/usr/bin/lantora" | grep -q 'R.*PATH' && fail "the program keeps the build's run path"
 page=$(MANWIDTH=80 man -P cat -l "$work/root/usr/share/man/man1/lantora.1.gz" 2>&1)
 for section in NAME SYNOPSIS DESCRIPTION FILES 'EXIT STATUS'; do
     grep -q "^$section" <<<"$page" || fail "the man page has no $section section"

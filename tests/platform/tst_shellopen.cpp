@@ -4,6 +4,8 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QLocalServer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +33,8 @@ private Q_SLOTS:
     void startsExecutableFile();
     void failures_data();
     void failures();
+    void sessionBusAddress_data();
+    void sessionBusAddress();
 
 private:
     QString path(const QString &name) const { return m_home.filePath(name); }
@@ -186,6 +190,70 @@ void TestShellOpen::failures()
     QCOMPARE(launch.outcome, ShellLaunch::Failed);
     QCOMPARE(launch.pid, -1);
     QCOMPARE(launch.error, reason);
+}
+
+void TestShellOpen::sessionBusAddress_data()
+{
+    QTest::addColumn<QByteArray>("address"); // empty: not set
+    QTest::addColumn<bool>("busInRuntimeFolder");
+    QTest::addColumn<bool>("display");
+    QTest::addColumn<bool>("dbusLaunch");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("no bus, none can be started")
+        << QByteArray() << false << true << false << QByteArray("disabled:");
+    QTest::newRow("address given") << QByteArray("unix:path=/run/user/1000/bus") << false << true
+                                   << false << QByteArray("unix:path=/run/user/1000/bus");
+    QTest::newRow("bus in the runtime folder")
+        << QByteArray() << true << true << false << QByteArray();
+    QTest::newRow("dbus-launch can start one")
+        << QByteArray() << false << true << true << QByteArray();
+    QTest::newRow("no X display to start one on")
+        << QByteArray() << false << false << false << QByteArray();
+}
+
+// GIO tries to start a session bus at every launch when none is found; the
+// address says "none" only where none runs and none can be started.
+void TestShellOpen::sessionBusAddress()
+{
+    QFETCH(QByteArray, address);
+    QFETCH(bool, busInRuntimeFolder);
+    QFETCH(bool, display);
+    QFETCH(bool, dbusLaunch);
+    QFETCH(QByteArray, expected);
+    const char *const names[] = {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "DISPLAY", "PATH"};
+    QList<std::optional<QByteArray>> saved;
+    for (const char *name : names)
+        saved << (qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+    const auto restore = qScopeGuard([&] {
+        for (qsizetype i = 0; i < saved.size(); ++i) {
+            if (saved.at(i))
+                qputenv(names[i], *saved.at(i));
+            else
+                qunsetenv(names[i]);
+        }
+    });
+
+    QTemporaryDir runtime;
+    QTemporaryDir programs;
+    QVERIFY(runtime.isValid() && programs.isValid());
+    QLocalServer bus;
+    if (busInRuntimeFolder)
+        QVERIFY(bus.listen(runtime.filePath(QStringLiteral("bus"))));
+    if (dbusLaunch)
+        writeTestScript(programs.filePath(QStringLiteral("dbus-launch")), "exit 1\n");
+    if (address.isEmpty())
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    else
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    if (display)
+        qputenv("DISPLAY", ":99");
+    else
+        qunsetenv("DISPLAY");
+    qputenv("PATH", QFile::encodeName(programs.path()));
+
+    prepareShellOpen();
+    QCOMPARE(qgetenv("DBUS_SESSION_BUS_ADDRESS"), expected);
 }
 
 QTEST_GUILESS_MAIN(TestShellOpen)

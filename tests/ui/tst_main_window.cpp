@@ -189,6 +189,8 @@ void TestMainWindow::trayMenu()
 {
     auto *menu = m_window->findChild<QMenu *>(QStringLiteral("PopupMenu1"));
     QVERIFY(menu);
+    // The hold's availability is looked at when the menu opens.
+    Q_EMIT menu->aboutToShow();
     QStringList items;
     for (QAction *item : menu->actions())
         items << (item->isSeparator() ? QStringLiteral("-") : item->text());
