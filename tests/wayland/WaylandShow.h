@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SessionProcesses.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -12,6 +13,8 @@
 
 #include <functional>
 
+#include <csignal>
+
 // The real program in the Wayland session that tests/wayland/sway-session.sh
 // made: Qt left to pick its platform, as a user's desktop start does, with the
 // settings, run log and runtime folder in a folder of the test's own.
@@ -19,7 +22,26 @@ class WaylandShow
 {
 public:
     WaylandShow() = default;
-    ~WaylandShow() { quit(); }
+    // Whatever the show's entries left running goes with it.
+    ~WaylandShow()
+    {
+        quit();
+        for (const QByteArray &launch : readTestFile(launchesFile()).split('\n')) {
+            if (const qint64 session = launch.toLongLong(); session > 0) {
+                for (qint64 pid : sessionProcesses(session))
+                    ::kill(pid_t(pid), SIGKILL);
+            }
+        }
+    }
+
+    // An entry named `name` that runs `command`; each of its launches is noted.
+    QString entry(const QString &name, const QByteArray &command) const
+    {
+        const QString script = path(name);
+        writeTestScript(script,
+                        "echo $$ >> '" + launchesFile().toUtf8() + "'\nexec " + command + "\n");
+        return script;
+    }
 
     QString path(const QString &name) const { return m_home.filePath(name); }
     QString settingsFolder() const { return path(QStringLiteral("config/Pelmora/Lantora")); }
@@ -85,6 +107,8 @@ public:
     }
 
 private:
+    QString launchesFile() const { return path(QStringLiteral("launches")); }
+
     QProcessEnvironment environment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -149,8 +149,7 @@ void TestWaylandNative::entryEndsWhenItsTimeIsUp()
         QSKIP("needs a compositor that lists its windows; elsewhere X11 windows are the X11 "
               "side's alone, and the terminal needs a seat, which a headless weston lacks");
     WaylandShow show;
-    const QString entry = show.path(QStringLiteral("entry.exe"));
-    writeTestScript(entry, "exec " + program + "\n");
+    const QString entry = show.entry(QStringLiteral("entry.exe"), program);
     show.writeSettings("[WBCondition]\r\nCloseGrace=3\r\nItemNum=1\r\nPrgPath0=1\r\nPrgTime0=2\r\n",
                        {entry});
     QVERIFY(show.run({QStringLiteral("--start")}));
@@ -164,9 +163,9 @@ void TestWaylandNative::entryEndsWhenItsTimeIsUp()
 void TestWaylandNative::runTakesTheDesktop()
 {
     WaylandShow show;
-    const QString entry = show.path(QStringLiteral("terminal.exe"));
     // Anything that runs till its limit does where the terminal cannot run.
-    writeTestScript(entry, "exec " + (underSway() ? Terminal : "sleep 600") + "\n");
+    const QString entry =
+        show.entry(QStringLiteral("terminal.exe"), underSway() ? Terminal : "sleep 600");
     show.writeSettings("[WBCondition]\r\nBackdrop=1\r\nItemIdx=1\r\nCloseGrace=3\r\n"
                        "ItemNum=1\r\nPrgPath0=1\r\nPrgTime0=4\r\n",
                        {entry});

@@ -40,8 +40,6 @@ class TestWaylandX11Entries : public QObject
 
 private Q_SLOTS:
     void initTestCase();
-    // No test window outlives its case, whatever ended the show.
-    void cleanup() { QProcess::execute(QStringLiteral("pkill"), {"-f", TEST_WINDOW_PROGRAM}); }
     void x11WindowClosesWhenItsTimeIsUp_data();
     void x11WindowClosesWhenItsTimeIsUp();
     void hungX11WindowIsEnded();
@@ -76,8 +74,8 @@ void TestWaylandX11Entries::x11WindowClosesWhenItsTimeIsUp()
     QFETCH(QByteArray, window);
     QFETCH(QString, step);
     WaylandShow show;
-    const QString entry = show.path(QStringLiteral("x11-window.exe"));
-    writeTestScript(entry, "exec " TEST_WINDOW_PROGRAM " " + window + "\n");
+    const QString entry =
+        show.entry(QStringLiteral("x11-window.exe"), TEST_WINDOW_PROGRAM " " + window);
     show.writeSettings("[WBCondition]\r\nCloseGrace=3\r\nItemNum=1\r\nPrgPath0=1\r\nPrgTime0=2\r\n",
                        {entry});
     QVERIFY(show.run({QStringLiteral("--start")}));
@@ -90,8 +88,8 @@ void TestWaylandX11Entries::x11WindowClosesWhenItsTimeIsUp()
 void TestWaylandX11Entries::hungX11WindowIsEnded()
 {
     WaylandShow show;
-    const QString entry = show.path(QStringLiteral("hangs.exe"));
-    writeTestScript(entry, "exec " TEST_WINDOW_PROGRAM " --ping --stop-answering-after=500\n");
+    const QString entry = show.entry(QStringLiteral("hangs.exe"),
+                                     TEST_WINDOW_PROGRAM " --ping --stop-answering-after=500");
     show.writeSettings(
         "[WBCondition]\r\nHungAfter=2\r\nCloseGrace=1\r\nItemNum=1\r\nPrgPath0=1\r\n", {entry});
     QVERIFY(show.run({QStringLiteral("--start")}));
@@ -112,8 +110,8 @@ void TestWaylandX11Entries::x11WindowShowsMaximized()
     if (!windowManagerSupports("_NET_CLIENT_LIST"))
         QSKIP("this XWayland window manager lists no windows: X11 windows come as they open");
     WaylandShow show;
-    const QString entry = show.path(QStringLiteral("x11-window.exe"));
-    writeTestScript(entry, "exec " TEST_WINDOW_PROGRAM " --on-close=exit\n");
+    const QString entry =
+        show.entry(QStringLiteral("x11-window.exe"), TEST_WINDOW_PROGRAM " --on-close=exit");
     show.writeSettings("[WBCondition]\r\nItemIdx=1\r\nItemNum=1\r\nPrgPath0=1\r\n", {entry});
     QVERIFY(show.run({QStringLiteral("--start")}));
     QTRY_VERIFY_WITH_TIMEOUT(testWindowState().contains("_NET_WM_STATE_MAXIMIZED_VERT"), Timeout);
