@@ -1,5 +1,4 @@
 #include "platform/LaunchCloser.h"
-#include "platform/ProcessRunner.h"
 #include "SessionProcesses.h"
 #include "TestFiles.h"
 #include "X11Desktop.h"
@@ -15,7 +14,6 @@
 #include <csignal>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 using namespace std::chrono_literals;
 
@@ -31,25 +29,6 @@ qsizetype clientCount()
     X11Desktop desktop;
     return desktop.isOpen() ? desktop.clients().size() : -1;
 }
-
-// A script started as every entry is: in a session of its own. Whatever is
-// left of it at the end of the test is killed and reaped.
-class Launch
-{
-public:
-    explicit Launch(const QString &script) : m_pid(spawnInOwnSession(script).pid) {}
-    ~Launch()
-    {
-        ::kill(-m_pid, SIGKILL);
-        for (pid_t pid : sessionProcesses(m_pid))
-            ::kill(pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-    }
-    pid_t pid() const { return m_pid; }
-
-private:
-    pid_t m_pid;
-};
 
 QByteArray windowCommand(const QByteArray &onClose)
 {
@@ -134,7 +113,7 @@ void TestLaunchCloser::endsTheLaunch()
 
     const QString ready = m_dir.filePath(QStringLiteral("ready"));
     QFile::remove(ready);
-    Launch launch(script(body.replace("%1", QFile::encodeName(ready))));
+    SessionLaunch launch(script(body.replace("%1", QFile::encodeName(ready))));
     if (showsWindow)
         QTRY_COMPARE_WITH_TIMEOUT(clientCount(), 1, Timeout);
     else
@@ -170,7 +149,7 @@ void TestLaunchCloser::everyCloseRequestArrives()
         busy.waitForFinished();
     });
     for (int launch = 0; launch < 20; ++launch) {
-        Launch window(script("exec " + windowCommand("exit")));
+        SessionLaunch window(script("exec " + windowCommand("exit")));
         QTRY_COMPARE_WITH_TIMEOUT(clientCount(), 1, Timeout);
         LaunchCloser closer;
         QSignalSpy finished(&closer, &LaunchCloser::finished);
@@ -195,8 +174,8 @@ void TestLaunchCloser::endsMoreProcessesThanDescriptors()
     limit.rlim_cur = std::min(limit.rlim_cur, UsualLimit);
     QCOMPARE(setrlimit(RLIMIT_NOFILE, &limit), 0);
 
-    Launch launch(script("trap '' TERM\nfor i in $(seq " + QByteArray::number(Processes) +
-                         "); do sleep 600 & done\nwait\n"));
+    SessionLaunch launch(script("trap '' TERM\nfor i in $(seq " + QByteArray::number(Processes) +
+                                "); do sleep 600 & done\nwait\n"));
     QTRY_VERIFY_WITH_TIMEOUT(sessionProcesses(launch.pid()).size() > Processes, Timeout);
     LaunchCloser closer;
     QSignalSpy finished(&closer, &LaunchCloser::finished);
@@ -212,7 +191,7 @@ void TestLaunchCloser::endsMoreProcessesThanDescriptors()
 void TestLaunchCloser::leavesAProcessInASessionOfItsOwn()
 {
     const QString pidFile = m_dir.filePath(QStringLiteral("away.pid"));
-    Launch launch(
+    SessionLaunch launch(
         script("setsid sleep 600 &\necho $! > '" + pidFile.toUtf8() + "'\nexec sleep 600\n"));
     QTRY_VERIFY_WITH_TIMEOUT(!readTestFile(pidFile).trimmed().isEmpty(), Timeout);
     const pid_t away = readTestFile(pidFile).trimmed().toInt();
@@ -237,7 +216,7 @@ void TestLaunchCloser::startsAtTerminateWithoutWindowManager()
     qputenv("DISPLAY", ':' + server.readAllStandardOutput().trimmed());
     {
         // It would close when asked, but nobody is there to ask it.
-        Launch launch(script("exec " + windowCommand("exit")));
+        SessionLaunch launch(script("exec " + windowCommand("exit")));
         QTRY_VERIFY_WITH_TIMEOUT(!sessionProcesses(launch.pid()).isEmpty(), Timeout);
         LaunchCloser closer;
         QSignalSpy finished(&closer, &LaunchCloser::finished);
@@ -252,7 +231,7 @@ void TestLaunchCloser::startsAtTerminateWithoutWindowManager()
 
 void TestLaunchCloser::finishesAtOnceWhenNothingRuns()
 {
-    Launch launch(script("exit 0\n"));
+    SessionLaunch launch(script("exit 0\n"));
     QTRY_VERIFY_WITH_TIMEOUT(sessionProcesses(launch.pid()).isEmpty(), Timeout);
     LaunchCloser closer;
     QSignalSpy finished(&closer, &LaunchCloser::finished);

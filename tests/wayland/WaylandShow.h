@@ -95,6 +95,19 @@ public:
         return lines;
     }
 
+    // Runs `command` as the one entry, with a time limit of 2 seconds and a
+    // grace of 3 per step, until the limit has ended it: how ("closed",
+    // "terminated", "killed"), empty if it was not ended in time.
+    QString stepAtTheLimit(const QByteArray &command)
+    {
+        writeSettings("[WBCondition]\r\nCloseGrace=3\r\nItemNum=1\r\nPrgPath0=1\r\nPrgTime0=2\r\n",
+                      {entry(QStringLiteral("entry.exe"), command)});
+        if (!run({QStringLiteral("--start")}) ||
+            !QTest::qWaitFor([this] { return !limitSteps().isEmpty(); }, 30000))
+            return {};
+        return limitSteps().value(0).section(u' ', 1);
+    }
+
     // "entry step" of each entry that its time limit ended, in order.
     QStringList limitSteps() const
     {

@@ -3,7 +3,6 @@
 // weston none of them.
 #include "platform/Activation.h"
 #include "platform/LaunchCloser.h"
-#include "platform/ProcessRunner.h"
 #include "platform/ScreenAwake.h"
 #include "SessionProcesses.h"
 #include "ui/Backdrop.h"
@@ -16,10 +15,6 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QWidget>
-
-#include <csignal>
-
-#include <sys/wait.h>
 
 using namespace std::chrono_literals;
 
@@ -78,25 +73,6 @@ QStringList logDetails(const WaylandShow &show, const QByteArray &event)
     return details;
 }
 
-// A program started as every entry is: in a session of its own. Whatever is
-// left of it at the end of the test is killed and reaped.
-class Launch
-{
-public:
-    explicit Launch(const QString &program) : m_pid(spawnInOwnSession(program).pid) {}
-    ~Launch()
-    {
-        ::kill(-m_pid, SIGKILL);
-        for (pid_t pid : sessionProcesses(m_pid))
-            ::kill(pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-    }
-    pid_t pid() const { return m_pid; }
-    bool hasWindow() const { return !windowsOf(m_pid).isEmpty(); }
-
-private:
-    pid_t m_pid;
-};
 } // namespace
 
 Q_DECLARE_METATYPE(CloseStep)
@@ -149,12 +125,7 @@ void TestWaylandNative::entryEndsWhenItsTimeIsUp()
         QSKIP("needs a compositor that lists its windows; elsewhere X11 windows are the X11 "
               "side's alone, and the terminal needs a seat, which a headless weston lacks");
     WaylandShow show;
-    const QString entry = show.entry(QStringLiteral("entry.exe"), program);
-    show.writeSettings("[WBCondition]\r\nCloseGrace=3\r\nItemNum=1\r\nPrgPath0=1\r\nPrgTime0=2\r\n",
-                       {entry});
-    QVERIFY(show.run({QStringLiteral("--start")}));
-    QTRY_VERIFY_WITH_TIMEOUT(!show.limitSteps().isEmpty(), Timeout);
-    QCOMPARE(show.limitSteps(), QStringList{QStringLiteral("0 ") + step});
+    QCOMPARE(show.stepAtTheLimit(program), step);
     QVERIFY2(show.quit(), qPrintable(show.errorOutput()));
 }
 
@@ -208,13 +179,13 @@ void TestWaylandNative::closesTheLaunchesOwnWindowsOnly()
     const QString terminal = m_dir.filePath(QStringLiteral("terminal.sh"));
     writeTestScript(terminal, "exec " + Terminal + "\n");
     LaunchCloser closer;
-    Launch before(terminal);
-    QTRY_VERIFY_WITH_TIMEOUT(before.hasWindow(), Timeout);
+    SessionLaunch before(terminal);
+    QTRY_VERIFY_WITH_TIMEOUT(!windowsOf(before.pid()).isEmpty(), Timeout);
     // Lantora's event loop hears of a window as it appears; the test's waited
     // on the compositor's answers instead.
     QTest::qWait(200);
-    Launch entry(terminal);
-    QTRY_VERIFY_WITH_TIMEOUT(entry.hasWindow(), Timeout);
+    SessionLaunch entry(terminal);
+    QTRY_VERIFY_WITH_TIMEOUT(!windowsOf(entry.pid()).isEmpty(), Timeout);
 
     QSignalSpy finished(&closer, &LaunchCloser::finished);
     QElapsedTimer clock;
@@ -224,7 +195,7 @@ void TestWaylandNative::closesTheLaunchesOwnWindowsOnly()
     qInfo("closed in %lld ms", clock.elapsed());
     QCOMPARE(finished.at(0).at(0).value<CloseStep>(), CloseStep::Closed);
     QCOMPARE(finished.at(0).at(1).toInt(), 0);
-    QVERIFY(before.hasWindow());
+    QVERIFY(!windowsOf(before.pid()).isEmpty());
 }
 
 // Where no window is, the backdrop's picture shows while the run goes on,

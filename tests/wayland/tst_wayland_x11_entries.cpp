@@ -74,13 +74,7 @@ void TestWaylandX11Entries::x11WindowClosesWhenItsTimeIsUp()
     QFETCH(QByteArray, window);
     QFETCH(QString, step);
     WaylandShow show;
-    const QString entry =
-        show.entry(QStringLiteral("x11-window.exe"), TEST_WINDOW_PROGRAM " " + window);
-    show.writeSettings("[WBCondition]\r\nCloseGrace=3\r\nItemNum=1\r\nPrgPath0=1\r\nPrgTime0=2\r\n",
-                       {entry});
-    QVERIFY(show.run({QStringLiteral("--start")}));
-    QTRY_VERIFY_WITH_TIMEOUT(!show.limitSteps().isEmpty(), Timeout);
-    QCOMPARE(show.limitSteps(), QStringList{QStringLiteral("0 ") + step});
+    QCOMPARE(show.stepAtTheLimit(TEST_WINDOW_PROGRAM " " + window), step);
     QVERIFY2(show.quit(), qPrintable(show.errorOutput()));
 }
 
