@@ -16,7 +16,7 @@ LANTORA_PACKAGES=(
     dpkg-dev lintian help2man man-db
     libmosquitto-dev mosquitto mosquitto-clients openssl
     sway weston mutter xwayland qt6-wayland libwayland-dev libwayland-bin wayland-protocols
-    foot grim swayidle
+    foot grim swayidle procps
 )
 
 # What the Windows program needs besides: the mingw-w64 cross compilers (the
