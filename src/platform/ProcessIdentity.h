@@ -13,7 +13,9 @@
 // Linux: the start time in clock ticks since boot (/proc/<pid>/stat).
 // Windows: the process's creation time.
 
-// Nothing when the process is gone, has ended (a zombie) or cannot be read.
+// Nothing when the process is gone or cannot be read. A program that has
+// ended but is not yet waited for (a zombie) keeps its pid, and so its start
+// time: a launcher that hands over and exits at once is still named by it.
 std::optional<quint64> processStartTime(qint64 pid);
 
 // Whether the launch whose program was `pid`, started at `startTime`, still

@@ -17,7 +17,14 @@ QByteArray readSmallFile(const QString &path)
 }
 } // namespace
 
-std::optional<quint64> processStartTime(qint64 pid)
+namespace {
+struct ProcessStat
+{
+    char state;
+    quint64 startTime;
+};
+
+std::optional<ProcessStat> readProcessStat(qint64 pid)
 {
     const QByteArray stat = readSmallFile(QStringLiteral("/proc/%1/stat").arg(pid));
     // The name in parentheses may hold spaces and parentheses itself.
@@ -30,17 +37,32 @@ std::optional<quint64> processStartTime(qint64 pid)
     constexpr int StartTimeField = 22 - 3;
     if (fields.size() <= StartTimeField || fields.at(StateField).isEmpty())
         return std::nullopt;
-    const char state = fields.at(StateField).at(0);
-    if (state == 'Z' || state == 'X')
-        return std::nullopt;
     bool ok = false;
     const quint64 start = fields.at(StartTimeField).toULongLong(&ok);
-    return ok ? std::optional(start) : std::nullopt;
+    return ok ? std::optional(ProcessStat{fields.at(StateField).at(0), start}) : std::nullopt;
+}
+
+// The start time of a process that still runs: neither a zombie nor dead.
+std::optional<quint64> runningStartTime(qint64 pid)
+{
+    const std::optional<ProcessStat> stat = readProcessStat(pid);
+    if (!stat || stat->state == 'Z' || stat->state == 'X')
+        return std::nullopt;
+    return stat->startTime;
+}
+} // namespace
+
+std::optional<quint64> processStartTime(qint64 pid)
+{
+    const std::optional<ProcessStat> stat = readProcessStat(pid);
+    if (!stat || stat->state == 'X')
+        return std::nullopt;
+    return stat->startTime;
 }
 
 bool launchRunsOn(qint64 pid, quint64 startTime)
 {
-    if (const std::optional<quint64> start = processStartTime(pid))
+    if (const std::optional<quint64> start = runningStartTime(pid))
         return *start == startTime;
     // The session keeps the program's pid as its id for as long as anything of
     // it runs, so no other session can have that id meanwhile.
@@ -48,7 +70,7 @@ bool launchRunsOn(qint64 pid, quint64 startTime)
     if (!rest)
         return false;
     return std::any_of(rest->processes.cbegin(), rest->processes.cend(), [&](qint64 member) {
-        return processStartTime(member).value_or(0) >= startTime;
+        return runningStartTime(member).value_or(0) >= startTime;
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -226,6 +227,11 @@ void TestWatch::killedLantoraComesBackWithItsEntry()
     // Back, under the watcher, with the entry that ran.
     QTRY_VERIFY_WITH_TIMEOUT(status().contains(" restarts=1 last-restart="), 15000);
     QVERIFY(lantoraPid() != killed);
+    // A failure shows what the run log says.
+    const auto showLog = qScopeGuard([this] {
+        if (QTest::currentTestFailed())
+            qInfo("run log:\n%s", readTestFile(statePath(QStringLiteral("run.log"))).constData());
+    });
     QTRY_VERIFY_WITH_TIMEOUT(!events(QStringLiteral("adopt"), entry, linesBefore).isEmpty(), 10000);
     QCOMPARE(events(QStringLiteral("adopt"), entry, linesBefore).constFirst().value(Pid),
              QString::number(entryPid));
