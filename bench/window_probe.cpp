@@ -20,6 +20,8 @@
 //   pings      the pings sent from the first answer on
 //   worst_ms   the longest any of those took to be answered
 
+#include "platform/EwmhDesktop_linux.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -142,16 +144,9 @@ public:
     {
         const Clock::time_point now = Clock::now();
         if (sending && now >= m_next) {
-            xcb_client_message_event_t message{};
-            message.response_type = XCB_CLIENT_MESSAGE;
-            message.format = 32;
-            message.window = m_window;
-            message.type = m_protocols;
-            message.data.data32[0] = m_ping;
-            message.data.data32[1] = uint32_t(pings.size());
-            message.data.data32[2] = m_window;
-            xcb_send_event(m_x, 0, m_window, XCB_EVENT_MASK_NO_EVENT,
-                           reinterpret_cast<const char *>(&message));
+            // As the program's hang watch pings: the serial in the time's place.
+            sendProtocolMessage(m_x, m_window, m_protocols, m_ping, uint32_t(pings.size()),
+                                {m_window});
             xcb_flush(m_x);
             pings.push_back({now, std::nullopt});
             m_next = now + std::chrono::milliseconds(5);
